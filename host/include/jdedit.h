@@ -1,0 +1,29 @@
+// Host editor services used by the engine: system variables, the user-break
+// poll, file search and command-line input.
+#pragma once
+
+#include "jdads.h"
+
+// System variables. jdedGetVar fills `result` (any previous string is not
+// freed; strings it stores are freed with the record). Names ignore case.
+int jdedGetVar(const wchar_t* name, resbuf* result);
+// JdNormal, JdRejected for a read-only variable, a value of the wrong kind
+// or out of range, JdError for an unknown name.
+int jdedSetVar(const wchar_t* name, const resbuf* value);
+
+// 1 once when the user asked to interrupt the running evaluation (the
+// request is consumed), else 0.
+int jdedUsrBrk();
+
+// Searches the current folder, then the support path (the console's setting,
+// then the folders of the environment variable RAVN_SUPPORT, separated by
+// ':'), for `name`; an absolute name is tested as is. Backslashes in the
+// name count as '/', and a leading "~/" names the home folder. On success
+// writes the full path (at most `length` characters including the
+// terminator) and answers JdNormal, else JdError.
+int jdedFindFile(const wchar_t* name, wchar_t* result, int length);
+
+// Reads one line of user input after showing `prompt` (may be null).
+// `cronly` non-zero: blanks are part of the text (only Enter ends it).
+// JdNormal with the text, JdCancel when input was cancelled or ended.
+int jdedGetString(int cronly, const wchar_t* prompt, wchar_t* result, int length);
