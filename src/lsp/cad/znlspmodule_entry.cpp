@@ -1,0 +1,33 @@
+// The module's two exported entry points; everything else stays hidden.
+#include "jdcmd.h"
+#include "jdrx.h"
+#include "znlspenv.h"
+#include "znlspexporteng.h"
+
+namespace {
+// The internal start-up command: the current document's start-up sequence.
+void lspInnerLoadInit() { ZnLspExportEng::instance().docStartup(); }
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int jdrxEntryPoint(int message, void*) {
+    switch (message) {
+    case JdRxInitApp:
+        ZnLspEnv::g_init();
+        jdedCommandStack()->addCommand(L"", L"_LspInnerLoadInit", L"_LspInnerLoadInit", 0x01801000, lspInnerLoadInit);
+        break;
+    case JdRxUnloadApp:
+        jdedCommandStack()->removeCmd(L"", L"_LspInnerLoadInit");
+        jdrxSysRegistry()->remove(ZNLSP_ENGINE_REGISTRY_KEY);
+        ZnLspExportEng::shutdown();
+        ZnLspEnv::g_exit();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+extern "C" __attribute__((visibility("default"))) int jdInitLspEnv() {
+    jdrxSysRegistry()->atPut(ZNLSP_ENGINE_REGISTRY_KEY, &ZnLspExportEng::instance());
+    return 1;
+}

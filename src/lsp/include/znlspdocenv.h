@@ -1,0 +1,52 @@
+// The application environment (the white board's kind) and the document
+// environment, one per open drawing.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "znlspenv.h"
+
+// Application-wide state: loaded host applications, the automatic load list
+// and the first-run flag. The white board is one of these.
+class ZnLspAppEnv : public ZnLspEnv {
+public:
+    // Appends a path whose extension is .FAS, .LSP, .ILE or .VLX to the
+    // automatic load list (once); false for other paths.
+    bool AppendAutoLoadFileName(const JdString& path);
+    const std::vector<JdString>& autoLoadFiles() const { return m_autoLoad; }
+    void setFirstRun(bool b) { m_firstRun = b; }
+    bool getFirstRun() const { return m_firstRun; }
+
+private:
+    std::vector<JdString> m_autoLoad;
+    bool m_firstRun = true;
+};
+
+class ZnLspDocEnv : public ZnLspEnv {
+public:
+    ZnLspDocEnv() = default;
+    ~ZnLspDocEnv() override;
+
+    bool isDocEnv() const override { return true; }
+    ZnLspDocEnv* GetDocEnv() override { return this; }
+
+    // Command name (upper case, without "C:") -> the symbol whose value
+    // implements it, or an autoload entry (file name, 1). The map holds a
+    // reference to each entry.
+    void setCommand(const std::string& name, ZnLspNode* entry);
+    void removeCommand(const std::string& name);
+    ZnLspNode* findCommandEntry(const std::string& name) const;
+    const std::map<std::string, ZnLspNode*>& commands() const { return m_commands; }
+
+    // Runs a command of the map: JdNormal, or JdError when there is none or
+    // it failed.
+    int runCommand(const std::string& name);
+
+    // Text queued to run after the current command.
+    std::wstring m_pendingText;
+
+private:
+    std::map<std::string, ZnLspNode*> m_commands;
+};

@@ -1,0 +1,119 @@
+// Environments: a board plus the state of one namespace, the process-wide
+// boards, and the evaluation entry.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "znlspboard.h"
+#include "znlspfunction.h"
+
+class ZnLspModule;
+class ZnLspAppEnv;
+class ZnLspDocEnv;
+
+class ZnLspEnv : public ZnLspBoard {
+public:
+    ZnLspEnv();
+    ~ZnLspEnv() override;
+
+    // Attaches the module, imports the kernel and the white board.
+    virtual void InitEnv(ZnLspModule* module);
+    virtual bool IsUserBreak();
+    virtual bool isDocEnv() const { return false; }
+    // The document environment this environment belongs to.
+    virtual ZnLspDocEnv* GetDocEnv();
+
+    ZnLspModule* getModule() const { return m_module; }
+    JdString getModuleName() const;
+
+    void ImportKernal();
+    void ImportAllWhiteBoard();
+    void ImportWhiteBoard(std::string_view name);
+    void ImportActiveX();
+
+    // Special forms: symbol (by identity) -> its function node.
+    ZnLspFunctionNode* checkRefFun(const ZnLspNode* symbol) const {
+        return symbol && symbol->IsSymbolNode() ? static_cast<const ZnLspSymbolNode*>(symbol)->refFun() : nullptr;
+    }
+    void registerRefFun(ZnLspSymbolNode* symbol, ZnLspFunctionNode* fn);
+
+    // The cached T node.
+    void quickSetTNode();
+    ZnLspNode* quickGetTNode() const { return m_tNode; }
+    ZnLspSymbolNode* noneSymbol();
+
+    // Exports: upper-cased name -> process-wide sequence number.
+    long FunctionExport(std::string_view name);
+    long FunctionUnexport(std::string_view name, bool flag);
+    const std::map<std::string, long>& getExportFunctions() const { return m_exports; }
+
+    // Traced names.
+    void traceSymbol(std::string_view name) { m_traced.insert(std::string(name)); }
+    void untraceSymbol(std::string_view name) { m_traced.erase(std::string(name)); }
+    bool isTraced(std::string_view name) const { return m_traced.count(std::string(name)) != 0; }
+
+    // Nesting depth of list evaluation.
+    void enterListNode() { ++m_listDepth; }
+    void leaveListNode() { --m_listDepth; }
+    void initTraceStatus() { m_listDepth = 0; }
+    int listDepth() const { return m_listDepth; }
+
+    // Loaded files.
+    void addLoadedFilePath(const JdString& path) { m_loadedFiles.push_back(path); }
+    size_t getLoadedFileCount() const { return m_loadedFiles.size(); }
+    JdString getLoadedFileAt(size_t i) const { return i < m_loadedFiles.size() ? m_loadedFiles[i] : JdString(); }
+    void setFileLoaded(bool b) { m_fileLoaded = b; }
+    bool getFileLoaded() const { return m_fileLoaded; }
+
+    // Nodes kept until envGc.
+    int addRubbishNode(ZnLspNode* node);
+    size_t envGc();
+
+    // Pending INITGET control.
+    void setInitGetInfo(int flags, const JdString& keywords) { m_initGetFlags = flags; m_initGetKeywords = keywords; }
+    void innerInitGet();
+
+    bool isNodeInError() const { return m_nodeInError; }
+    void setNodeInError(bool b) { m_nodeInError = b; }
+
+    // Pop-error monitoring.
+    bool hasPopError() const { return m_popError; }
+    bool isInMonitorPopError() const { return m_monitorPopError; }
+    void startMonitorPopError() { m_monitorPopError = true; m_popError = false; }
+    void clearPopError() { m_monitorPopError = false; m_popError = false; }
+    void recordPopError() { m_popError = true; m_monitorPopError = false; }
+
+    // Whether *ERROR* still holds the built-in handler.
+    bool isOriginErrorHandle();
+
+    // Process-wide boards.
+    static ZnLspBoard* GetBlackBoard();
+    static ZnLspAppEnv* GetWhiteBoard();
+    static ZnLspBoard* GetActiveXBoard();
+    static void g_init();
+    static void g_exit();
+
+    // Depth of VL-CATCH-ALL-APPLY calls in progress: errors inside them are
+    // caught, not handed to a user *error* handler.
+    int m_catchDepth = 0;
+
+protected:
+    ZnLspModule* m_module = nullptr;
+    std::unordered_map<const ZnLspNode*, ZnLspFunctionNode*> m_refFuns;
+    ZnLspNode* m_tNode = nullptr;
+    std::map<std::string, long> m_exports;
+    std::set<std::string> m_traced;
+    int m_listDepth = 0;
+    std::vector<JdString> m_loadedFiles;
+    bool m_fileLoaded = false;
+    std::vector<ZnLspNode*> m_rubbish;
+    int m_initGetFlags = 0;
+    JdString m_initGetKeywords;
+    bool m_nodeInError = false;
+    bool m_popError = false;
+    bool m_monitorPopError = false;
+};

@@ -1,0 +1,165 @@
+// Callable values and the argument vector through which every built-in
+// receives its arguments.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "znlspnode.h"
+
+class ZnLspModule;
+class ZnLspNodePtrArray;
+
+// The argument vector. Elements are owned references; the first few live in
+// the vector itself so that a call allocates nothing.
+class ZnLspArgument {
+public:
+    ZnLspArgument() = default;
+    ZnLspArgument(const ZnLspArgument&) = delete;
+    ZnLspArgument& operator=(const ZnLspArgument&) = delete;
+    ~ZnLspArgument();
+
+    size_t ArgCount() const { return m_count; }
+    // Borrowed element i, null at or past the count.
+    ZnLspNode* GetArg(size_t i) const { return i < m_count ? m_items[i] : nullptr; }
+    ZnLspNode* GetFirstArg() const { return GetArg(0); }
+    ZnLspNode* getArgEx(size_t i) const { return m_items[i]; }
+    // Appends (takes over the reference).
+    void PushArg(ZnLspNode* node);
+    // Stores at i (takes over the reference; the previous element is
+    // released).
+    void SetArg(size_t i, ZnLspNode* node);
+    void setArgEx(size_t i, ZnLspNode* node) { SetArg(i, node); }
+    // Sizes the vector (new places hold null; dropped places are released).
+    void resize_args(size_t n);
+    void resizeArgsEx(size_t n) { resize_args(n); }
+    // Appends further references to the elements of a list from `start` on,
+    // without evaluating them.
+    void SetArgNode(const ZnLspNode* list, size_t start);
+    // Removes element i (releasing it).
+    void DicardArg(size_t i);
+    // Hands element i over to the caller (the place becomes null).
+    ZnLspNode* TakeArg(size_t i);
+    // A new array of further references to elements first..last (-1: to the
+    // end).
+    ZnLspNodePtrArray* Convert2ListNode(long first, long last) const;
+    // Releases every element.
+    void clear();
+
+    // 0x1027 below `min`, 0x1022 above `max` (unless -1); stores the count.
+    bool checkParamNum(long min, long max, long& count, ZnLspErrorObjectNode& err) const;
+    bool checkParamNum(long min, long max, ZnLspErrorObjectNode& err) const { long c; return checkParamNum(min, max, c, err); }
+
+private:
+    void grow(size_t need);
+    static constexpr size_t kInline = 6;
+    ZnLspNode* m_inline[kInline];
+    ZnLspNode** m_items = m_inline;
+    size_t m_count = 0;
+    size_t m_cap = kInline;
+};
+
+// Base of callable values.
+class ZnLspFunctionNode : public ZnLspObjectNode {
+    ZNLSP_DECLARE_CLASS()
+public:
+    bool IsFunctionObject() const override { return true; }
+    const char* typeName() const override { return "SUBR"; }
+    virtual ZnLspNode* Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) = 0;
+    virtual ZnLspModule* GetModule() const { return nullptr; }
+    // The name the function was defined with.
+    virtual const char* functionRawName() const { return ""; }
+    bool Compare(compare_type kind, const ZnLspNode* other, ZnLspErrorObjectNode& err, double fuzz) const override;
+
+protected:
+    explicit ZnLspFunctionNode(uint32_t type) : ZnLspObjectNode(type) {}
+};
+
+// Handler of a built-in: arguments, environment, error object -> a new
+// value, or null with the error set. A family handler also receives the
+// "magic" number of its table entry (which member of the family is called).
+typedef ZnLspNode* (*ZnLspBuiltinFn)(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err);
+typedef ZnLspNode* (*ZnLspMagicFn)(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err, int magic);
+
+// One entry of a built-in table: every source file of built-ins ends with a
+// table of these, closed by an entry with a null name. The argument count
+// is checked once, before the handler runs: fewer than `minArgs` is
+// "参数太少", more than `maxArgs` (unless -1) is "参数太多".
+struct ZnLspBuiltinDef {
+    const char* name;
+    ZnLspBuiltinFn fn;
+    ZnLspMagicFn magicFn;
+    short minArgs;
+    short maxArgs;
+    int magic;
+    bool special;   // receives its argument forms unevaluated
+};
+#define ZN_BUILTIN(name, fn, minArgs, maxArgs) {name, fn, nullptr, minArgs, maxArgs, 0, false}
+#define ZN_BUILTIN_MAGIC(name, fn, minArgs, maxArgs, magic) {name, nullptr, fn, minArgs, maxArgs, magic, false}
+#define ZN_SPECIAL_FORM(name, fn) {name, fn, nullptr, 0, -1, 0, true}
+#define ZN_BUILTIN_END {nullptr, nullptr, nullptr, 0, 0, 0, false}
+
+// A built-in, registered from a table entry.
+class ZnLspBuiltinFunctionNode : public ZnLspFunctionNode {
+public:
+    ZnLspBuiltinFunctionNode(uint32_t type, const ZnLspBuiltinDef* def, ZnLspModule* module)
+        : ZnLspFunctionNode(type), m_def(def), m_module(module) {}
+    const ZnLspBuiltinDef* def() const { return m_def; }
+    ZnLspNode* Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) override;
+    ZnLspModule* GetModule() const override { return m_module; }
+    const char* functionRawName() const override { return m_def ? m_def->name : ""; }
+    void appendValueText(std::string& out, bool quoted) const override;
+    ZnLspNode* deepCloneItem(bool deep) const override { return CloneItem(); }
+
+private:
+    const ZnLspBuiltinDef* m_def;
+    ZnLspModule* m_module;
+};
+
+// A special form: receives its argument forms unevaluated.
+class ZnLspRefParamFunctionNode : public ZnLspBuiltinFunctionNode {
+    ZNLSP_DECLARE_CLASS()
+public:
+    ZnLspRefParamFunctionNode(const ZnLspBuiltinDef* def, ZnLspModule* module)
+        : ZnLspBuiltinFunctionNode(LSP_TYPE_REFPARAMFUN, def, module) {}
+    bool IsRefParam() const override { return true; }
+};
+
+// A built-in function: receives evaluated arguments.
+class ZnLspEvalParamFunctionNode : public ZnLspBuiltinFunctionNode {
+    ZNLSP_DECLARE_CLASS()
+public:
+    ZnLspEvalParamFunctionNode(const ZnLspBuiltinDef* def, ZnLspModule* module)
+        : ZnLspBuiltinFunctionNode(LSP_TYPE_EVALPARAMFUN, def, module) {}
+    // Whether this is the built-in *ERROR* handler.
+    bool isOriginErrorFun() const;
+};
+
+// A user function: the function list (parameter list, then body) and a name.
+class ZnLspDefunNode : public ZnLspFunctionNode {
+    ZNLSP_DECLARE_CLASS()
+public:
+    // Takes over the reference to the function list.
+    ZnLspDefunNode(ZnLspNode* functionList, ZnLspString name)
+        : ZnLspFunctionNode(LSP_TYPE_DEFUN), m_list(functionList), m_name(std::move(name)) {}
+    ~ZnLspDefunNode() override { FreeNodeItem(m_list); }
+    ZnLspNode* Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) override;
+    const char* functionRawName() const override { return m_name.c_str(); }
+    const ZnLspNode* functionList() const { return m_list; }
+    void appendValueText(std::string& out, bool quoted) const override;
+    ZnLspNode* deepCloneItem(bool deep) const override { return CloneItem(); }
+    ZnLspNode* regainSymbolPtr(ZnLspBoard& board) const override;
+
+private:
+    ZnLspNode* m_list;
+    ZnLspString m_name;
+};
+
+// Executes a function list (parameter list, then body) with the binding
+// rules of user functions.
+ZnLspNode* znDoListFunction(const ZnLspNode* functionList, ZnLspArgument& args, ZnLspEnv& env,
+                            ZnLspErrorObjectNode& err);
+// Calls any function value with evaluated arguments (special forms refused
+// with "无法应用特殊格式: ").
+ZnLspNode* znApplyFunction(ZnLspNode* fn, ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err,
+                           const char* nameForError = nullptr);

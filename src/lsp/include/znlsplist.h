@@ -1,0 +1,235 @@
+// Lists: node-pointer arrays in slots of at most 1024 entries, shared
+// copy-on-write storage, and list nodes.
+//
+// Design. A list is not a chain of cons cells: its elements sit in a
+// node-pointer array held by a shared, counted storage object. To keep the
+// common idioms linear, a list node is a *view* of its storage: a start
+// position and an element count. So:
+//  - CDR, NTH and the tail-returning built-ins make a new view over the same
+//    storage in O(1) (no element is copied);
+//  - the storage holds, besides the array of elements in order (the back
+//    array), a front array of elements prepended later, stored in reverse.
+//    Positions run from -(front length) to (back length - 1). A view that
+//    starts at the storage's first position may claim the next position in
+//    front: CONS onto such a list appends to the front array (amortised
+//    O(1)) and makes a view one position wider. A second CONS onto the same
+//    (older) list finds the front already claimed and copies instead. The
+//    same holds at the back end for APPEND onto a list that ends where its
+//    storage ends.
+//  - elements at positions a view covers are never changed while the
+//    storage is shared; changing an element in place needs the storage held
+//    once (UpgradeOpenForWrite copies the view's elements otherwise).
+// Every array keeps a directory of its slots, so element i is found in O(1)
+// (slot i / 1024, entry i mod 1024); slots keep headroom so that appending
+// is amortised O(1) without breaking the invariant that every slot with a
+// successor holds exactly 1024 entries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "znlspfunction.h"
+#include "znlspnode.h"
+
+constexpr uint64_t slot_max_array_count = 1024;
+
+// One slot of a node-pointer array.
+struct ZnLspNodePtrSlot {
+    uint64_t curslot_array_size = 0;     // entries used
+    ZnLspNode** pArray = nullptr;        // the entries (pool memory)
+    ZnLspNodePtrSlot* pNextNodeArray = nullptr;
+    uint32_t capacity = 0;               // entries allocated
+};
+
+class ZnLspNodePtrArray : public ZnLspMemObject {
+public:
+    ZnLspNodePtrArray() = default;
+    ZnLspNodePtrArray(const ZnLspNodePtrArray&) = delete;
+    ZnLspNodePtrArray& operator=(const ZnLspNodePtrArray&) = delete;
+    // Frees the slots; the entries are NOT released (see FreeNodesArray).
+    ~ZnLspNodePtrArray();
+
+    static ZnLspNodePtrArray* alloc_me() { return new ZnLspNodePtrArray(); }
+    // Releases every entry and frees the array.
+    static void FreeNodesArray(ZnLspNodePtrArray* array);
+
+    size_t arrayLength() const { return m_length; }
+    bool isEmpty() const { return m_length == 0; }
+
+    // Borrowed element i; past the end asserts "index < arrayLength()" and
+    // yields null.
+    ZnLspNode* GetItem(size_t i) const {
+        if (i >= m_length) return outOfRange();
+        const ZnLspNodePtrSlot* s = (i < slot_max_array_count) ? &m_first : m_dir[i / slot_max_array_count];
+        return s->pArray[i % slot_max_array_count];
+    }
+    // Stores a reference without releasing the entry it overwrites.
+    void SetItem(size_t i, ZnLspNode* node);
+
+    // Append at the end (takes over the reference).
+    void AddNode(ZnLspNode* node);
+    void insert(ZnLspNode* node) { AddNode(node); }
+    // Insert before position i, shifting later entries.
+    void insert(size_t i, ZnLspNode* node);
+    // Insert further references to `count` entries of `array` from `from`.
+    void insert(size_t i, const ZnLspNodePtrArray* array, size_t from, size_t count);
+    // Append further references to another array's entries (from `from`).
+    void append(const ZnLspNodePtrArray* array, size_t from = 0);
+    // Size a fresh array to n null entries (exact slots).
+    void resize(size_t n);
+    // Grow (null entries) or shrink (entries dropped without release) to n.
+    void resize(size_t n, bool keep);
+    // Drop the last entry without releasing it.
+    void pop_back();
+    void makeReverse() { if (m_length) makeReverse(0, m_length - 1); }
+    void makeReverse(size_t from, size_t to);
+    // Move `count` entries from `from` to `to` (ranges may overlap).
+    void array_move(size_t to, size_t from, size_t count);
+    // Copy further references of `count` entries of `src` into this array
+    // at `to`, which must already hold room for them.
+    void clone_from(size_t to, const ZnLspNodePtrArray* src, size_t from, size_t count);
+    // A new array with the same elements (further references).
+    ZnLspNodePtrArray* CloneAllNodePtrList() const;
+    // Copies a list of 2 or 3 numbers into doubles.
+    bool getPoint(double* point) const;
+
+    // Slot introspection.
+    size_t slotCount() const { return m_slots; }
+    const ZnLspNodePtrSlot* slot(size_t k) const { return k == 0 ? &m_first : (k < m_slots ? m_dir[k] : nullptr); }
+
+private:
+    ZnLspNode* outOfRange() const;
+    ZnLspNodePtrSlot* slotAt(size_t k) { return k == 0 ? &m_first : m_dir[k]; }
+    ZnLspNodePtrSlot* lastSlot() { return slotAt(m_slots - 1); }
+    void growSlot(ZnLspNodePtrSlot* s, uint32_t needed);
+    ZnLspNodePtrSlot* pushSlot();
+    void popSlot();
+
+    ZnLspNodePtrSlot m_first;            // slot 0 lives in the array itself
+    ZnLspNodePtrSlot** m_dir = nullptr;  // all slots, once there are two or more
+    uint32_t m_slots = 1;
+    uint32_t m_dirCap = 0;
+    size_t m_length = 0;
+};
+
+// A singly linked sequence of nodes; each cell owns one reference.
+struct ZnLspNodePtrList : public ZnLspMemObject {
+    ZnLspNode* node = nullptr;
+    ZnLspNodePtrList* next = nullptr;
+    static void FreeNodes(ZnLspNodePtrList* list);
+    ZnLspNodePtrList* CloneAllNodePtrList() const;
+    ZnLspNodePtrList* Last(ZnLspNodePtrList*& prev);
+};
+
+// Shared storage of list elements (see the design note above).
+class ZnLspListNodeMemory : public ZnLspShareMemoryObject {
+public:
+    // Takes over the array (and its references); null for no element.
+    explicit ZnLspListNodeMemory(ZnLspNodePtrArray* back = nullptr) : m_back(back) {}
+
+    // Returns this storage when held once, else a new storage (count 1) over
+    // further references to the elements of [start, start + count), and
+    // releases one reference of this storage.
+    ZnLspListNodeMemory* UpgradeOpenForWrite(int64_t& start, uint64_t count);
+
+    // Element at a storage position (front positions are negative).
+    ZnLspNode* at(int64_t pos) const {
+        return pos >= 0 ? m_back->GetItem(size_t(pos)) : m_front->GetItem(size_t(-pos - 1));
+    }
+    int64_t firstPos() const { return m_front ? -int64_t(m_front->arrayLength()) : 0; }
+    int64_t endPos() const { return m_back ? int64_t(m_back->arrayLength()) : 0; }
+    // Claims the position before `start` (when `start` is the first one) and
+    // stores `node` there; false when another list claimed it first.
+    bool claimFront(int64_t start, ZnLspNode* node);
+    // Claims the position `end` (when it is the storage's end) for `node`.
+    bool claimBack(int64_t end, ZnLspNode* node);
+    void setAt(int64_t pos, ZnLspNode* node);
+
+    ZnLspNodePtrArray* backArray() const { return m_back; }
+    // Appends further references to another array's elements (storage held
+    // once: asserts "m_ref_count == 1" otherwise and proceeds).
+    void append(const ZnLspNodePtrArray* array);
+    void insert(ZnLspNode* node);
+    bool sort_str() { return true; }
+
+protected:
+    void OnFreeItem() override;
+
+private:
+    ZnLspNodePtrArray* m_back = nullptr;   // positions 0, 1, ...
+    ZnLspNodePtrArray* m_front = nullptr;  // positions -1, -2, ... (reversed)
+};
+
+// A list value: a view of a storage (start position, element count). A view
+// with no storage or no element is the empty list: false, TYPE "nil".
+class ZnLspListNode : public ZnLspFunctionNode {
+    ZNLSP_DECLARE_CLASS()
+public:
+    ZnLspListNode() : ZnLspFunctionNode(LSP_TYPE_LIST) {}
+    // Takes over one storage reference.
+    ZnLspListNode(ZnLspListNodeMemory* storage, int64_t start, uint64_t count)
+        : ZnLspFunctionNode(LSP_TYPE_LIST), m_mem(storage), m_start(start), m_count(count) {}
+    ~ZnLspListNode() override;
+
+    size_t length() const { return m_count; }
+    bool isEmptyList() const { return m_count == 0; }
+    // Borrowed element i (null past the end).
+    ZnLspNode* item(size_t i) const { return i < m_count ? m_mem->at(m_start + int64_t(i)) : nullptr; }
+    ZnLspNode* first() const { return item(0); }
+    ZnLspNode* lastItem() const { return m_count ? item(m_count - 1) : nullptr; }
+    // Whether the list ends in dot and cdr.
+    bool isDotted() const { return m_count >= 3 && item(m_count - 2)->IsDot(); }
+    ZnLspListNodeMemory* storage() const { return m_mem; }
+    int64_t start() const { return m_start; }
+
+    // A new list of the elements from index `from` on sharing this storage;
+    // the shared nil when nothing remains.
+    ZnLspNode* tailFrom(size_t from) const;
+    // A new list of `count` elements from `from`, sharing this storage.
+    ZnLspNode* subList(size_t from, size_t count) const;
+    // A new list: `node` (taken over) followed by this list's elements.
+    ZnLspNode* consFront(ZnLspNode* node) const;
+    // A new list: this list's elements followed by further references to
+    // `other`'s elements (which may be dotted).
+    ZnLspNode* appendList(const ZnLspListNode* other) const;
+    // A new array holding further references to the elements.
+    ZnLspNodePtrArray* copyElements(size_t from = 0, size_t count = SIZE_MAX) const;
+
+    const char* typeName() const override;
+    void appendValueText(std::string& out, bool quoted) const override;
+    bool Compare(compare_type kind, const ZnLspNode* other, ZnLspErrorObjectNode& err, double fuzz) const override;
+    ZnLspNode* deepCloneItem(bool deep) const override;
+    ZnLspNode* regainSymbolPtr(ZnLspBoard& board) const override;
+    bool isCanExport(ZnLspErrorObjectNode* err) const override;
+    ZnLspNode* eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) override;
+    ZnLspNode* Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) override;
+    bool operator==(const ZnLspListNode& other) const;
+
+    // In-place changes: the storage is made private first.
+    bool insert_node(ZnLspNode* node, ZnLspErrorObjectNode& err);
+    bool append_List(const ZnLspListNode* list, ZnLspErrorObjectNode& err);
+    bool sort_str_List(ZnLspErrorObjectNode& err) { return true; }
+    // Makes the dotted form canonical (see LxxCheckArray); 0 or 4131.
+    bool LxxCheckList(int& err);
+    // Writes this list's position into each element's second record.
+    void reCalLineCol();
+
+private:
+    void makeWritable();
+
+    ZnLspListNodeMemory* m_mem = nullptr;
+    int64_t m_start = 0;
+    uint64_t m_count = 0;
+};
+
+// Checks and normalises a list's elements held in an array: a dot at the
+// start or anywhere but the last-but-one place is 4131; a trailing dot with a
+// false cdr is dropped ((a . nil) -> (a)); a cdr that is a non-empty list is
+// spliced in ((a . (b c)) -> (a b c), (a . (b . c)) -> (a b . c)). Returns 0
+// or 4131.
+int LxxCheckArray(ZnLspNodePtrArray* array);
+
+// Borrowed view of a node as a list: null for anything else.
+inline const ZnLspListNode* asList(const ZnLspNode* node) {
+    return node && node->type() == LSP_TYPE_LIST ? static_cast<const ZnLspListNode*>(node) : nullptr;
+}

@@ -1,0 +1,440 @@
+// The node model: every LISP value is a reference-counted node of a class
+// derived from ZnLspNode, carrying its kind as a numeric type code.
+//
+// Node header: the virtual table, the reference count (1 when made), the type
+// code and a flag word. The two source-position records that the reader
+// writes live outside the node, in a side table keyed by the node, so that
+// the millions of nodes made at run time carry no position weight; a flag bit
+// marks the nodes that have them. Reference counts are plain integers: every
+// node is made, shared and freed on the host's main thread.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "jdstring.h"
+#include "znlspmem.h"
+#include "znlspstring.h"
+
+class ZnLspNode;
+class ZnLspFunctionNode;
+class ZnLspEnv;
+class ZnLspBoard;
+class ZnLspErrorObjectNode;
+class ZnLspArgument;
+class ZnLspListNode;
+class ZnLspSymbolNode;
+class ZnLspNodePtrArray;
+class ZnLspListNodeMemory;
+class ZnLspOStream;
+class ZnLspCompileEnv;
+class znvlrobjectnode;
+
+// Type codes.
+enum ZnLspTypeCode : uint32_t {
+    LSP_TYPE_LONG = 1,
+    LSP_TYPE_REAL = 2,
+    LSP_TYPE_SHORT = 3,
+    LSP_TYPE_STRING = 4,
+    LSP_TYPE_CADSTRING = 260,
+    LSP_TYPE_SYMBOL = 5,
+    LSP_TYPE_LIST = 6,
+    LSP_TYPE_DOT = 7,
+    LSP_TYPE_NIL = 8,
+    LSP_TYPE_RESERVED9 = 9,
+    LSP_TYPE_FILE = 10,
+    LSP_TYPE_ENAME = 12,
+    LSP_TYPE_PICKSET = 14,
+    LSP_TYPE_REACTOR = 15,
+    LSP_TYPE_VLAOBJECT = 16,
+    LSP_TYPE_SAFEARRAY = 17,
+    LSP_TYPE_VARIANT = 18,
+    LSP_TYPE_OBJECT = 4096,
+    LSP_TYPE_ERROROBJECT = 4103,
+    LSP_TYPE_FUNCTION = 4352,
+    LSP_TYPE_REFPARAMFUN = 4353,
+    LSP_TYPE_EVALPARAMFUN = 4354,
+    LSP_TYPE_DEFUN = 4355,
+    LSP_TYPE_FASFUN = 4356,
+    LSP_TYPE_RXFUN = 4357,
+    LSP_TYPE_EXPORTFUN = 4359,
+    LSP_TYPE_LONGPTR = 8197,
+};
+
+// Runtime class record: one static record per class.
+struct ZnLspRunTimeClass {
+    uint32_t type;
+    const char* className;
+    const ZnLspRunTimeClass* base;
+};
+
+#define ZNLSP_DECLARE_CLASS()                                   \
+public:                                                         \
+    static const ZnLspRunTimeClass* desc();                     \
+    const ZnLspRunTimeClass* getRunTimeClass() const override;
+
+#define ZNLSP_IMPLEMENT_CLASS(cls, code, basecls)                                      \
+    const ZnLspRunTimeClass* cls::desc() {                                             \
+        static const ZnLspRunTimeClass rec{code, #cls, basecls::desc()};              \
+        return &rec;                                                                   \
+    }                                                                                  \
+    const ZnLspRunTimeClass* cls::getRunTimeClass() const { return cls::desc(); }
+
+// Comparison selectors, in this order.
+enum compare_type { CMP_EQ = 0, CMP_NE, CMP_LT, CMP_GT, CMP_LE, CMP_GE, CMP_EQUAL };
+
+// One source-position record: line, start column, end column, a fourth
+// field, and a flag. Integers start at -1, the flag at 0.
+struct ZnLspSrcPos {
+    int32_t line = -1;
+    int32_t startCol = -1;
+    int32_t endCol = -1;
+    int32_t extra = -1;
+    uint8_t flag = 0;
+};
+
+// A number taken apart by isNumberp: integer flag, 64-bit value, double.
+struct ZnLspNumber {
+    bool isInt = false;
+    long long i = 0;
+    double d = 0.0;
+};
+
+// Type-error kinds (their detail templates are in znlsperrors.def).
+enum ZnLspTypeErrKind : int {
+    TE_STRINGP = 0, TE_NUMBERP = 1, TE_FIXNUMP = 2, TE_LISTP = 3, TE_LISTERR = 4,
+    TE_CONSP = 5, TE_STRSYM = 6, TE_POINT = 7, TE_POINT2 = 8, TE_ENTITYP = 9,
+    TE_SELSETP = 10, TE_VLAOBJECT = 11, TE_SAFEARRAYP = 12, TE_VARIANTP = 13,
+    TE_VLREACTOR = 14, TE_OBJREACTOR = 15, TE_REACTORKW = 16, TE_IDISPATCH = 17,
+    TE_SYMBOLP = 18,
+};
+
+class ZnLspNode : public ZnLspMemObject {
+public:
+    ZnLspNode() : m_type(LSP_TYPE_NIL) {}
+    ZnLspNode(const ZnLspNode&) = delete;
+    ZnLspNode& operator=(const ZnLspNode&) = delete;
+    virtual ~ZnLspNode();
+
+    static const ZnLspRunTimeClass* desc();
+    virtual const ZnLspRunTimeClass* getRunTimeClass() const;
+    uint32_t type() const { return m_type; }
+    bool isKindOf(const ZnLspRunTimeClass* record) const;
+    virtual const char* typeName() const;
+
+    // Printed forms: engine text and host text; `quoted` selects the
+    // read-back form. appendValueText is the one routine every class
+    // implements; the two public forms are built on it.
+    ZnLspString valueToString(bool quoted) const;
+    virtual JdString valueToAcadString(bool quoted) const;
+    virtual void appendValueText(std::string& out, bool quoted) const;
+
+    virtual bool IsNumber() const { return false; }
+    virtual bool IsString() const { return false; }
+    bool IsValueNode() const { return IsNumber() || IsString() || IsLspFalse(); }
+    bool IsSymbolNode() const { return m_type == LSP_TYPE_SYMBOL; }
+    virtual bool IsFunctionObject() const { return false; }
+    virtual bool IsLspObject() const { return false; }
+    bool IsDot() const { return m_type == LSP_TYPE_DOT; }
+    bool IsNil() const { return m_type == LSP_TYPE_NIL; }
+    bool IsList() const { return m_type == LSP_TYPE_LIST; }
+    bool IsInteger() const { return m_type == LSP_TYPE_SHORT || m_type == LSP_TYPE_LONG; }
+    bool IsNoneNode() const;
+    bool IsLspFalse() const;
+    virtual bool IsRefParam() const { return false; }
+    bool IsPoint2D() const;
+    bool IsPoint3D() const;
+    bool IsAdsPoint() const { return IsPoint2D() || IsPoint3D(); }
+
+    // Ordering and equality (see the comparison rules of each class).
+    virtual bool Compare(compare_type kind, const ZnLspNode* other, ZnLspErrorObjectNode& err, double fuzz = 0.0) const;
+
+    // Values are shared, never copied, when passed around.
+    ZnLspNode* CloneItem() const { return const_cast<ZnLspNode*>(this)->AddRef(); }
+    virtual ZnLspNode* deepCloneItem(bool deep = false) const;
+    // Returns this node when held once, else a private copy (releasing one
+    // reference of this node).
+    ZnLspNode* UpgradeOpenForWrite();
+    // A copy of the value whose symbols are those of `board`.
+    virtual ZnLspNode* regainSymbolPtr(ZnLspBoard& board) const;
+    // Whether the value may leave its namespace (sets `err` when not).
+    virtual bool isCanExport(ZnLspErrorObjectNode* err) const { return true; }
+    bool isValidNode(ZnLspErrorObjectNode* err) const;
+    bool isDocExport(ZnLspErrorObjectNode* err) const { return isCanExport(err); }
+
+    // Evaluation of the value as a form.
+    virtual ZnLspNode* eval(ZnLspEnv& env, ZnLspErrorObjectNode& err);
+
+    ZnLspNode* AddRef() { ++m_refCount; return this; }
+    void Release() { if (--m_refCount == 0) delete this; }
+    uint32_t refCount() const { return m_refCount; }
+    static void FreeNodeItem(ZnLspNode* node) { if (node) node->Release(); }
+
+    // Source positions (first: the node's own text; second: the enclosing
+    // list's). Nodes without recorded positions answer the -1 records.
+    ZnLspSrcPos getPos(int which) const;
+    void setPos(int which, const ZnLspSrcPos& pos);
+    bool hasPos() const { return (m_flags & kHasPos) != 0; }
+
+    // Argument predicates: each fills its out-parameter and returns true,
+    // or records the type error of its kind on `err` (when given) and
+    // returns false.
+    bool isNumberp(double& value, ZnLspErrorObjectNode* err) const;
+    bool isNumberp(ZnLspNumber& value, ZnLspErrorObjectNode* err) const;
+    bool isFixNump(long& value, ZnLspErrorObjectNode* err) const;
+    bool isFixNump(long long& value, ZnLspErrorObjectNode* err) const;
+    bool isStringp(JdString& value, ZnLspErrorObjectNode* err) const;
+    bool isStringp(ZnLspString& value, ZnLspErrorObjectNode* err) const;
+    bool isSymbp(ZnLspString& name, ZnLspErrorObjectNode* err) const;
+    bool isStrpOrSymbp(ZnLspString& text, ZnLspErrorObjectNode* err) const;
+    bool isListp(bool proper, ZnLspErrorObjectNode* err) const;
+    bool isListNilp(ZnLspErrorObjectNode* err) const;
+    bool isPointp(double* point, bool allow2d, ZnLspErrorObjectNode* err) const;
+    bool isPointp(double* point, int& dim, ZnLspErrorObjectNode* err) const;
+    bool isPointp(double* point) const { int dim; return isPointp(point, dim, nullptr); }
+
+    // The shared singletons.
+    static ZnLspNode* NILNODE;
+    static ZnLspNode* DOTNODE;
+    static ZnLspNode* const RPAREN;   // reader marker for ')'; never a node
+
+    // Factories: each returns a new reference (count 1 for new nodes) owned
+    // by the caller.
+    static ZnLspNode* createNumberNode(long long v);
+    static ZnLspNode* createShortNode(short v);
+    static ZnLspNode* createLongNode(long long v);
+    static ZnLspNode* createInt64Node(long long v);
+    static ZnLspNode* createLongPtrNode(long long v);
+    static ZnLspNode* createRealNode(double v);
+    static ZnLspNode* createDoubleNode(double v) { return createRealNode(v); }
+    static ZnLspNode* createStringNode(const ZnLspString& text);
+    static ZnLspNode* createStringNode(const char* text, size_t length);
+    static ZnLspNode* createStringNode(std::string&& bytes);
+    static ZnLspNode* createCADStringNode(const JdString& text);
+    static ZnLspNode* createSymbolNode(ZnLspBoard* board, const ZnLspString& name);
+    static ZnLspNode* createSymbolNode(ZnLspBoard* board, const char* text, size_t length);
+    static ZnLspNode* createTNode(ZnLspEnv& env);
+    static ZnLspNode* quickCreateTNode(ZnLspEnv& env);
+    static ZnLspNode* createNoneNode(ZnLspEnv& env);
+    static ZnLspNode* quickCreateNoneNode(ZnLspEnv& env) { return createNoneNode(env); }
+    static ZnLspNode* createNilNode();
+    static ZnLspNode* quickCreateNilNode() { return NILNODE->AddRef(); }
+    static ZnLspNode* createDotNode();
+    static ZnLspNode* quickCreateDotNode() { return DOTNODE->AddRef(); }
+    static ZnLspNode* createListNode(ZnLspNodePtrArray* array);
+    static ZnLspNode* createListNode(ZnLspListNodeMemory* storage);
+    static ZnLspNode* createListNilNode(ZnLspNodePtrArray* array);
+    static ZnLspNode* createDotPair(ZnLspNode* car, ZnLspNode* cdr);
+    static ZnLspNode* createListNodePnt2D(double x, double y, double z = 0.0);
+    static ZnLspNode* createListNodePnt2D(const double* pt);
+    static ZnLspNode* createListNodePnt3D(double x, double y, double z);
+    static ZnLspNode* create3DPointNode(const double* pt);
+    static ZnLspNode* createListNodeMatrix(const double (&m)[4][4]);
+
+    // Module start and end: the shared singletons.
+    static void initStatics();
+    static void exitStatics();
+
+protected:
+    explicit ZnLspNode(uint32_t type) : m_type(type) {}
+    static constexpr uint16_t kHasPos = 1;
+
+    uint32_t m_refCount = 1;
+    uint32_t m_type : 16;
+    uint32_t m_flags : 16 = 0;
+};
+
+// Intrusive holder of one node reference: releases it on every path.
+// Constructing from a raw pointer takes over that reference.
+template <class T = ZnLspNode>
+class ZnLspRef {
+public:
+    ZnLspRef() = default;
+    ZnLspRef(T* adopted) : m_p(adopted) {}
+    ZnLspRef(const ZnLspRef& o) : m_p(o.m_p) { if (m_p) m_p->AddRef(); }
+    ZnLspRef(ZnLspRef&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
+    ~ZnLspRef() { if (m_p) m_p->Release(); }
+    ZnLspRef& operator=(ZnLspRef o) noexcept { std::swap(m_p, o.m_p); return *this; }
+    static ZnLspRef share(T* p) { if (p) p->AddRef(); return ZnLspRef(p); }
+
+    T* get() const { return m_p; }
+    T* operator->() const { return m_p; }
+    T& operator*() const { return *m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+    // Hands the reference over to the caller.
+    T* release() { return std::exchange(m_p, nullptr); }
+    void reset(T* adopted = nullptr) { if (m_p) m_p->Release(); m_p = adopted; }
+
+private:
+    T* m_p = nullptr;
+};
+using ZnLspNodeRef = ZnLspRef<ZnLspNode>;
+
+// --- Atoms ---------------------------------------------------------------------
+
+class ZnLspShortNode : public ZnLspNode {
+    ZNLSP_DECLARE_CLASS()
+public:
+    explicit ZnLspShortNode(short v) : ZnLspNode(LSP_TYPE_SHORT), m_value(v) {}
+    short value() const { return m_value; }
+    const char* typeName() const override { return "INT"; }
+    void appendValueText(std::string& out, bool quoted) const override;
+    bool IsNumber() const override { return true; }
+    bool Compare(compare_type kind, const ZnLspNode* other, ZnLspErrorObjectNode& err, double fuzz) const override;
+    ZnLspNode* deepCloneItem(bool deep) const override { return new ZnLspShortNode(m_value); }
+private:
+    short m_value;
+};
+
+class ZnLspLongNode : public ZnLspNode {
+    ZNLSP_DECLARE_CLASS()
+public:
+    explicit ZnLspLongNode(long long v) : ZnLspNode(LSP_TYPE_LONG), m_value(v) {}
+    long long value() const { return m_value; }
+    virtual bool isInt64() const { return false; }
+    virtual long long Int64Value() const { return m_value; }
+    const char* typeName() const override { return "INT"; }
+    void appendValueText(std::string& out, bool quoted) const override;
+    bool IsNumber() const override { return true; }
+    bool Compare(compare_type kind, const ZnLspNode* other, ZnLspErrorObjectNode& err, double fuzz) const override;
+    ZnLspNode* deepCloneItem(bool deep) const override { return new ZnLspLongNode(m_value); }
+protected:
+    long long m_value;
+};
+
+class ZnLspInt64Node : public ZnLspLongNode {
+    ZNLSP_DECLARE_CLASS()
+public:
+    explicit ZnLspInt64Node(long long v) : ZnLspLongNode(v), m_int64(v) {}
+    bool isInt64() const override { return true; }
+    long long Int64Value() const override { return m_int64; }
+    ZnLspNode* deepCloneItem(bool deep) const override { return new ZnLspInt64Node(m_int64); }
+private:
+    long long m_int64;
+};
+
+// A pointer-sized number passed to and from the host; prints as nil.
+class ZnLspLongPtrNode : public ZnLspNode {
+    ZNLSP_DECLARE_CLASS()
+public:
+    explicit ZnLspLongPtrNode(long long v) : ZnLspNode(LSP_TYPE_LONGPTR), m_value(v) {}
+    long long value() const { return m_value; }
+    void appendValueText(std::string& out, bool quoted) const override { out += "nil"; }
+    ZnLspNode* deepCloneItem(bool deep) const override { return new ZnLspLongPtrNode(m_value); }
+private:
+    long long m_value;
+};
+
+class ZnLspRealNode : public ZnLspNode {
+    ZNLSP_DECLARE_CLASS()
+public:
+    explicit ZnLspRealNode(double v) : ZnLspNode(LSP_TYPE_REAL), m_value(v) {}
+    double value() const { return m_value; }
+    const char* typeName() const override { return "REAL"; }
+    void appendValueText(std::string& out, bool quoted) const override;
+    bool IsNumber() const override { return true; }
+    bool Compare(compare_type kind, const ZnLspNode* other, ZnLspErrorObjectNode& err, double fuzz) const override;
+    ZnLspNode* deepCloneItem(bool deep) const override { return new ZnLspRealNode(m_value); }
+private:
+    double m_value;
+};
+
+// The printed text of a real: "%g", with ".0" added where it has no point.
+void znFormatReal(double value, std::string& out);
+
+class ZnLspStringNode : public ZnLspNode {
+    ZNLSP_DECLARE_CLASS()
+public:
+    explicit ZnLspStringNode(ZnLspString text) : ZnLspNode(LSP_TYPE_STRING), m_text(std::move(text)) {}
+    const ZnLspString& text() const { return m_text; }
+    const char* typeName() const override { return "STR"; }
+    void appendValueText(std::string& out, bool quoted) const override;
+    bool IsString() const override { return true; }
+    bool Compare(compare_type kind, const ZnLspNode* other, ZnLspErrorObjectNode& err, double fuzz) const override;
+    ZnLspNode* deepCloneItem(bool deep) const override { return new ZnLspStringNode(m_text); }
+private:
+    ZnLspString m_text;
+};
+
+// A string held as host (wide) text; behaves as a string everywhere.
+class ZnLspCADStringNode : public ZnLspNode {
+    ZNLSP_DECLARE_CLASS()
+public:
+    explicit ZnLspCADStringNode(JdString text) : ZnLspNode(LSP_TYPE_CADSTRING), m_text(std::move(text)) {}
+    const JdString& text() const { return m_text; }
+    const char* typeName() const override { return "STR"; }
+    void appendValueText(std::string& out, bool quoted) const override;
+    JdString valueToAcadString(bool quoted) const override;
+    bool IsString() const override { return true; }
+    bool Compare(compare_type kind, const ZnLspNode* other, ZnLspErrorObjectNode& err, double fuzz) const override;
+    ZnLspNode* deepCloneItem(bool deep) const override { return new ZnLspCADStringNode(m_text); }
+private:
+    JdString m_text;
+};
+
+// The UTF-8 bytes of a string node of either kind.
+std::string znStringBytes(const ZnLspNode* node);
+
+// An interned symbol; the node is also the variable's value cell.
+class ZnLspSymbolNode : public ZnLspNode {
+    ZNLSP_DECLARE_CLASS()
+public:
+    explicit ZnLspSymbolNode(ZnLspString name);
+    ~ZnLspSymbolNode() override;
+    const ZnLspString& SymbolName() const { return m_name; }
+    const char* typeName() const override { return "SYM"; }
+    void appendValueText(std::string& out, bool quoted) const override;
+    bool Compare(compare_type kind, const ZnLspNode* other, ZnLspErrorObjectNode& err, double fuzz) const override;
+    ZnLspNode* deepCloneItem(bool deep) const override;
+    ZnLspNode* regainSymbolPtr(ZnLspBoard& board) const override;
+    ZnLspNode* eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) override;
+
+    // The value cell: an empty cell reads as nil (and then holds nil).
+    ZnLspNode* value();                          // borrowed
+    ZnLspNode* copyValue() { return value()->AddRef(); }
+    // Installs a value (taking over the reference) and returns the previous
+    // one (ownership passes to the caller).
+    ZnLspNode* exchangeValue(ZnLspNode* v) { ZnLspNode* old = m_pSymbolValueNode; m_pSymbolValueNode = v; return old; }
+    // Installs a value (taking over the reference), releasing the previous.
+    void setValue(ZnLspNode* v) {
+        ZnLspNode* old = m_pSymbolValueNode;
+        m_pSymbolValueNode = v;
+        if (old) old->Release();
+    }
+    bool hasValue() const { return m_pSymbolValueNode != nullptr; }
+
+    // The special form registered for this symbol in its environment (the
+    // environment holds the reference); null for none.
+    ZnLspFunctionNode* refFun() const { return m_refFun; }
+    void setRefFun(ZnLspFunctionNode* fn) { m_refFun = fn; }
+
+private:
+    friend class ZnLspBoard;
+    ZnLspString m_name;
+    ZnLspNode* m_pSymbolValueNode = nullptr;
+    ZnLspFunctionNode* m_refFun = nullptr;
+};
+
+// Stands between car and cdr inside a dotted pair's storage.
+class ZnLspDotNode : public ZnLspNode {
+    ZNLSP_DECLARE_CLASS()
+public:
+    ZnLspDotNode() : ZnLspNode(LSP_TYPE_DOT) {}
+    const char* typeName() const override;
+    void appendValueText(std::string& out, bool quoted) const override { out += '.'; }
+    bool Compare(compare_type kind, const ZnLspNode* other, ZnLspErrorObjectNode& err, double fuzz) const override;
+    ZnLspNode* deepCloneItem(bool deep) const override { return new ZnLspDotNode(); }
+    ZnLspNode* eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) override;
+};
+
+// Base of the non-atomic values.
+class ZnLspObjectNode : public ZnLspNode {
+    ZNLSP_DECLARE_CLASS()
+public:
+    bool IsLspObject() const override { return true; }
+protected:
+    explicit ZnLspObjectNode(uint32_t type) : ZnLspNode(type) {}
+};
+
+// Is `node` of class T (by type code or class record)?
+inline bool IsLspFalse(const ZnLspNode* node) { return !node || node->IsLspFalse(); }

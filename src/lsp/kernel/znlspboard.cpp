@@ -1,0 +1,53 @@
+// Symbol boards: interning and the name-based value operations.
+#include "znlspboard.h"
+
+ZnLspBoard::~ZnLspBoard() { OnFreeItem(); }
+
+// Cells are reset before the symbols are released, which breaks cycles such
+// as a function stored in its own symbol.
+void ZnLspBoard::OnFreeItem() {
+    for (auto& [name, sym] : m_symbols) ZnLspNode::FreeNodeItem(sym->exchangeValue(nullptr));
+    for (auto& [name, sym] : m_symbols) sym->Release();
+    m_symbols.clear();
+}
+
+ZnLspSymbolNode* ZnLspBoard::FindSymbol(std::string_view name) const {
+    auto it = m_symbols.find(name);
+    return it == m_symbols.end() ? nullptr : it->second;
+}
+
+ZnLspSymbolNode* ZnLspBoard::intern(std::string_view name) {
+    auto it = m_symbols.find(name);
+    if (it != m_symbols.end()) return it->second;
+    auto* sym = new ZnLspSymbolNode(ZnLspString(name.data(), name.size()));
+    m_symbols.emplace(std::string(name), sym);
+    return sym;
+}
+
+ZnLspNode* ZnLspBoard::SwapSymbolValue(std::string_view name, ZnLspNode* value) {
+    ZnLspSymbolNode* sym = FindSymbol(name);
+    if (value) {
+        if (sym) return sym->exchangeValue(value);
+        SetSymbolValue(name, value);
+        return nullptr;
+    }
+    if (!sym) return nullptr;
+    sym->setValue(ZnLspNode::quickCreateNilNode());
+    return sym;
+}
+
+ZnLspNode* ZnLspBoard::GetSymbolValue(std::string_view name) const {
+    ZnLspSymbolNode* sym = FindSymbol(name);
+    return sym ? sym->value() : nullptr;
+}
+
+ZnLspNode* ZnLspBoard::CopySymbolValue(std::string_view name) const {
+    ZnLspSymbolNode* sym = FindSymbol(name);
+    return sym ? sym->copyValue() : ZnLspNode::quickCreateNilNode();
+}
+
+void ZnLspBoard::SetSymbolValue(std::string_view name, ZnLspNode* value) { intern(name)->setValue(value); }
+
+void ZnLspBoard::forEachSymbol(const std::function<void(ZnLspSymbolNode*)>& visit) const {
+    for (auto& [name, sym] : m_symbols) visit(sym);
+}

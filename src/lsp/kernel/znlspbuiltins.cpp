@@ -1,0 +1,17 @@
+// The master list of built-in tables: every source file of built-ins ends
+// with one table, and each table is named here once, in registration order
+// (special forms first). A name registered twice keeps the later node.
+#include "znlspmodule.h"
+
+extern const ZnLspBuiltinDef g_znSpecialForms[];
+extern const ZnLspBuiltinDef g_znKernelFunctions[];
+extern const ZnLspBuiltinDef g_znErrorFunctions[];
+extern const ZnLspBuiltinDef g_znMemFunctions[];
+
+const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
+    g_znSpecialForms,
+    g_znKernelFunctions,
+    g_znErrorFunctions,
+    g_znMemFunctions,
+    nullptr,
+};

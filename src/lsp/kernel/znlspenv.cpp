@@ -1,0 +1,316 @@
+// Environments, the process-wide boards, document environments and their
+// command maps, and the kernel module's registration.
+#include "znlspenv.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "jdads.h"
+#include "jdedit.h"
+#include "znlspdocenv.h"
+#include "znlsperror.h"
+#include "znlspeval.h"
+#include "znlsplist.h"
+#include "znlspmodule.h"
+
+// --- Environments ---------------------------------------------------------------------
+
+ZnLspEnv::ZnLspEnv() = default;
+
+ZnLspEnv::~ZnLspEnv() {
+    envGc();
+    for (auto& [sym, fn] : m_refFuns) {
+        const_cast<ZnLspSymbolNode*>(static_cast<const ZnLspSymbolNode*>(sym))->setRefFun(nullptr);
+        fn->Release();
+    }
+    m_refFuns.clear();
+    ZnLspNode::FreeNodeItem(m_tNode);
+    m_tNode = nullptr;
+    OnFreeItem();
+}
+
+void ZnLspEnv::InitEnv(ZnLspModule* module) {
+    m_module = module;
+    ImportKernal();
+    ImportAllWhiteBoard();
+    if (module && module->IsSeparateNamespace() && module->IsImportActiveX()) ImportActiveX();
+    if (module) module->InitModule(*this);
+}
+
+bool ZnLspEnv::IsUserBreak() { return jdedUsrBrk() == 1; }
+
+ZnLspDocEnv* ZnLspEnv::GetDocEnv() {
+    if (m_module && m_module->IsSeparateNamespace()) {
+        if (ZnLspEnv* owner = m_module->GetModuleEnv(); owner && owner != this) return owner->GetDocEnv();
+    }
+    return nullptr;
+}
+
+JdString ZnLspEnv::getModuleName() const { return m_module ? m_module->m_name : JdString(); }
+
+void ZnLspEnv::ImportKernal() {
+    ZnLspKernalModule kernel;
+    kernel.InitModule(*this);
+}
+
+void ZnLspEnv::ImportAllWhiteBoard() {
+    ZnLspAppEnv* white = GetWhiteBoard();
+    if (white == static_cast<ZnLspBoard*>(this)) return;
+    white->forEachSymbol([this](ZnLspSymbolNode* sym) {
+        if (!sym->hasValue()) return;
+        SetSymbolValue(sym->SymbolName().view(), sym->value()->regainSymbolPtr(*this));
+    });
+}
+
+void ZnLspEnv::ImportWhiteBoard(std::string_view name) {
+    ZnLspNode* v = GetWhiteBoard()->GetSymbolValue(name);
+    SetSymbolValue(name, v ? v->regainSymbolPtr(*this) : ZnLspNode::quickCreateNilNode());
+}
+
+void ZnLspEnv::ImportActiveX() {
+    GetActiveXBoard()->forEachSymbol([this](ZnLspSymbolNode* sym) {
+        if (!sym->hasValue()) return;
+        SetSymbolValue(sym->SymbolName().view(), sym->value()->regainSymbolPtr(*this));
+    });
+}
+
+void ZnLspEnv::registerRefFun(ZnLspSymbolNode* symbol, ZnLspFunctionNode* fn) {
+    auto it = m_refFuns.find(symbol);
+    fn->AddRef();
+    if (it != m_refFuns.end()) {
+        it->second->Release();
+        it->second = fn;
+    } else {
+        m_refFuns.emplace(symbol, fn);
+    }
+    symbol->setRefFun(fn);
+}
+
+void ZnLspEnv::quickSetTNode() {
+    ZnLspNode::FreeNodeItem(m_tNode);
+    m_tNode = regainSymbolNode("T");
+}
+
+ZnLspSymbolNode* ZnLspEnv::noneSymbol() { return intern(""); }
+
+namespace {
+long g_exportCounter = 0;
+
+std::string upperAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return r;
+}
+}  // namespace
+
+long ZnLspEnv::FunctionExport(std::string_view name) {
+    std::string key = upperAscii(name);
+    auto it = m_exports.find(key);
+    if (it == m_exports.end()) it = m_exports.emplace(key, ++g_exportCounter).first;
+    else if (it->second == -1) it->second = ++g_exportCounter;
+    return it->second;
+}
+
+long ZnLspEnv::FunctionUnexport(std::string_view name, bool) {
+    auto it = m_exports.find(upperAscii(name));
+    if (it == m_exports.end()) return -1;
+    long n = it->second;
+    m_exports.erase(it);
+    return n;
+}
+
+int ZnLspEnv::addRubbishNode(ZnLspNode* node) {
+    if (!node) return -1;
+    m_rubbish.push_back(node);
+    return 0;
+}
+
+size_t ZnLspEnv::envGc() {
+    size_t n = m_rubbish.size();
+    for (ZnLspNode* r : m_rubbish) r->Release();
+    m_rubbish.clear();
+    return n;
+}
+
+void ZnLspEnv::innerInitGet() {
+    m_initGetFlags = 0;
+    m_initGetKeywords.clear();
+}
+
+bool ZnLspEnv::isOriginErrorHandle() {
+    ZnLspNode* v = GetSymbolValue("*ERROR*");
+    return v && v->type() == LSP_TYPE_EVALPARAMFUN && static_cast<ZnLspEvalParamFunctionNode*>(v)->isOriginErrorFun();
+}
+
+// --- Process-wide boards ------------------------------------------------------------------
+
+namespace {
+ZnLspBoard* g_blackBoard = nullptr;
+ZnLspAppEnv* g_whiteBoard = nullptr;
+ZnLspBoard* g_activeXBoard = nullptr;
+}  // namespace
+
+ZnLspBoard* ZnLspEnv::GetBlackBoard() {
+    if (!g_blackBoard) g_blackBoard = new ZnLspBoard();
+    return g_blackBoard;
+}
+
+ZnLspAppEnv* ZnLspEnv::GetWhiteBoard() {
+    if (!g_whiteBoard) g_whiteBoard = new ZnLspAppEnv();
+    return g_whiteBoard;
+}
+
+ZnLspBoard* ZnLspEnv::GetActiveXBoard() {
+    if (!g_activeXBoard) g_activeXBoard = new ZnLspBoard();
+    return g_activeXBoard;
+}
+
+void ZnLspEnv::g_init() {
+    ZnLspNode::initStatics();
+    GetWhiteBoard();
+}
+
+void ZnLspEnv::g_exit() {
+    if (g_blackBoard) g_blackBoard->Release();
+    if (g_whiteBoard) g_whiteBoard->Release();
+    if (g_activeXBoard) g_activeXBoard->Release();
+    g_blackBoard = nullptr;
+    g_whiteBoard = nullptr;
+    g_activeXBoard = nullptr;
+}
+
+bool ZnLspAppEnv::AppendAutoLoadFileName(const JdString& path) {
+    long dot = path.findRev(L'.');
+    if (dot < 0) return false;
+    JdString ext = path.substr(size_t(dot));
+    ext.makeUpper();
+    if (ext != JdString(L".FAS") && ext != JdString(L".LSP") && ext != JdString(L".ILE") && ext != JdString(L".VLX"))
+        return false;
+    if (std::find(m_autoLoad.begin(), m_autoLoad.end(), path) == m_autoLoad.end()) m_autoLoad.push_back(path);
+    return true;
+}
+
+// --- Document environments ----------------------------------------------------------------
+
+ZnLspDocEnv::~ZnLspDocEnv() {
+    for (auto& [name, entry] : m_commands) entry->Release();
+    m_commands.clear();
+}
+
+void ZnLspDocEnv::setCommand(const std::string& name, ZnLspNode* entry) {
+    auto it = m_commands.find(name);
+    if (it != m_commands.end()) {
+        it->second->Release();
+        it->second = entry;
+    } else {
+        m_commands.emplace(name, entry);
+    }
+}
+
+void ZnLspDocEnv::removeCommand(const std::string& name) {
+    auto it = m_commands.find(name);
+    if (it == m_commands.end()) return;
+    it->second->Release();
+    m_commands.erase(it);
+}
+
+ZnLspNode* ZnLspDocEnv::findCommandEntry(const std::string& name) const {
+    auto it = m_commands.find(name);
+    return it == m_commands.end() ? nullptr : it->second;
+}
+
+// Loads the file of an autoload entry; defined with LOAD.
+bool znAutoloadCommandFile(ZnLspDocEnv& env, const ZnLspNode* entry, ZnLspErrorObjectNode& err);
+
+int ZnLspDocEnv::runCommand(const std::string& name) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ZnLspNodeRef entry = ZnLspNodeRef::share(findCommandEntry(name));
+        if (!entry) return JdError;
+        if (entry->IsSymbolNode()) {
+            auto* sym = static_cast<ZnLspSymbolNode*>(entry.get());
+            ZnLspNodeRef fn = ZnLspNodeRef::share(sym->value());
+            if (fn->IsLspFalse()) {
+                jdutPrintf(L"%sno function definition: %s\n", L"; 错误: ", sym->SymbolName().ToAcCString().kwszPtr());
+                return JdError;
+            }
+            if (!fn->IsFunctionObject() || fn->IsRefParam()) {
+                jdutPrintf(L"; 错误: 函数错误: %s\n", fn->valueToAcadString(true).kwszPtr());
+                return JdError;
+            }
+            ZnLspStackScope scope;
+            ZnLspErrorObjectNode err;
+            ZnLspArgument args;
+            ZnLspNodeRef result(static_cast<ZnLspFunctionNode*>(fn.get())->Execute(args, *this, err));
+            if (result && !result->IsNoneNode()) jdutPrintf(L"%s\n", result->valueToAcadString(true).kwszPtr());
+            if (!err.IsOk()) {
+                err.Show(this);
+                return JdError;
+            }
+            return JdNormal;
+        }
+        // An autoload entry: load the file, then run the command again.
+        ZnLspErrorObjectNode err;
+        if (!znAutoloadCommandFile(*this, entry.get(), err)) {
+            if (!err.IsOk()) err.Show(this);
+            return JdError;
+        }
+    }
+    return JdError;
+}
+
+// --- Modules ---------------------------------------------------------------------------------
+
+bool ZnLspModule::FindModuleFile(const ZnLspString& name, ZnLspString& path) {
+    JdString wide;
+    if (!FindModuleFileW(name.ToAcCString(), wide)) return false;
+    path = ZnLspString(wide);
+    return true;
+}
+
+bool ZnLspModule::FindModuleFileW(const JdString& name, JdString& path) {
+    wchar_t buf[4096];
+    if (jdedFindFile(name.kwszPtr(), buf, int(sizeof buf / sizeof buf[0])) != JdNormal) return false;
+    path = JdString(buf);
+    return true;
+}
+
+void znRegisterBuiltin(ZnLspEnv& env, const ZnLspBuiltinDef& def, ZnLspModule* module) {
+    ZnLspSymbolNode* sym = env.intern(def.name);
+    if (def.special) {
+        auto* fn = new ZnLspRefParamFunctionNode(&def, module);
+        sym->setValue(fn->AddRef());
+        env.registerRefFun(sym, fn);
+        fn->Release();
+    } else {
+        sym->setValue(new ZnLspEvalParamFunctionNode(&def, module));
+    }
+}
+
+void znRegisterTable(ZnLspEnv& env, const ZnLspBuiltinDef* table, ZnLspModule* module) {
+    for (const ZnLspBuiltinDef* d = table; d->name; ++d) znRegisterBuiltin(env, *d, module);
+}
+
+namespace {
+void setVar(ZnLspEnv& env, const char* name, ZnLspNode* value) { env.SetSymbolValue(name, value); }
+}  // namespace
+
+bool ZnLspKernalModule::InitModule(ZnLspEnv& env) {
+    // The module object lives only for this registration: the function
+    // nodes keep no module pointer that could dangle.
+    for (const ZnLspBuiltinDef* const* t = g_znBuiltinTables; *t; ++t) znRegisterTable(env, *t, nullptr);
+
+    setVar(env, "", env.noneSymbol()->AddRef());
+    setVar(env, "T", env.regainSymbolNode("T"));
+    env.quickSetTNode();
+    setVar(env, "PI", ZnLspNode::createRealNode(3.141592653589793));
+    for (const char* kw : {":VLAX-TRUE", ":VLAX-FALSE", ":VLAX-NULL"}) setVar(env, kw, env.regainSymbolNode(kw));
+    setVar(env, "PAUSE", ZnLspNode::createStringNode("\\", 1));
+    setVar(env, "JDRX_CMD_MODAL", ZnLspNode::createShortNode(0));
+    setVar(env, "ACRX_CMD_REDRAW", ZnLspNode::createShortNode(4));
+    setVar(env, "ACRX_CMD_TRANSPARENT", ZnLspNode::createShortNode(1));
+    setVar(env, "ACRX_CMD_USEPICKSET", ZnLspNode::createShortNode(2));
+    for (const char* kw : {":PROG-ID", ":TLB-FILENAME", ":METHODS-PREFIX", ":PROPERTIES-PREFIX", ":CONSTANTS-PREFIX"})
+        setVar(env, kw, env.regainSymbolNode(kw));
+    return true;
+}

@@ -1,0 +1,169 @@
+// The error built-ins: *ERROR*, EXIT and QUIT, the catch-all family, VL-BT
+// and the pop-error mode functions.
+#include <string>
+
+#include "jdads.h"
+#include "jdedit.h"
+#include "znlspenv.h"
+#include "znlsperror.h"
+#include "znlsplist.h"
+
+namespace {
+
+ZnLspNode* nil() { return ZnLspNode::quickCreateNilNode(); }
+
+// *ERROR* message: the built-in handler prints nothing.
+ZnLspNode* fnBuiltinErrorHandler(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) { return nil(); }
+
+// EXIT / QUIT
+ZnLspNode* fnQuit(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+    err.SetError(ERR_QUIT_EXIT);
+    resbuf rb{};
+    rb.restype = JdRtShort;
+    rb.resval.rint = 2;
+    jdedSetVar(L"ERRNO", &rb);
+    return nullptr;
+}
+
+// VL-CATCH-ALL-APPLY function [argument-list]
+ZnLspNode* fnCatchAllApply(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    ZnLspNode* f = args.getArgEx(0);
+    if (env.checkRefFun(f)) {
+        err.SetMessage(std::string("排序函数错误: ") + f->valueToString(true).bytes());
+        return nullptr;
+    }
+    ZnLspNodeRef fn;
+    if (f->IsSymbolNode()) {
+        fn.reset(f->eval(env, err));
+        if (!fn) return nullptr;
+    } else if (f->IsList() && !f->IsLspFalse() && asList(f)->first()->IsSymbolNode()) {
+        // A quoted (LAMBDA ...) list is evaluated as APPLY does.
+        fn.reset(f->eval(env, err));
+        if (!fn) return nullptr;
+    } else {
+        fn = ZnLspNodeRef::share(f);
+    }
+    if (!fn->IsFunctionObject() || fn->IsLspFalse()) {
+        err.SetError(ERR_BAD_FUNCTION, fn->valueToAcadString(true));
+        return nullptr;
+    }
+    ZnLspArgument callArgs;
+    if (args.ArgCount() > 1) {
+        ZnLspNode* list = args.getArgEx(1);
+        if (!list->IsLspFalse()) {
+            const ZnLspListNode* l = asList(list);
+            if (!l) {
+                err.SetNilError();
+                return nullptr;
+            }
+            if (l->isDotted()) {
+                err.SetMessage(std::string("参数列表尾部有错: ") + list->valueToString(true).bytes());
+                return nullptr;
+            }
+            for (size_t i = 0; i < l->length(); ++i) callArgs.PushArg(l->item(i)->AddRef());
+        }
+    }
+    if (fn->IsRefParam()) {
+        err.SetMessage(std::string("无法应用特殊格式: ") + static_cast<ZnLspFunctionNode*>(fn.get())->functionRawName());
+        return nullptr;
+    }
+    ++env.m_catchDepth;
+    ZnLspNode* r = static_cast<ZnLspFunctionNode*>(fn.get())->Execute(callArgs, env, err);
+    --env.m_catchDepth;
+    if (r) return r;
+    // Errors are caught; EXIT, QUIT and exit values are not.
+    if (err.state() != ZnLspErrorObjectNode::ERROR || err.isExitOrQuitErr() || !err.peekValue()) return nullptr;
+    ZnLspNode* caught = err.deepCloneItem(false);
+    err.SetOk();
+    err.setPorcErrorInList(false);
+    return caught;
+}
+
+const ZnLspErrorObjectNode* asErrorObject(const ZnLspNode* n) {
+    return n->type() == LSP_TYPE_ERROROBJECT ? static_cast<const ZnLspErrorObjectNode*>(n) : nullptr;
+}
+
+// VL-CATCH-ALL-ERROR-P value
+ZnLspNode* fnCatchAllErrorP(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&) {
+    const ZnLspErrorObjectNode* e = asErrorObject(args.getArgEx(0));
+    return e && e->state() == ZnLspErrorObjectNode::ERROR ? ZnLspNode::quickCreateTNode(env) : nil();
+}
+
+// VL-CATCH-ALL-ERROR-MESSAGE error-object
+ZnLspNode* fnCatchAllErrorMessage(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+    const ZnLspErrorObjectNode* e = asErrorObject(args.getArgEx(0));
+    if (!e) {
+        err.SetMessage(std::string("参数不是 vl-catch-all-apply 错误: ") + args.getArgEx(0)->valueToString(true).bytes());
+        return nullptr;
+    }
+    if (e->state() != ZnLspErrorObjectNode::ERROR) {
+        err.SetMessage(std::string("对不可捕获错误进行解析"));
+        return nullptr;
+    }
+    return e->getValue();
+}
+
+// VL-BT
+ZnLspNode* fnVlBt(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) { return nil(); }
+
+const wchar_t* const kPopAdvice =
+    L"\n调用(*push-error-using-command*)前无法从 *error* 调用(command)。\n建议将(command)调用转换为(command - s)。";
+
+// *PUSH-ERROR-USING-COMMAND* / *PUSH-ERROR-USING-STACK*
+ZnLspNode* fnPushError(ZnLspArgument&, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (!env.isOriginErrorHandle()) env.startMonitorPopError();
+    else if (err.isNodeInError()) env.clearPopError();
+    return ZnLspNode::quickCreateTNode(env);
+}
+
+// *POP-ERROR-MODE*
+ZnLspNode* fnPopErrorMode(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (env.isOriginErrorHandle()) {
+        if (args.ArgCount()) {
+            err.SetError(ERR_TOO_MANY_ARGS);
+            return nullptr;
+        }
+        if (!env.hasPopError() && env.isInMonitorPopError()) {
+            env.clearPopError();
+            err.SetOk();
+            return ZnLspNode::createNoneNode(env);
+        }
+        err.SetMessage(std::string("(*pop-error-mode*)下溢。"));
+        return nullptr;
+    }
+    if (!args.ArgCount()) {
+        if (!env.hasPopError()) {
+            if (err.isNodeInError()) env.clearPopError();
+            err.SetOk();
+            return ZnLspNode::createNoneNode(env);
+        }
+        if (!err.isNodeInError()) jdutPrintf(L"\r\n%s", L"(*pop-error-mode*)下溢。");
+        jdutPrintf(L"%s", kPopAdvice);
+        err.SetExitValue(ZnLspNode::createNoneNode(env));
+        return nullptr;
+    }
+    jdutPrintf(L"\r\n%s", L"参数太多");
+    jdutPrintf(L"%s", kPopAdvice);
+    err.SetExitValue(ZnLspNode::createNoneNode(env));
+    return nullptr;
+}
+
+}  // namespace
+
+extern const ZnLspBuiltinDef g_znErrorFunctions[] = {
+    ZN_BUILTIN("*ERROR*", fnBuiltinErrorHandler, 0, -1),
+    ZN_BUILTIN("EXIT", fnQuit, 0, 0),
+    ZN_BUILTIN("QUIT", fnQuit, 0, 0),
+    ZN_BUILTIN("VL-CATCH-ALL-APPLY", fnCatchAllApply, 1, 2),
+    ZN_BUILTIN("VL-CATCH-ALL-ERROR-P", fnCatchAllErrorP, 1, 1),
+    ZN_BUILTIN("VL-CATCH-ALL-ERROR-MESSAGE", fnCatchAllErrorMessage, 1, 1),
+    ZN_BUILTIN("VL-BT", fnVlBt, 0, -1),
+    ZN_BUILTIN("*PUSH-ERROR-USING-COMMAND*", fnPushError, 0, 0),
+    ZN_BUILTIN("*PUSH-ERROR-USING-STACK*", fnPushError, 0, 0),
+    ZN_BUILTIN("*POP-ERROR-MODE*", fnPopErrorMode, 0, -1),
+    ZN_BUILTIN_END,
+};
+
+bool ZnLspEvalParamFunctionNode::isOriginErrorFun() const {
+    return def() && def()->fn == fnBuiltinErrorHandler;
+}

@@ -1,0 +1,561 @@
+// Evaluation: list forms, calls of every kind of function, user-function
+// binding, the evaluation of node arrays and texts, and error processing.
+#include <sys/resource.h>
+
+#include <cstring>
+#include <vector>
+
+#include "jdads.h"
+#include "jdedit.h"
+#include "znlspenv.h"
+#include "znlspeval.h"
+#include "znlsperror.h"
+#include "znlsplist.h"
+#include "znlspmodule.h"
+#include "znlspparser.h"
+
+// --- C stack guard ------------------------------------------------------------------
+
+namespace {
+const char* g_stackBase = nullptr;
+size_t g_stackBudget = 0;
+
+size_t stackBudget() {
+    struct rlimit rl;
+    size_t limit = 8u << 20;
+    if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) limit = size_t(rl.rlim_cur);
+    if (limit > (256u << 20)) limit = 256u << 20;
+    // Keep a generous margin for the host's frames and for the built-ins.
+    return limit > (2u << 20) ? limit - (limit / 4 > (1u << 20) ? limit / 4 : (1u << 20)) : limit / 2;
+}
+}  // namespace
+
+ZnLspStackScope::ZnLspStackScope() {
+    if (!g_stackBase) {
+        char probe;
+        g_stackBase = &probe;
+        g_stackBudget = stackBudget();
+        m_outermost = true;
+    }
+}
+
+ZnLspStackScope::~ZnLspStackScope() {
+    if (m_outermost) g_stackBase = nullptr;
+}
+
+bool znStackExhausted(ZnLspErrorObjectNode& err) {
+    char probe;
+    if (!g_stackBase) return false;
+    size_t used = size_t(g_stackBase > &probe ? g_stackBase - &probe : &probe - g_stackBase);
+    if (used < g_stackBudget) return false;
+    err.SetMessage(std::string(kZnStackOverflowMessage));
+    return true;
+}
+
+// --- Argument vector --------------------------------------------------------------------
+
+ZnLspArgument::~ZnLspArgument() {
+    clear();
+    if (m_items != m_inline) znlsp_pool::deallocate(m_items);
+}
+
+void ZnLspArgument::grow(size_t need) {
+    size_t cap = m_cap * 2;
+    if (cap < need) cap = need;
+    auto** items = static_cast<ZnLspNode**>(znlsp_pool::allocate(cap * sizeof(ZnLspNode*)));
+    std::memcpy(items, m_items, m_count * sizeof(ZnLspNode*));
+    if (m_items != m_inline) znlsp_pool::deallocate(m_items);
+    m_items = items;
+    m_cap = cap;
+}
+
+void ZnLspArgument::PushArg(ZnLspNode* node) {
+    if (m_count == m_cap) grow(m_count + 1);
+    m_items[m_count++] = node;
+}
+
+void ZnLspArgument::SetArg(size_t i, ZnLspNode* node) {
+    if (i >= m_count) resize_args(i + 1);
+    ZnLspNode* old = m_items[i];
+    m_items[i] = node;
+    ZnLspNode::FreeNodeItem(old);
+}
+
+void ZnLspArgument::resize_args(size_t n) {
+    while (m_count > n) ZnLspNode::FreeNodeItem(m_items[--m_count]);
+    if (n > m_cap) grow(n);
+    while (m_count < n) m_items[m_count++] = nullptr;
+}
+
+void ZnLspArgument::SetArgNode(const ZnLspNode* list, size_t start) {
+    const ZnLspListNode* l = asList(list);
+    if (!l) return;
+    for (size_t i = start; i < l->length(); ++i) PushArg(l->item(i)->AddRef());
+}
+
+void ZnLspArgument::DicardArg(size_t i) {
+    if (i >= m_count) return;
+    ZnLspNode::FreeNodeItem(m_items[i]);
+    std::memmove(m_items + i, m_items + i + 1, (m_count - i - 1) * sizeof(ZnLspNode*));
+    --m_count;
+}
+
+ZnLspNode* ZnLspArgument::TakeArg(size_t i) {
+    if (i >= m_count) return nullptr;
+    ZnLspNode* n = m_items[i];
+    m_items[i] = nullptr;
+    return n;
+}
+
+ZnLspNodePtrArray* ZnLspArgument::Convert2ListNode(long first, long last) const {
+    ZnLspNodePtrArray* a = ZnLspNodePtrArray::alloc_me();
+    if (first < 0) first = 0;
+    size_t end = last < 0 ? m_count : std::min(m_count, size_t(last) + 1);
+    for (size_t i = size_t(first); i < end; ++i) a->AddNode(m_items[i]->AddRef());
+    return a;
+}
+
+void ZnLspArgument::clear() {
+    while (m_count) ZnLspNode::FreeNodeItem(m_items[--m_count]);
+}
+
+bool ZnLspArgument::checkParamNum(long min, long max, long& count, ZnLspErrorObjectNode& err) const {
+    count = long(m_count);
+    if (count < min) {
+        err.SetError(ERR_TOO_FEW_ARGS);
+        return false;
+    }
+    if (max != -1 && count > max) {
+        err.SetError(ERR_TOO_MANY_ARGS);
+        return false;
+    }
+    return true;
+}
+
+// --- Function values ---------------------------------------------------------------------
+
+ZNLSP_IMPLEMENT_CLASS(ZnLspRefParamFunctionNode, LSP_TYPE_REFPARAMFUN, ZnLspFunctionNode)
+ZNLSP_IMPLEMENT_CLASS(ZnLspEvalParamFunctionNode, LSP_TYPE_EVALPARAMFUN, ZnLspFunctionNode)
+ZNLSP_IMPLEMENT_CLASS(ZnLspDefunNode, LSP_TYPE_DEFUN, ZnLspFunctionNode)
+
+bool ZnLspFunctionNode::Compare(compare_type kind, const ZnLspNode* other, ZnLspErrorObjectNode& err, double) const {
+    switch (kind) {
+    case CMP_EQ:
+    case CMP_EQUAL: return this == other;
+    case CMP_NE: return this != other;
+    default:
+        if (other->IsLspFalse()) return kind == CMP_GT || kind == CMP_GE;
+        {
+            std::string detail;
+            appendValueText(detail, true);
+            detail += ' ';
+            other->appendValueText(detail, true);
+            err.SetError(ERR_BAD_COMPARE_ARG, detail.c_str());
+        }
+        return false;
+    }
+}
+
+ZnLspNode* ZnLspBuiltinFunctionNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (!m_def || (!m_def->fn && !m_def->magicFn)) {
+        err.SetMessage(std::string("anonymous error"));
+        return nullptr;
+    }
+    if (m_def->minArgs > 0 || m_def->maxArgs >= 0) {
+        long n;
+        if (!args.checkParamNum(m_def->minArgs, m_def->maxArgs, n, err)) return nullptr;
+    }
+    if (m_def->fn) return m_def->fn(args, env, err);
+    return m_def->magicFn(args, env, err, m_def->magic);
+}
+
+void ZnLspBuiltinFunctionNode::appendValueText(std::string& out, bool) const {
+    char buf[64];
+    const void* addr = m_def ? (m_def->fn ? reinterpret_cast<const void*>(m_def->fn)
+                                          : reinterpret_cast<const void*>(m_def->magicFn))
+                             : nullptr;
+    std::snprintf(buf, sizeof buf, "#<SUBR @%016lx ", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(addr)));
+    out += buf;
+    out += functionRawName();
+    out += '>';
+}
+
+void ZnLspDefunNode::appendValueText(std::string& out, bool) const {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "#<SUBR @%016lx ", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(m_list)));
+    out += buf;
+    out += m_name.bytes();
+    out += '>';
+}
+
+ZnLspNode* ZnLspDefunNode::regainSymbolPtr(ZnLspBoard& board) const {
+    return new ZnLspDefunNode(m_list ? m_list->regainSymbolPtr(board) : nullptr, m_name);
+}
+
+ZnLspNode* ZnLspDefunNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (!m_list) {
+        err.SetError(ERR_SYNTAX);
+        return nullptr;
+    }
+    // Held for the call, so that a redefinition during the call does not
+    // disturb the running body.
+    ZnLspNodeRef body = ZnLspNodeRef::share(m_list);
+    return znDoListFunction(body.get(), args, env, err);
+}
+
+ZnLspNode* ZnLspListNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    ZnLspNodeRef self = ZnLspNodeRef::share(this);
+    return znDoListFunction(this, args, env, err);
+}
+
+// --- Calls ---------------------------------------------------------------------------------
+
+namespace {
+void setNoFunction(ZnLspErrorObjectNode& err, const ZnLspNode* head) {
+    if (head && head->IsSymbolNode())
+        err.SetError(ERR_NO_FUNCTION, static_cast<const ZnLspSymbolNode*>(head)->SymbolName().c_str());
+    else
+        err.SetError(ERR_NO_FUNCTION, "NIL");
+}
+
+void setBadFunction(ZnLspErrorObjectNode& err, const ZnLspNode* value) {
+    err.SetError(ERR_BAD_FUNCTION, value->valueToAcadString(true));
+}
+
+void setSpecialFormRefused(ZnLspErrorObjectNode& err, const char* name) {
+    err.SetMessage(std::string("无法应用特殊格式: ") + (name ? name : ""));
+}
+}  // namespace
+
+ZnLspNode* znApplyFunction(ZnLspNode* fn, ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err,
+                           const char* nameForError) {
+    if (fn->IsRefParam()) {
+        setSpecialFormRefused(err, nameForError ? nameForError : static_cast<ZnLspFunctionNode*>(fn)->functionRawName());
+        return nullptr;
+    }
+    return static_cast<ZnLspFunctionNode*>(fn)->Execute(args, env, err);
+}
+
+ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    size_t n = m_count;
+    if (!n) return quickCreateNilNode();
+    if (n >= 3 && item(n - 2)->IsDot()) {
+        err.SetMessage(std::string(kZnDotPositionMessage));
+        return nullptr;
+    }
+    if (znStackExhausted(err)) return nullptr;
+    ZnLspNode* head = item(0);
+    if (head->IsSymbolNode()) {
+        if (ZnLspFunctionNode* special = static_cast<ZnLspSymbolNode*>(head)->refFun()) {
+            ZnLspArgument args;
+            for (size_t i = 1; i < n; ++i) args.PushArg(item(i)->AddRef());
+            ZnLspNodeRef hold = ZnLspNodeRef::share(this);
+            return special->Execute(args, env, err);
+        }
+    }
+    ZnLspNodeRef hold = ZnLspNodeRef::share(this);
+    ZnLspArgument args;
+    for (size_t i = 1; i < n; ++i) {
+        ZnLspNode* v = item(i)->eval(env, err);
+        if (!v) return nullptr;
+        args.PushArg(v);
+    }
+    ZnLspNodeRef fn(head->eval(env, err));
+    if (!fn) return nullptr;
+    if (fn->IsFunctionObject() && !fn->IsLspFalse()) {
+        if (fn->IsRefParam()) {
+            setSpecialFormRefused(err, head->IsSymbolNode() ? static_cast<ZnLspSymbolNode*>(head)->SymbolName().c_str()
+                                                            : static_cast<ZnLspFunctionNode*>(fn.get())->functionRawName());
+            return nullptr;
+        }
+        return static_cast<ZnLspFunctionNode*>(fn.get())->Execute(args, env, err);
+    }
+    if (fn->IsLspFalse()) {
+        setNoFunction(err, head);
+        return nullptr;
+    }
+    setBadFunction(err, fn.get());
+    return nullptr;
+}
+
+// --- User functions --------------------------------------------------------------------------
+
+namespace {
+struct Binding {
+    ZnLspSymbolNode* symbol;
+    ZnLspNode* saved;   // owned
+};
+
+// Bindings of one call, restored in binding order on every path.
+class BindingFrame {
+public:
+    ~BindingFrame() {
+        for (Binding& b : m_items) b.symbol->setValue(b.saved);
+    }
+    void bind(ZnLspSymbolNode* sym, ZnLspNode* value) { m_items.push_back({sym, sym->exchangeValue(value)}); }
+    bool isBound(const ZnLspSymbolNode* sym) const {
+        for (const Binding& b : m_items)
+            if (b.symbol == sym) return true;
+        return false;
+    }
+
+private:
+    // Most functions bind a handful of names: keep them inline.
+    struct SmallVec {
+        Binding inl[8];
+        std::vector<Binding> heap;
+        size_t n = 0;
+        void push_back(Binding b) {
+            if (n < 8) inl[n] = b;
+            else heap.push_back(b);
+            ++n;
+        }
+        struct It {
+            SmallVec* v;
+            size_t i;
+            Binding& operator*() { return i < 8 ? v->inl[i] : v->heap[i - 8]; }
+            It& operator++() { ++i; return *this; }
+            bool operator!=(const It& o) const { return i != o.i; }
+        };
+        It begin() { return {this, 0}; }
+        It end() { return {this, n}; }
+        struct CIt {
+            const SmallVec* v;
+            size_t i;
+            const Binding& operator*() const { return i < 8 ? v->inl[i] : v->heap[i - 8]; }
+            CIt& operator++() { ++i; return *this; }
+            bool operator!=(const CIt& o) const { return i != o.i; }
+        };
+        CIt begin() const { return {this, 0}; }
+        CIt end() const { return {this, n}; }
+    } m_items;
+};
+
+bool isSlash(const ZnLspNode* n) {
+    const ZnLspString& name = static_cast<const ZnLspSymbolNode*>(n)->SymbolName();
+    return name.length() == 1 && name.c_str()[0] == '/';
+}
+
+// Binds parameters and locals; false with the error set.
+bool bindParameters(const ZnLspListNode* params, ZnLspArgument& args, BindingFrame& frame, ZnLspErrorObjectNode& err) {
+    size_t argc = args.ArgCount();
+    size_t argi = 0;
+    bool locals = false;
+    for (size_t i = 0; i < params->length(); ++i) {
+        ZnLspNode* p = params->item(i);
+        if (!p->IsSymbolNode()) {
+            err.SetError(ERR_SYNTAX, "Syntax error with function");
+            return false;
+        }
+        auto* sym = static_cast<ZnLspSymbolNode*>(p);
+        if (isSlash(p)) {
+            if (locals) {
+                err.SetError(ERR_SYNTAX, "Syntax error with function");
+                return false;
+            }
+            if (argi < argc) {
+                err.SetError(ERR_TOO_MANY_ARGS, "ExtraParam");
+                return false;
+            }
+            locals = true;
+            continue;
+        }
+        if (!locals) {
+            if (argi >= argc) {
+                err.SetError(ERR_TOO_FEW_ARGS, "LackParam");
+                return false;
+            }
+            frame.bind(sym, args.getArgEx(argi++)->AddRef());
+            continue;
+        }
+        if (sym->SymbolName() == ZnLspString("T")) {
+            err.SetMessage(std::string("要绑定的对象不正确: T"));
+            return false;
+        }
+        if (frame.isBound(sym)) continue;
+        frame.bind(sym, ZnLspNode::quickCreateNilNode());
+    }
+    if (argi < argc) {
+        err.SetError(ERR_TOO_MANY_ARGS, "ExtraParam");
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+ZnLspNode* znDoListFunction(const ZnLspNode* functionList, ZnLspArgument& args, ZnLspEnv& env,
+                            ZnLspErrorObjectNode& err) {
+    const ZnLspListNode* fl = asList(functionList);
+    if (!fl || fl->isEmptyList() || !(fl->item(0)->IsList() || fl->item(0)->IsNil())) {
+        if (functionList) setBadFunction(err, functionList);
+        else err.SetError(ERR_BAD_FUNCTION);
+        return nullptr;
+    }
+    if (fl->length() < 2) {
+        err.SetError(ERR_SYNTAX, "函数语法错误");
+        return nullptr;
+    }
+    if (znStackExhausted(err)) return nullptr;
+    if (env.IsUserBreak()) {
+        err.SetError(ERR_CANCELLED);
+        return nullptr;
+    }
+    ZnLspNode* result = nullptr;
+    {
+        BindingFrame frame;
+        const ZnLspNode* params = fl->item(0);
+        bool bound = true;
+        if (params->IsLspFalse()) {
+            if (args.ArgCount()) {
+                err.SetError(ERR_TOO_MANY_ARGS, "ExtraParam");
+                bound = false;
+            }
+        } else {
+            bound = bindParameters(static_cast<const ZnLspListNode*>(params), args, frame, err);
+        }
+        if (bound) result = znExecuteBody(fl, 1, env, err);
+        if (!result && !err.isNodeInError()) {
+            // The error is processed here, while this call's bindings are
+            // still in place (a user *error* handler sees the locals).
+            err.setPorcErrorInList(true);
+            ZnLspNode::FreeNodeItem(err.procError(env));
+        }
+    }
+    return result;
+}
+
+// --- Evaluating node arrays and bodies ---------------------------------------------------
+
+namespace {
+// Evaluates one element that is not in last position, for its effect only.
+// Returns false (with the error set) when evaluation must stop.
+bool evalForEffect(ZnLspNode* e, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    uint32_t t = e->type();
+    if (t == LSP_TYPE_DOT) {
+        err.SetMessage(std::string(kZnDotPositionMessage));
+        return false;
+    }
+    if (t != LSP_TYPE_LIST) return true;   // atoms, symbols and other values
+    const ZnLspListNode* l = static_cast<const ZnLspListNode*>(e);
+    if (l->isEmptyList()) return true;
+    env.enterListNode();
+    ZnLspNode* r = e->eval(env, err);
+    env.leaveListNode();
+    if (!r) return false;
+    r->Release();
+    return true;
+}
+
+template <class ItemAt>
+ZnLspNode* executeSequence(size_t start, size_t n, ItemAt itemAt, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (start >= n) return ZnLspNode::quickCreateNilNode();
+    for (size_t i = start; i + 1 < n; ++i)
+        if (!evalForEffect(itemAt(i), env, err)) return nullptr;
+    env.enterListNode();
+    ZnLspNode* r = itemAt(n - 1)->eval(env, err);
+    env.leaveListNode();
+    return r;
+}
+}  // namespace
+
+ZnLspNode* znExecuteBody(const ZnLspListNode* list, size_t start, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    return executeSequence(start, list->length(), [list](size_t i) { return list->item(i); }, env, err);
+}
+
+ZnLspNode* ZnLspEngine::ExecuteLspNode(ZnLspNodePtrArray* array, size_t start, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (!array) {
+        err.SetOk();
+        return ZnLspNode::quickCreateNilNode();
+    }
+    ZnLspStackScope scope;
+    return executeSequence(start, array->arrayLength(), [array](size_t i) { return array->GetItem(i); }, env, err);
+}
+
+int ZnLspEngine::LexicalAnalysis(const ZnLspString& text, ZnLspEnv& env, ZnLspNodePtrArray*& forms) {
+    return znReadAllForms(env, text.c_str(), text.length(), forms);
+}
+
+int ZnLspEngine::LexicalAnalysisW(const JdString& text, ZnLspEnv& env, ZnLspNodePtrArray*& forms) {
+    return znReadAllFormsW(env, text.kwszPtr(), text.length(), forms);
+}
+
+ZnLspNode* ZnLspEngine::EvaluateText(const ZnLspString& text, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    ZnLspNodePtrArray* forms = nullptr;
+    int code = LexicalAnalysis(text, env, forms);
+    ZnLspNode* result = nullptr;
+    if (code == 0 || code == RD_MORE_LPARENS || code == RD_MORE_RPARENS) {
+        if (forms) result = ExecuteLspNode(forms, 0, env, err);
+        // An unbalanced text still evaluates the forms that could be read;
+        // the reader's code is then reported.
+        if (code && err.IsOk()) err.SetError(code);
+    } else {
+        err.SetError(code);
+    }
+    ZnLspNodePtrArray::FreeNodesArray(forms);
+    return result;
+}
+
+// --- Error processing ------------------------------------------------------------------------
+
+ZnLspNode* ZnLspErrorObjectNode::procError(ZnLspEnv& env) {
+    if (m_state == OK || !m_value) return nullptr;
+    switch (m_state) {
+    case EXIT_VALUE: return env.isDocEnv() ? nullptr : m_value->AddRef();
+    case EXIT_ERROR: m_state = ERROR; return nullptr;
+    case PASS_VALUE: return m_value->AddRef();
+    case HARD_ERROR:
+        if (!env.isDocEnv()) return nullptr;
+        return createCADStringNode(JdString(L" 出现异常(硬错误) ") + m_value->valueToAcadString(false));
+    default: break;
+    }
+    ZnLspNode* handlerValue = env.GetSymbolValue("*ERROR*");
+    if (!handlerValue || handlerValue->IsLspFalse()) return m_value->AddRef();
+
+    // Errors inside VL-CATCH-ALL-APPLY are caught, not handled.
+    if (env.m_catchDepth > 0) {
+        if (m_errInList) m_errInList = false;
+        return nullptr;
+    }
+
+    ZnLspErrorObjectNode inner;
+    inner.setNodeInError(true);
+    inner.setPorcErrorInList(m_errInList);
+    ZnLspNodeRef handler;
+    if (handlerValue->IsList()) handler = ZnLspNodeRef::share(handlerValue);
+    else handler.reset(handlerValue->eval(env, inner));
+    if (!handler || !(handler->IsFunctionObject() && !handler->IsLspFalse())) {
+        JdString text = JdString(L"*error* 函数中出错 ") + JdString(L"函数错误: ") +
+                        (handler ? handler->valueToAcadString(true) : JdString(L"nil"));
+        SetError(ERR_MESSAGE, text);
+        return m_value->AddRef();
+    }
+    if (handler->type() == LSP_TYPE_EVALPARAMFUN &&
+        static_cast<ZnLspEvalParamFunctionNode*>(handler.get())->isOriginErrorFun()) {
+        if (m_errInList) {
+            m_errInList = false;
+            return nullptr;
+        }
+        return m_value->AddRef();
+    }
+    if (handler->IsRefParam()) {
+        JdString text = JdString(L"*error* 函数中出错 ") + JdString(L"无法应用特殊格式: ") +
+                        JdString::fromUtf8(static_cast<ZnLspFunctionNode*>(handler.get())->functionRawName());
+        SetError(ERR_MESSAGE, text);
+        return m_value->AddRef();
+    }
+
+    // A user handler runs once, here, with the message. The error then
+    // unwinds silently: no message is left to print.
+    ZnLspArgument hargs;
+    hargs.PushArg(m_value->AddRef());
+    bool outerFlag = env.isNodeInError();
+    env.setNodeInError(true);
+    ZnLspNode* r = static_cast<ZnLspFunctionNode*>(handler.get())->Execute(hargs, env, inner);
+    env.setNodeInError(outerFlag);
+    ZnLspNode::FreeNodeItem(r);
+    if (!r && inner.state() == ERROR && inner.peekValue() && !inner.peekValue()->IsLspFalse())
+        jdutPrintf(L"; 错误: %s\n", inner.peekValue()->valueToAcadString(false).kwszPtr());
+    m_errInList = false;
+    setValue(nullptr);   // state stays "error": every enclosing evaluation unwinds
+    return nullptr;
+}
