@@ -322,6 +322,9 @@ ZnLspNode* fnApply(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err
     ZnLspNode* f = args.getArgEx(0);
     ZnLspNode* list = args.getArgEx(1);
     if (ZnLspFunctionNode* special = env.checkRefFun(f)) {
+        // Each element reaches the special form as a form that evaluates to
+        // it; QUOTE, which evaluates nothing, receives the elements as they are.
+        bool isQuote = static_cast<ZnLspSymbolNode*>(f)->SymbolName() == ZnLspString("QUOTE");
         ZnLspArgument quoted;
         if (!list->IsLspFalse()) {
             const ZnLspListNode* l = asList(list);
@@ -330,6 +333,10 @@ ZnLspNode* fnApply(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err
                 return nullptr;
             }
             for (size_t i = 0; i < l->length(); ++i) {
+                if (isQuote) {
+                    quoted.PushArg(l->item(i)->AddRef());
+                    continue;
+                }
                 ZnLspNodePtrArray* q = ZnLspNodePtrArray::alloc_me();
                 q->AddNode(env.regainSymbolNode("QUOTE"));
                 q->AddNode(l->item(i)->AddRef());
