@@ -19,6 +19,9 @@
 namespace {
 const char* g_stackBase = nullptr;
 size_t g_stackBudget = 0;
+// Stack granted on top of the budget while an *error* handler runs, so that
+// a handler can still run after the stack was used up.
+size_t g_stackGrace = 0;
 
 size_t stackBudget() {
     struct rlimit rl;
@@ -47,7 +50,7 @@ bool znStackExhausted(ZnLspErrorObjectNode& err) {
     char probe;
     if (!g_stackBase) return false;
     size_t used = size_t(g_stackBase > &probe ? g_stackBase - &probe : &probe - g_stackBase);
-    if (used < g_stackBudget) return false;
+    if (used < g_stackBudget + g_stackGrace) return false;
     err.SetMessage(std::string(kZnStackOverflowMessage));
     return true;
 }
@@ -550,7 +553,10 @@ ZnLspNode* ZnLspErrorObjectNode::procError(ZnLspEnv& env) {
     hargs.PushArg(m_value->AddRef());
     bool outerFlag = env.isNodeInError();
     env.setNodeInError(true);
+    size_t grace = g_stackGrace;
+    if (!grace) g_stackGrace = g_stackBudget / 8;
     ZnLspNode* r = static_cast<ZnLspFunctionNode*>(handler.get())->Execute(hargs, env, inner);
+    g_stackGrace = grace;
     env.setNodeInError(outerFlag);
     ZnLspNode::FreeNodeItem(r);
     if (!r && inner.state() == ERROR && inner.peekValue() && !inner.peekValue()->IsLspFalse())

@@ -1,0 +1,182 @@
+// Environments, boards, the white board, the error object's states and the
+// built-in registry.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "jdhost.h"
+#include "znlspboard.h"
+#include "znlspdocenv.h"
+#include "znlsperror.h"
+#include "znlspeval.h"
+#include "znlspmodule.h"
+
+namespace {
+
+struct EnvHolder {
+    ZnLspDocEnv* env = new ZnLspDocEnv();
+    EnvHolder() { env->InitEnv(nullptr); }
+    ~EnvHolder() { env->Release(); }
+};
+
+std::string evalPrinted(ZnLspEnv& env, const char* text, ZnLspErrorObjectNode& err) {
+    ZnLspStackScope scope;
+    ZnLspNodeRef v(ZnLspEngine::EvaluateText(ZnLspString(text), env, err));
+    if (!v) return "<none>";
+    return v->valueToString(true).bytes();
+}
+
+TEST(Board, InternsOneSymbolPerNameAndSwapsValues) {
+    ZnLspBoard* board = new ZnLspBoard();
+    ZnLspSymbolNode* a = board->intern("A");
+    EXPECT_EQ(a, board->intern("A"));
+    EXPECT_EQ(nullptr, board->FindSymbol("a"));   // the board itself does not fold case
+    EXPECT_TRUE(a->value()->IsNil());              // an empty cell reads as nil
+
+    EXPECT_EQ(nullptr, board->SwapSymbolValue("B", ZnLspNode::createNumberNode(1)));   // created
+    ZnLspNodeRef old(board->SwapSymbolValue("B", ZnLspNode::createNumberNode(2)));
+    EXPECT_EQ("1", old->valueToString(false).bytes());
+    EXPECT_EQ("2", board->GetSymbolValue("B")->valueToString(false).bytes());
+    EXPECT_EQ(board->FindSymbol("B"), board->SwapSymbolValue("B", nullptr));           // reset to nil
+    EXPECT_TRUE(board->GetSymbolValue("B")->IsNil());
+    EXPECT_EQ(nullptr, board->GetSymbolValue("NOPE"));
+    ZnLspNodeRef copy(board->CopySymbolValue("NOPE"));
+    EXPECT_TRUE(copy->IsNil());
+
+    // A function stored in its own symbol does not keep the board alive.
+    board->SetSymbolValue("SELF", board->regainSymbolNode("SELF"));
+    board->Release();
+}
+
+TEST(Environment, TwoDocumentsHaveDistinctSymbols) {
+    EnvHolder d1, d2;
+    ZnLspErrorObjectNode err;
+    evalPrinted(*d1.env, "(setq x 1)", err);
+    evalPrinted(*d2.env, "(setq x 2)", err);
+    EXPECT_EQ("1", evalPrinted(*d1.env, "x", err));
+    EXPECT_EQ("2", evalPrinted(*d2.env, "x", err));
+    EXPECT_NE(d1.env->FindSymbol("X"), d2.env->FindSymbol("X"));
+}
+
+TEST(Environment, WhiteBoardValuesReachLaterEnvironments) {
+    ZnLspEnv::GetWhiteBoard()->SetSymbolValue("WB-TEST", ZnLspNode::createNumberNode(42));
+    EnvHolder later;
+    ZnLspErrorObjectNode err;
+    EXPECT_EQ("42", evalPrinted(*later.env, "wb-test", err));
+    ZnLspEnv::GetWhiteBoard()->SwapSymbolValue("WB-TEST", nullptr);
+}
+
+TEST(Environment, EvaluationEntry) {
+    EnvHolder h;
+    ZnLspErrorObjectNode err;
+    EXPECT_EQ("3", evalPrinted(*h.env, "1 2 3", err));
+    EXPECT_EQ("1", evalPrinted(*h.env, "(setq a 1) a", err));
+    EXPECT_EQ("5", evalPrinted(*h.env, "never-bound 5", err));   // a non-last bare symbol is skipped
+    EXPECT_TRUE(err.IsOk());
+
+    ZnLspErrorObjectNode empty;
+    EXPECT_EQ("<none>", evalPrinted(*h.env, "", empty));
+    EXPECT_TRUE(empty.IsOk());
+
+    ZnLspErrorObjectNode dot;
+    evalPrinted(*h.env, "(1 . 2)", dot);
+    EXPECT_EQ(ERR_MESSAGE, dot.code());
+    EXPECT_EQ(JdString(L"输入中的点位置不正确"), dot.messageText());
+
+    // Balanced text that fails to read is an error, never a success.
+    ZnLspErrorObjectNode bad;
+    EXPECT_EQ("<none>", evalPrinted(*h.env, "(setq b 1) '(a . b c)", bad));
+    EXPECT_EQ(RD_BAD_DOT_SYNTAX, bad.code());
+    EXPECT_TRUE(h.env->GetSymbolValue("B") == nullptr || h.env->GetSymbolValue("B")->IsNil());
+
+    // An extra ')' evaluates what was read and reports the code.
+    ZnLspErrorObjectNode extra;
+    EXPECT_EQ("7", evalPrinted(*h.env, "(setq c 7))", extra));
+    EXPECT_EQ(RD_MORE_RPARENS, extra.code());
+}
+
+TEST(ErrorObject, States) {
+    ZnLspErrorObjectNode e;
+    EXPECT_TRUE(e.IsOk());
+    e.SetError(ERR_DIVIDE_BY_ZERO);
+    EXPECT_EQ(ZnLspErrorObjectNode::ERROR, e.state());
+    EXPECT_EQ(JdString(L"除数为零"), e.messageText());
+    EXPECT_EQ("#<%catch-all-apply-error%>", e.valueToString(true).bytes());
+
+    e.SetError(ERR_QUIT_EXIT);
+    EXPECT_TRUE(e.isExitOrQuitErr());
+    e.SetOk();
+    EXPECT_FALSE(e.isExitOrQuitErr());
+
+    e.SetError(ERR_BAD_ARG_TYPE, JdString(L"numberp: \"a\""));
+    EXPECT_EQ(JdString(L"参数类型错误: numberp: \"a\""), e.messageText());
+
+    e.setCatchError(0x1234);
+    EXPECT_EQ(JdString(L"CODE = 0x00001234"), e.messageText());
+
+    e.SetExitValue(ZnLspNode::createNumberNode(3));
+    EXPECT_EQ(ZnLspErrorObjectNode::EXIT_VALUE, e.state());
+    EXPECT_EQ(JdString(L"#<%error internal%>"), e.valueToAcadString(true));
+
+    ZnLspNodeRef copy(e.deepCloneItem(false));
+    EXPECT_EQ(ZnLspErrorObjectNode::EXIT_VALUE, static_cast<ZnLspErrorObjectNode*>(copy.get())->state());
+
+    // A code without a message gives the empty text.
+    e.SetError(0x1034);
+    EXPECT_TRUE(e.messageText().isEmpty());
+    e.SetError(-2);
+    EXPECT_EQ(nullptr, e.peekValue());
+}
+
+TEST(ErrorObject, ProcessingInADocumentEnvironment) {
+    EnvHolder h;
+    ZnLspErrorObjectNode e;
+    e.SetExitValue(ZnLspNode::createNumberNode(3));
+    EXPECT_EQ(nullptr, e.procError(*h.env));   // exit values show nothing in a document
+    e.SetError(ERR_TOO_FEW_ARGS);
+    ZnLspNodeRef shown(e.procError(*h.env));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ("参数太少", shown->valueToString(false).bytes());
+}
+
+// Every name of every built-in table is bound to a working function in a
+// new document environment, and calling each with a few argument shapes
+// ends in a value or an error: never a crash, never an assertion.
+TEST(Registry, EveryRegisteredNameWorks) {
+    jdhostSetInputSource([](const std::wstring&, std::wstring&) { return false; });
+    jdhostSetOutputSink([](const char*, size_t) {});
+    EnvHolder h;
+    size_t asserts = jdhostAssertCount();
+    size_t count = 0;
+    for (const ZnLspBuiltinDef* const* t = g_znBuiltinTables; *t; ++t) {
+        for (const ZnLspBuiltinDef* d = *t; d->name; ++d) {
+            ++count;
+            ZnLspNode* v = h.env->GetSymbolValue(d->name);
+            ASSERT_NE(nullptr, v) << d->name;
+            ASSERT_TRUE(v->IsFunctionObject()) << d->name;
+            EXPECT_EQ(d->special ? LSP_TYPE_REFPARAMFUN : LSP_TYPE_EVALPARAMFUN, v->type()) << d->name;
+            EXPECT_STREQ("SUBR", v->typeName()) << d->name;
+            if (d->special) continue;
+            auto* fn = static_cast<ZnLspFunctionNode*>(v);
+            for (int shape = 0; shape < 4; ++shape) {
+                ZnLspStackScope scope;
+                ZnLspArgument args;
+                if (shape == 1) args.PushArg(ZnLspNode::quickCreateNilNode());
+                if (shape == 2) args.PushArg(ZnLspNode::createStringNode("x", 1));
+                if (shape == 3) {
+                    args.PushArg(ZnLspNode::createNumberNode(1));
+                    args.PushArg(ZnLspNode::createNumberNode(2));
+                }
+                ZnLspErrorObjectNode err;
+                ZnLspNodeRef r(fn->Execute(args, *h.env, err));
+                EXPECT_TRUE(r || !err.IsOk()) << d->name << " shape " << shape << " gave no value and no error";
+            }
+        }
+    }
+    EXPECT_GT(count, 30u);
+    EXPECT_EQ(asserts, jdhostAssertCount());
+    jdhostSetInputSource(nullptr);
+    jdhostResetOutputSink();
+}
+
+}  // namespace
