@@ -29,6 +29,11 @@ class ZnLspListNodeMemory;
 class ZnLspOStream;
 class ZnLspCompileEnv;
 class znvlrobjectnode;
+class ZnLspFileHandleData;
+class ZnLspEntityData;
+class ZnLspEnityNode;
+class ZnLspSelectionSetData;
+class ZnLspSelectionSetNode;
 
 // Type codes.
 enum ZnLspTypeCode : uint32_t {
@@ -192,6 +197,10 @@ public:
     bool isPointp(double* point, bool allow2d, ZnLspErrorObjectNode* err) const;
     bool isPointp(double* point, int& dim, ZnLspErrorObjectNode* err) const;
     bool isPointp(double* point) const { int dim; return isPointp(point, dim, nullptr); }
+    // Entity names (znlspobject.h): a pointer to the node's two-word name
+    // (read only), or a copy of it.
+    bool isEntityp(long*& name, ZnLspErrorObjectNode* err) const;
+    bool isEntityp(long (&name)[2], ZnLspErrorObjectNode* err) const;
 
     // The shared singletons.
     static ZnLspNode* NILNODE;
@@ -230,6 +239,17 @@ public:
     static ZnLspNode* createListNodePnt3D(double x, double y, double z);
     static ZnLspNode* create3DPointNode(const double* pt);
     static ZnLspNode* createListNodeMatrix(const double (&m)[4][4]);
+    // Object values (znlspobject.h). The file form takes over the payload
+    // reference; the other forms taking a payload or a node share it.
+    static ZnLspNode* createFileHandleNode(ZnLspFileHandleData* data);
+    static ZnLspNode* createEntityNameNode();
+    static ZnLspNode* createEntityNameNode(const long* name);
+    static ZnLspNode* createEntityNameNode(const ZnLspEnityNode* node);
+    static ZnLspNode* createEntityNameNode(ZnLspEntityData* data);
+    static ZnLspNode* createPicksetNode();
+    static ZnLspNode* createPicksetNode(const long* name);
+    static ZnLspNode* createPicksetNode(const ZnLspSelectionSetNode* node);
+    static ZnLspNode* createPicksetNode(ZnLspSelectionSetData* data);
 
     // Module start and end: the shared singletons.
     static void initStatics();
