@@ -1,0 +1,127 @@
+// Host documents, the command stack and the module boot helper's errors:
+// reactor notifications (also when a reactor leaves while being called),
+// the current document after a close, the modification-counter stack,
+// command look-up by name, and the boot helper's answers for a missing or
+// unusable module.
+#include "jdads.h"
+#include "jdapdoc.h"
+#include "jdcmd.h"
+#include "jdhostboot.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Recorder : JdApDocManagerReactor {
+    std::vector<std::wstring> events;
+    JdApDocManagerReactor* removeOnDestroy = nullptr;
+    void documentCreated(JdApDocument* d) override { events.push_back(L"created " + std::wstring(d->fileName())); }
+    void documentBecameCurrent(JdApDocument* d) override { events.push_back(L"current " + std::wstring(d->fileName())); }
+    void documentToBeDestroyed(JdApDocument* d) override {
+        events.push_back(L"destroy " + std::wstring(d->fileName()));
+        if (removeOnDestroy) jdDocManager()->removeReactor(removeOnDestroy);
+    }
+};
+
+TEST(HostDocuments, ReactorsSeeLifeCycleAndCurrentFallsBackToLastOpened) {
+    JdApDocManager* docs = jdDocManager();
+    const size_t before = docs->documentCount();
+    Recorder first, second;
+    first.removeOnDestroy = &second;  // `second` leaves while `first` is being called
+    docs->addReactor(&first);
+    docs->addReactor(&second);
+
+    JdApDocument* a = docs->createDocument(L"A.dwg");
+    JdApDocument* b = docs->createDocument(L"B.dwg");
+    EXPECT_EQ(docs->curDocument(), b);
+    docs->setCurDocument(a);
+    docs->destroyDocument(a);
+    EXPECT_EQ(docs->curDocument(), b);
+    EXPECT_EQ(docs->documentCount(), before + 1);
+    docs->destroyDocument(a);  // no longer open: nothing happens
+
+    const std::vector<std::wstring> expected = {L"created A.dwg", L"current A.dwg", L"created B.dwg",
+                                                L"current B.dwg", L"current A.dwg", L"destroy A.dwg",
+                                                L"current B.dwg"};
+    EXPECT_EQ(first.events, expected);
+    // removed during the destroy notification, before its own turn
+    EXPECT_EQ(second.events, std::vector<std::wstring>(expected.begin(), expected.begin() + 5));
+
+    docs->removeReactor(&first);
+    docs->destroyDocument(b);
+    EXPECT_EQ(docs->documentCount(), before);
+}
+
+TEST(HostDocuments, DbmodStackRestoresSavedValues) {
+    JdApDocument doc(L"D.dwg");
+    EXPECT_EQ(doc.popDbmod(), JdError);
+    EXPECT_EQ(doc.pushDbmod(), JdNormal);
+    EXPECT_EQ(doc.pushDbmod(), JdNormal);
+    EXPECT_EQ(doc.popDbmod(), JdNormal);
+    EXPECT_EQ(doc.popDbmod(), JdNormal);
+    EXPECT_EQ(doc.popDbmod(), JdError);
+    EXPECT_EQ(doc.dbmod(), 0);
+}
+
+int g_runs = 0;
+void countRun() { ++g_runs; }
+
+TEST(HostCommands, LookupIgnoresCaseAndPrefixesAndStackIsRegistered) {
+    JdEdCommandStack* stack = jdedCommandStack();
+    EXPECT_EQ(jdrxSysRegistry()->at(L"ACRX_REGISTERED_COMMANDS"), stack);
+
+    ASSERT_EQ(stack->addCommand(L"TESTGRP", L"_TestCmd", L"本地", 0, countRun), JdNormal);
+    EXPECT_EQ(stack->addCommand(L"OTHER", L"_testcmd", L"x", 0, countRun), JdError);
+    ASSERT_EQ(stack->addCommand(L"TESTGRP", L"Second", nullptr, 0, countRun), JdNormal);
+    for (const wchar_t* name : {L"testcmd", L"_TESTCMD", L"._testCmd", L"_.TestCmd", L"本地", L"SECOND"})
+        EXPECT_EQ(stack->lookupCmd(name), countRun) << name;
+    for (const wchar_t* name : {L"", L"_", L"testcm", L"testcmdx"})
+        EXPECT_EQ(stack->lookupCmd(name), nullptr);
+
+    g_runs = 0;
+    EXPECT_TRUE(stack->runCommand(L"testcmd"));
+    EXPECT_FALSE(stack->runCommand(L"nosuch"));
+    EXPECT_EQ(g_runs, 1);
+
+    EXPECT_EQ(stack->removeCmd(L"TESTGRP", L"_TestCmd"), JdNormal);
+    EXPECT_EQ(stack->lookupCmd(L"testcmd"), nullptr);
+    EXPECT_EQ(stack->removeGroup(L"testgrp"), JdNormal);
+    EXPECT_EQ(stack->lookupCmd(L"second"), nullptr);
+    EXPECT_EQ(stack->removeGroup(L"testgrp"), JdError);
+}
+
+TEST(HostBoot, MissingOrUnusableModuleGivesClearError) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("ravn-boot-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "junk.so") << "not a library";
+
+    struct Case {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {(dir / "absent.so").string(), "was not found"},
+        {(dir / "junk.so").string(), "cannot load"},
+        // a real library without the entry points
+        {jdhostExecutableDir() + "/libravnhost.so", "does not export jdrxEntryPoint"},
+    };
+    for (const Case& c : cases) {
+        JdHostEngine host;
+        std::string error;
+        EXPECT_FALSE(jdhostBootEngine(host, error, c.path)) << c.path;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(host.module, nullptr);
+        EXPECT_EQ(host.engine, nullptr);
+        jdhostShutdownEngine(host);  // harmless on a host that did not boot
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
