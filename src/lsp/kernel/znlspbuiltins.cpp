@@ -7,11 +7,13 @@ extern const ZnLspBuiltinDef g_znSpecialForms[];
 extern const ZnLspBuiltinDef g_znKernelFunctions[];
 extern const ZnLspBuiltinDef g_znErrorFunctions[];
 extern const ZnLspBuiltinDef g_znMemFunctions[];
+extern const ZnLspBuiltinDef g_znOperatorFunctions[], g_znListFunctions[];
 
 const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znSpecialForms,
     g_znKernelFunctions,
     g_znErrorFunctions,
     g_znMemFunctions,
+    g_znOperatorFunctions, g_znListFunctions,
     nullptr,
 };
