@@ -7,6 +7,7 @@ extern const ZnLspBuiltinDef g_znSpecialForms[];
 extern const ZnLspBuiltinDef g_znKernelFunctions[];
 extern const ZnLspBuiltinDef g_znErrorFunctions[];
 extern const ZnLspBuiltinDef g_znMemFunctions[];
+extern const ZnLspBuiltinDef g_znFileFunctions[];
 extern const ZnLspBuiltinDef g_znOperatorFunctions[], g_znListFunctions[];
 
 const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
@@ -14,6 +15,7 @@ const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znKernelFunctions,
     g_znErrorFunctions,
     g_znMemFunctions,
+    g_znFileFunctions,
     g_znOperatorFunctions, g_znListFunctions,
     nullptr,
 };
