@@ -1,0 +1,144 @@
+// The console's command line (see commandline.h).
+#include "commandline.h"
+
+#include "interrupt.h"
+
+#include "jdapdoc.h"
+#include "jdcmd.h"
+#include "jdstring.h"
+#include "znlispengine.h"
+
+namespace {
+
+constexpr int kOpenList = 4116;
+constexpr int kOpenString = 4097;
+// Rounds of queued drawing text run after one input, against text that
+// keeps queueing more of itself.
+constexpr int kPendingRounds = 100;
+
+bool isBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\f' || c == L'\v'; }
+
+std::wstring trim(const std::wstring& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && isBlank(s[b])) ++b;
+    while (e > b && isBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+}  // namespace
+
+std::wstring lispStringLiteral(const std::wstring& text) {
+    std::wstring out = L"\"";
+    for (wchar_t c : text) {
+        switch (c) {
+        case L'"': out += L"\\\""; break;
+        case L'\\': out += L"\\\\"; break;
+        case L'\n': out += L"\\n"; break;
+        case L'\r': out += L"\\r"; break;
+        case L'\t': out += L"\\t"; break;
+        default: out += c;
+        }
+    }
+    out += L'"';
+    return out;
+}
+
+void CommandLine::feed(const std::wstring& line) {
+    if (m_open.empty()) {
+        dispatch(line);
+        return;
+    }
+    m_open += L'\n';
+    m_open += line;
+    checkOpenText();
+}
+
+void CommandLine::finish() {
+    if (m_open.empty()) return;
+    std::wstring text;
+    text.swap(m_open);
+    evaluate(text);
+}
+
+int CommandLine::evaluate(const std::wstring& text) {
+    int status;
+    {
+        EvaluationScope scope;
+        resbuf* result = nullptr;
+        status = m_engine->evalText(text.c_str(), &result);
+        jdutRelRb(result);
+    }
+    if (status != JdNormal) m_failed = true;
+    runPendingText();
+    return status;
+}
+
+void CommandLine::dispatch(const std::wstring& typed) {
+    const std::wstring line = trim(typed);
+    if (line.empty()) return;
+    if (line[0] == L'(') {
+        m_open = line;
+        checkOpenText();
+        return;
+    }
+    if (line[0] == L'!') {
+        const std::wstring name = trim(line.substr(1));
+        if (!name.empty()) evaluate(name);
+        return;
+    }
+    size_t end = 0;
+    while (end < line.size() && !isBlank(line[end])) ++end;
+    runCommand(line.substr(0, end));
+    if (end < line.size()) dispatch(line.substr(end));
+}
+
+// Evaluates the open text once the reader no longer asks for more lines.
+void CommandLine::checkOpenText() {
+    const int status = m_engine->checkText(m_open.c_str());
+    if (status == kOpenList || status == kOpenString) {
+        m_openStatus = status;
+        return;
+    }
+    std::wstring text;
+    text.swap(m_open);
+    evaluate(text);
+}
+
+// A LISP-defined command first, then the host's own commands; anything else
+// gets the host's unknown-command answer.
+void CommandLine::runCommand(const std::wstring& name) {
+    if (m_engine->findCommand(name.c_str())) {
+        EvaluationScope scope;
+        if (m_engine->execCommand(name.c_str()) != JdNormal) m_failed = true;
+    } else if (jdedCommandStack()->lookupCmd(name.c_str())) {
+        EvaluationScope scope;
+        jdedCommandStack()->runCommand(name.c_str());
+    } else {
+        JdString upper(name.c_str());
+        upper.makeUpper();
+        jdutPrintf(L"\n未知命令“%s”。按 F1 查看帮助。\n", upper.c_str());
+        m_failed = true;
+    }
+    runPendingText();
+}
+
+// Text queued by the drawing (for example by an application through the
+// engine) runs as typed input once the current input is done.
+void CommandLine::runPendingText() {
+    if (m_runningPending) return;
+    m_runningPending = true;
+    for (int round = 0; round < kPendingRounds; ++round) {
+        JdApDocument* doc = jdDocManager()->curDocument();
+        if (!doc || doc->pendingText().empty()) break;
+        std::wstring text;
+        text.swap(doc->pendingText());
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t nl = text.find(L'\n', start);
+            if (nl == std::wstring::npos) nl = text.size();
+            feed(text.substr(start, nl - start));
+            start = nl + 1;
+        }
+    }
+    m_runningPending = false;
+}

@@ -1,0 +1,148 @@
+// ravn: the stand-in host's command line. It loads the LISP module found
+// beside it, opens one empty drawing and drives the engine only through its
+// interface: text given with -e, LISP files named on the command line, or
+// lines typed at the terminal or read from standard input.
+#include "commandline.h"
+#include "interrupt.h"
+#include "output.h"
+#include "session.h"
+
+#include "jdhost.h"
+#include "jdhostboot.h"
+#include "jdstring.h"
+#include "znlispengine.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "usage: ravn [--support DIR]... [-e TEXT]... [-i] [FILE.lsp]...\n"
+    "       ravn protect IN OUT\n"
+    "  -e TEXT        evaluate TEXT and print what the command line receives\n"
+    "  FILE.lsp       load the file (as by LOAD)\n"
+    "  -i             stay interactive after -e and files\n"
+    "  --support DIR  add DIR to the support path (also RAVN_SUPPORT)\n";
+
+struct Action {
+    bool isFile;
+    std::string text;  // the -e text or the file name, as given (UTF-8)
+};
+
+std::wstring wide(const std::string& utf8) { return JdString::fromUtf8(utf8.data(), utf8.size()).str(); }
+
+// Whether the engine has a built-in yet: calling it without arguments
+// either succeeds, fails with an argument error, or (before it exists)
+// fails with "no function definition: NAME". The answer is captured, not
+// shown.
+bool engineHas(CommandLine& commandLine, const std::string& name) {
+    OutputCapture capture;
+    commandLine.evaluate(L"(" + wide(name) + L")");
+    return capture.text().find("no function definition: " + name) == std::string::npos;
+}
+
+// Loads a file as (load "FILE") does; the (princ) keeps the load's value
+// from being echoed. Until LOAD exists the file's text is evaluated, and
+// until PRINC exists the value is echoed.
+bool loadFile(CommandLine& commandLine, const std::string& file) {
+    static const bool hasLoad = engineHas(commandLine, "LOAD");
+    static const bool hasPrinc = engineHas(commandLine, "PRINC");
+    std::wstring text;
+    if (hasLoad) {
+        text = L"(load " + lispStringLiteral(wide(file)) + L")";
+    } else {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "ravn: cannot read %s: %s\n", file.c_str(), std::strerror(errno));
+            return false;
+        }
+        text = L"(progn\n" + wide(std::string(std::istreambuf_iterator<char>(in), {})) + L"\n)";
+    }
+    if (hasPrinc) text = L"(progn " + text + L" (princ))";
+    return commandLine.evaluate(text) == JdNormal;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "protect") == 0) {
+        std::fputs("ravn: protect is not available yet\n", stderr);
+        return 2;
+    }
+
+    std::vector<Action> actions;
+    std::vector<std::string> support;
+    bool stayInteractive = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "-e" || arg == "--support") && i + 1 >= argc) {
+            std::fprintf(stderr, "ravn: %s needs an argument\n%s", arg.c_str(), kUsage);
+            return 2;
+        }
+        if (arg == "-e") {
+            actions.push_back({false, argv[++i]});
+        } else if (arg == "--support") {
+            std::error_code ec;
+            const auto dir = std::filesystem::absolute(argv[++i], ec);
+            support.push_back(ec ? std::string(argv[i]) : dir.string());
+        } else if (arg == "-i") {
+            stayInteractive = true;
+        } else if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "ravn: unknown option %s\n%s", arg.c_str(), kUsage);
+            return 2;
+        } else {
+            actions.push_back({true, arg});
+        }
+    }
+
+    std::string path;
+    for (const auto& dir : support) path += (path.empty() ? "" : ":") + dir;
+    jdhostSetSupportPath(wide(path));
+    consoleOutputToStdout();
+    installInterruptHandlers();
+
+    JdHostEngine host;
+    std::string error;
+    bool booted;
+    {
+        EvaluationScope startup;  // the drawing's start-up may run LISP
+        booted = jdhostBootEngine(host, error);
+    }
+    if (!booted) {
+        std::fprintf(stderr, "ravn: %s\n", error.c_str());
+        return 1;
+    }
+
+    CommandLine commandLine(host.engine);
+    bool failed = false;
+    for (const Action& a : actions) {
+        if (a.isFile) failed |= !loadFile(commandLine, a.text);
+        else failed |= commandLine.evaluate(wide(a.text)) != JdNormal;
+    }
+
+    int status = failed ? 1 : 0;
+    if (actions.empty() || stayInteractive) {
+        CommandLine session(host.engine);
+        if (isatty(STDIN_FILENO)) {
+            runInteractive(session, true);
+        } else {
+            runPiped(session);
+            if (actions.empty()) status = session.anyFailed() ? 1 : 0;
+        }
+    }
+    jdhostShutdownEngine(host);
+    std::fflush(stdout);
+    return status;
+}

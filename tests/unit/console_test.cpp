@@ -1,0 +1,132 @@
+// The console build/ravn run as a program: what reaches standard output and
+// the exit status for -e, files, non-terminal input and its errors.
+#include "jdhostboot.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class Console : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ravn_ = jdhostExecutableDir() + "/ravn";
+        if (!fs::exists(ravn_)) GTEST_SKIP() << "the console is not built";
+        dir_ = fs::temp_directory_path() / ("ravn-console-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    // Runs the console in the scratch folder with `input` on standard input
+    // and no locale at all.
+    Outcome run(const std::vector<std::string>& args, const std::string& input = "",
+            const std::string& program = "") {
+        std::ofstream(dir_ / "stdin") << input;
+        std::string cmd = "cd " + quote(dir_.string()) + " && env -u LANG -u LC_ALL -u LC_CTYPE " +
+                          quote(program.empty() ? ravn_ : program);
+        for (const auto& a : args) cmd += " " + quote(a);
+        cmd += " <stdin >stdout 2>stderr";
+        Outcome r;
+        const int rc = std::system(cmd.c_str());
+        r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        r.out = slurp(dir_ / "stdout");
+        r.err = slurp(dir_ / "stderr");
+        return r;
+    }
+
+    std::string ravn_;
+    fs::path dir_;
+};
+
+TEST_F(Console, EvalPrintsOnlyTheCommandLineAndAnswersTheStatus) {
+    Outcome ok = run({"-e", "(setq s \"中文\")"});
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.out, "\n\"中文\"\n");
+    EXPECT_EQ(ok.err, "");
+
+    Outcome bad = run({"-e", "(quote)"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.out.find("; 错误: "), std::string::npos) << bad.out;
+
+    // the text goes to the engine unchanged, whatever it starts with
+    Outcome word = run({"-e", "nothere"});
+    EXPECT_EQ(word.status, 0);
+    EXPECT_EQ(word.out, "\nnil\n");
+}
+
+TEST_F(Console, PipedInputIsTypedLinesWithoutPromptOrBanner) {
+    Outcome r = run({}, "(setq a\n   7)\n\n!a\n(defun c:hi () (setq w 42))\nHi\n!w\nnothere again\n");
+    EXPECT_EQ(r.status, 1);  // an unknown command failed
+    EXPECT_EQ(r.out.find("命令: "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("ravn"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n7\n\n7\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n42\n"), std::string::npos) << r.out;
+    // a blank ends the command name; the rest is typed input of its own
+    EXPECT_NE(r.out.find("未知命令“NOTHERE”。按 F1 查看帮助。\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("未知命令“AGAIN”。按 F1 查看帮助。\n"), std::string::npos) << r.out;
+
+    EXPECT_EQ(run({}, "(setq a 1)\n").status, 0);
+}
+
+TEST_F(Console, FilesLoadAndFailuresSetTheStatus) {
+    std::ofstream(dir_ / "good.lsp") << "(setq g 1)\n(setq h 2)\n";
+    Outcome good = run({"good.lsp", "-i"}, "!h\n");
+    EXPECT_EQ(good.status, 0);
+    EXPECT_NE(good.out.find("\n2\n"), std::string::npos) << good.out;
+
+    Outcome missing = run({"good.lsp", "missing.lsp"});
+    EXPECT_EQ(missing.status, 1);
+}
+
+TEST_F(Console, ReservedAndWrongArguments) {
+    Outcome protect = run({"protect", "a.lsp", "b.fas"});
+    EXPECT_EQ(protect.status, 2);
+    EXPECT_EQ(protect.err, "ravn: protect is not available yet\n");
+    EXPECT_EQ(protect.out, "");
+    EXPECT_EQ(run({"--bogus"}).status, 2);
+    EXPECT_EQ(run({"-e"}).status, 2);
+}
+
+TEST_F(Console, MissingModuleIsReported) {
+    // a copy of the console in a folder without the module (the host
+    // library is still found beside it)
+    fs::copy_file(ravn_, dir_ / "ravn");
+    fs::create_symlink(jdhostExecutableDir() + "/libravnhost.so", dir_ / "libravnhost.so");
+    Outcome r = run({"-e", "1"}, "", (dir_ / "ravn").string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("libznlsp.so was not found"), std::string::npos) << r.err;
+}
+
+}  // namespace
