@@ -524,15 +524,15 @@ int LxxCheckArray(ZnLspNodePtrArray* a) {
     }
     if (n < 3 || !a->GetItem(n - 2)->IsDot()) return 0;
     ZnLspNode* cdr = a->GetItem(n - 1);
+    ZnLspNode* dot = a->GetItem(n - 2);
     if (cdr->IsLspFalse()) {
         a->pop_back();
         a->pop_back();
         cdr->Release();
-        ZnLspNode::DOTNODE->Release();
+        dot->Release();
         return 0;
     }
     if (const ZnLspListNode* l = asList(cdr)) {
-        ZnLspNode* dot = a->GetItem(n - 2);
         a->pop_back();
         a->pop_back();
         for (size_t i = 0; i < l->length(); ++i) a->AddNode(l->item(i)->AddRef());
