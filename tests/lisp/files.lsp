@@ -154,6 +154,7 @@ g ; => #<file internal>
 (vl-mkdir "sub") ; => T
 (vl-mkdir "sub") ; => nil
 (vl-file-size "sub") ; => nil
+(open "sub" "r") ; => nil
 (vl-file-directory-p "sub") ; => T
 (vl-file-directory-p "seven.txt") ; => nil
 (vl-file-directory-p "nope") ; => nil

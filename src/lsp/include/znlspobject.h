@@ -23,7 +23,7 @@ enum FileAccessMode : int32_t {
 class ZnLspFileHandleData : public ZnLspShareMemoryObject {
 public:
     // Opens `name` (UTF-8) in the given mode; null for an unknown mode, an
-    // empty name or a failing fopen. The result is counted once.
+    // empty name, a directory or a failing fopen. The result is counted once.
     static ZnLspFileHandleData* openFile(const ZnLspString& name, FileAccessMode mode);
     // Takes over an open stream (used by tests and by callers that opened
     // the stream themselves).

@@ -2,6 +2,8 @@
 // payloads, printed forms, comparison rules and factories.
 #include "znlspobject.h"
 
+#include <sys/stat.h>
+
 #include <cinttypes>
 
 #include "jdads.h"
@@ -64,6 +66,12 @@ ZnLspFileHandleData* ZnLspFileHandleData::openFile(const ZnLspString& name, File
     if (name.isEmpty()) return nullptr;
     FILE* fp = std::fopen(name.c_str(), cmode);
     if (!fp) return nullptr;
+    // A directory opens for reading on this platform but holds no text.
+    struct stat st;
+    if (::fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(fp);
+        return nullptr;
+    }
     return new ZnLspFileHandleData(fp, mode, name);
 }
 
