@@ -26,7 +26,8 @@ public:
 
     // Comment removal and parenthesis balance: comments become blanks (line
     // breaks kept, so positions refer to the original text); returns and
-    // stores in `err` 0, 4116 (more '(') or 4117 (more ')').
+    // stores in `err` 0, 4116 (more '('), 4117 (more ')') or 4097 (the text
+    // ends inside a string).
     int preprocess(const char* text, size_t length, std::string& out, int& err);
     int preprocessW(const wchar_t* text, size_t length, std::wstring& out, int& err);
 

@@ -446,12 +446,14 @@ struct ZnLspReaderImpl {
     int preprocess(std::basic_string<Ch>& out) {
         out.assign(text, p.m_len);
         long depthOpen = 0, depthClose = 0;
+        bool openString = false;
         size_t n = out.size();
         for (size_t i = 0; i < n; ++i) {
             Ch c = out[i];
             if (c == Ch('"')) {
                 for (++i; i < n && out[i] != Ch('"'); ++i)
                     if (out[i] == Ch('\\')) ++i;
+                if (i >= n) openString = true;
                 continue;
             }
             if (c == Ch(';')) {
@@ -477,6 +479,8 @@ struct ZnLspReaderImpl {
             if (c == Ch('(')) ++depthOpen;
             else if (c == Ch(')')) ++depthClose;
         }
+        // A text that ends inside a string needs more input, like an open list.
+        if (openString) return RD_UNCLOSED_STRING;
         if (depthOpen > depthClose) return RD_MORE_LPARENS;
         if (depthClose > depthOpen) return RD_MORE_RPARENS;
         return 0;
