@@ -1,9 +1,12 @@
 // The engine object the host drives LISP through: per-document data, typed
-// text, LISP-defined commands and the document start-up.
+// text, LISP-defined commands, the document start-up, and the external
+// applications' side: definitions, call frames, arguments, results, symbol
+// access and calls of LISP functions.
 #include "znlspexporteng.h"
 
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "jdads.h"
 #include "jdapdoc.h"
@@ -11,9 +14,14 @@
 #include "znlspdocenv.h"
 #include "znlsperror.h"
 #include "znlspeval.h"
+#include "znlspcadenv.h"
+#include "znlspobject.h"
 #include "znlspparser.h"
+#include "znlsprxfun.h"
 
 namespace {
+
+void defineApplications(ZnLspDocEnv* env);
 
 // Per-document data: the document environment of each open drawing, made
 // on first use and destroyed with the drawing.
@@ -26,6 +34,7 @@ public:
         auto* env = new ZnLspDocEnv();
         env->InitEnv(nullptr);
         m_envs.emplace(doc, env);
+        defineApplications(env);
         return env;
     }
     void remove(JdApDocument* doc) {
@@ -45,6 +54,22 @@ private:
 };
 
 ZnLspDocData* g_docData = nullptr;
+
+// A new drawing asks every registered application to define its functions
+// there; the request runs in a frame of the new environment, so that the
+// application's definitions land in it.
+void defineApplications(ZnLspDocEnv* env) {
+    const std::vector<ZnLspRxAppPtr> apps = ZnLspEnv::GetWhiteBoard()->rxApplications();
+    for (const ZnLspRxAppPtr& app : apps) {
+        const size_t depth = znExtFrames::depth();
+        znExtFrames::push(env, app);
+        try {
+            app->requestDefine();
+        } catch (...) {
+        }
+        znExtFrames::popTo(depth);
+    }
+}
 
 ZnLspDocData& docData() {
     if (!g_docData) {
@@ -86,7 +111,10 @@ void ZnLspExportEng::shutdown() {
     }
 }
 
-ZnLspEnv* ZnLspExportEng::currentEnv() { return docData().envFor(jdDocManager()->curDocument()); }
+ZnLspEnv* ZnLspExportEng::currentEnv() {
+    if (ZnLspExtFrame* frame = znExtFrames::top(); frame && frame->env) return frame->env;
+    return currentDocEnv();
+}
 
 ZnLspDocEnv* ZnLspExportEng::currentDocEnv() { return docData().envFor(jdDocManager()->curDocument()); }
 
@@ -156,9 +184,9 @@ int ZnLspExportEng::evalText(const wchar_t* text, resbuf** result) {
     try {
         ZnLspErrorObjectNode err;
         ZnLspNodeRef value(ZnLspEngine::EvaluateText(ZnLspString(JdString(text)), *env, err));
-        if (value && !value->IsNoneNode()) {
-            shown = value->valueToAcadString(true);
-            if (result) *result = znValueToChain(value.get());
+        if (value) {
+            if (!value->IsNoneNode()) shown = value->valueToAcadString(true);
+            if (result) *result = znValueToRb(value.get());
         }
         if (!err.IsOk()) {
             status = JdError;
@@ -196,10 +224,6 @@ int ZnLspExportEng::appendPendingText(const wchar_t* text) {
     return JdNormal;
 }
 
-// Results cross to the host as value chains once that conversion exists;
-// until then they cross as nothing.
-resbuf* znValueToChain(const ZnLspNode*) { return nullptr; }
-
 // The document's start-up loading comes with program loading; until then
 // only S::STARTUP runs.
 void znDocumentStartup(ZnLspDocEnv& env) {
@@ -211,4 +235,285 @@ void znDocumentStartup(ZnLspDocEnv& env) {
     ZnLspNodeRef keep = ZnLspNodeRef::share(fn);
     ZnLspNode::FreeNodeItem(static_cast<ZnLspFunctionNode*>(fn)->Execute(args, env, err));
     if (!err.IsOk()) err.Show(&env);
+}
+
+// --- External applications ----------------------------------------------------------------
+
+namespace {
+
+// Names cross to symbols as the reader makes them: ASCII letters upper-cased.
+std::string symbolNameOf(const wchar_t* name) {
+    std::string s = JdString(name).toUtf8();
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+bool isCommandName(const std::string& name) { return name.size() > 2 && name[0] == 'C' && name[1] == ':'; }
+
+// A chain under construction from single records.
+struct RecordList {
+    resbuf* head = nullptr;
+    resbuf* tail = nullptr;
+    void add(resbuf* rb) {
+        if (!rb) return;
+        if (tail) tail->rbnext = rb;
+        else head = rb;
+        tail = rb;
+    }
+};
+
+resbuf* textRecord(const std::string& utf8) {
+    return jdutBuildList(JdRtString, JdString::fromUtf8(utf8.data(), utf8.size()).kwszPtr(), 0);
+}
+
+ZnLspEnv& frameEnv(ZnLspExtFrame* frame) {
+    if (frame->env) return *frame->env;
+    if (ZnLspEnv* env = ZnLspExportEng::instance().currentDocEnv()) return *env;
+    return *ZnLspEnv::GetWhiteBoard();
+}
+
+}  // namespace
+
+int ZnLspExportEng::listSymbols(resbuf** result, bool all) {
+    if (!result) return JdError;
+    *result = nullptr;
+    ZnLspDocEnv* env = currentDocEnv();
+    if (!env) return JdError;
+    RecordList list;
+    env->forEachSymbol([&](ZnLspSymbolNode* sym) {
+        if (sym->SymbolName().isEmpty()) return;
+        if (!all && sym->hasValue() && !sym->value()->IsValueNode()) return;
+        list.add(textRecord(sym->SymbolName().bytes()));
+    });
+    *result = list.head;
+    return JdNormal;
+}
+
+// The document holds no separately loaded application until application
+// bundles can be loaded; the list is empty then.
+int ZnLspExportEng::listApplications(resbuf** result) {
+    if (!result) return JdError;
+    *result = nullptr;
+    return currentDocEnv() ? JdNormal : JdError;
+}
+
+int ZnLspExportEng::listExternalFunctions(resbuf** names, resbuf** addresses) {
+    if (!names || !addresses) return JdError;
+    *names = *addresses = nullptr;
+    ZnLspEnv* env = currentEnv();
+    if (!env) return JdError;
+    RecordList nameList, addressList;
+    env->forEachSymbol([&](ZnLspSymbolNode* sym) {
+        if (!sym->hasValue() || sym->value()->type() != LSP_TYPE_RXFUN) return;
+        nameList.add(textRecord(sym->SymbolName().bytes()));
+        resbuf* rb = jdutNewRb(JdRtLongPtr);
+        rb->resval.mnLongPtr = static_cast<int64_t>(
+            reinterpret_cast<uintptr_t>(static_cast<ZnLspRxFunNode*>(sym->value())->entryAddress()));
+        addressList.add(rb);
+    });
+    *names = nameList.head;
+    *addresses = addressList.head;
+    return JdNormal;
+}
+
+int ZnLspExportEng::beginExternalApp(void* app) {
+    const auto* record = static_cast<const JdExtApp*>(app);
+    if (!record) return JdError;
+    // The environment first: making a drawing's environment asks the
+    // applications registered so far to define their functions there.
+    ZnLspEnv* env = currentEnv();
+    ZnLspRxAppPtr registered = ZnLspEnv::GetWhiteBoard()->RegArxApplication(record);
+    if (!registered) return JdError;
+    znExtFrames::push(env, registered);
+    return JdNormal;
+}
+
+int ZnLspExportEng::endExternalApp() {
+    ZnLspExtFrame* frame = znExtFrames::top();
+    // A call frame belongs to the call: only a definition frame is closed.
+    if (!frame || frame->hasCode) return JdError;
+    znExtFrames::popTo(znExtFrames::depth() - 1);
+    return JdNormal;
+}
+
+int ZnLspExportEng::removeExternalApp(void* app) {
+    if (!app) return JdError;
+    ZnLspEnv::GetWhiteBoard()->RemoveArxApplication(app);
+    return JdNormal;
+}
+
+int ZnLspExportEng::defineFunction(const wchar_t* name, int code) {
+    ZnLspExtFrame* frame = znExtFrames::top();
+    if (!frame || !frame->env || !frame->app || !name || !*name || code < 0) return JdError;
+    const std::string upper = symbolNameOf(name);
+    if (upper == "NIL") return JdError;
+    ZnLspSymbolNode* sym = frame->env->intern(upper);
+    sym->setValue(ZnLspRxFunNode::CreateRxFunNode(frame->app->name(), code));
+    frame->app->addCode(code);
+    if (isCommandName(upper)) {
+        if (ZnLspDocEnv* doc = frame->env->isDocEnv() ? static_cast<ZnLspDocEnv*>(frame->env) : frame->env->GetDocEnv())
+            doc->setCommand(upper.substr(2), doc == frame->env ? sym->AddRef() : doc->regainSymbolNode(upper));
+    }
+    return JdNormal;
+}
+
+int ZnLspExportEng::setFunctionCode(void* value, int code) {
+    ZnLspExtFrame* frame = znExtFrames::top();
+    if (!frame || !frame->app || code < 0) return JdError;
+    frame->app->setHandler(code, reinterpret_cast<JdExtFunction>(value));
+    return JdNormal;
+}
+
+int ZnLspExportEng::undefineFunction(const wchar_t* name, int code) {
+    ZnLspEnv* env = currentEnv();
+    if (!env || !name || !*name) return JdError;
+    const std::string upper = symbolNameOf(name);
+    ZnLspSymbolNode* sym = env->FindSymbol(upper);
+    if (!sym) return JdError;
+    ZnLspExtFrame* frame = znExtFrames::top();
+    ZnLspRxAppPtr app = frame ? frame->app : nullptr;
+    if (!app && sym->hasValue() && sym->value()->type() == LSP_TYPE_RXFUN)
+        app = ZnLspEnv::GetWhiteBoard()->GetRxApplication(static_cast<ZnLspRxFunNode*>(sym->value())->appName());
+    sym->setValue(ZnLspNode::quickCreateNilNode());
+    if (app) app->removeCode(code);
+    if (isCommandName(upper))
+        if (ZnLspDocEnv* doc = env->isDocEnv() ? static_cast<ZnLspDocEnv*>(env) : env->GetDocEnv())
+            doc->removeCommand(upper.substr(2));
+    return JdNormal;
+}
+
+int ZnLspExportEng::getFunctionCode() {
+    ZnLspExtFrame* frame = znExtFrames::top();
+    return frame && frame->hasCode ? frame->code : JdError;
+}
+
+resbuf* ZnLspExportEng::getArgs() {
+    ZnLspExtFrame* frame = znExtFrames::top();
+    return frame && frame->hasCode ? frame->argChain : nullptr;
+}
+
+int ZnLspExportEng::invoke(const resbuf* args, resbuf** result) {
+    if (!args || !result) return JdRejected;
+    *result = nullptr;
+    if ((args->restype != JdRtString && args->restype != 300) || !args->resval.rstring) return JdError;
+    ZnLspEnv* env = currentEnv();
+    if (!env) return JdError;
+    try {
+        ZnLspNodeRef fn = ZnLspNodeRef::share(env->GetSymbolValue(symbolNameOf(args->resval.rstring)));
+        if (!fn || !fn->IsFunctionObject() || fn->IsLspFalse() || fn->IsRefParam()) return JdError;
+        ZnLspStackScope scope;
+        ZnLspNodeRef argList(znRbToList(args->rbnext, env));
+        const ZnLspListNode* l = asList(argList.get());
+        if (l && l->isDotted()) return JdError;
+        ZnLspArgument argv;
+        argv.SetArgNode(argList.get(), 0);
+        ZnLspErrorObjectNode err;
+        ZnLspNodeRef value(static_cast<ZnLspFunctionNode*>(fn.get())->Execute(argv, *env, err));
+        if (!value) {
+            // Inside a call the error waits on the call's frame: when the
+            // application then fails the call, the LISP error is the one
+            // reported. Outside, it is shown as evaluation shows errors.
+            ZnLspExtFrame* frame = znExtFrames::top();
+            if (frame && frame->hasCode) {
+                if (frame->failure) frame->failure->Release();
+                frame->failure = static_cast<ZnLspErrorObjectNode*>(err.deepCloneItem(false));
+            } else {
+                err.Show(env);
+            }
+            return JdError;
+        }
+        *result = znValueToRb(value.get());
+        return *result ? JdNormal : JdError;
+    } catch (const std::bad_alloc&) {
+        jdutRelRb(*result);
+        *result = nullptr;
+        return JdError;
+    }
+}
+
+int ZnLspExportEng::setResult(ZnLspNode* value) {
+    ZnLspExtFrame* frame = znExtFrames::top();
+    if (!frame) {
+        ZnLspNode::FreeNodeItem(value);
+        return JdError;
+    }
+    frame->setResult(value);
+    return JdNormal;
+}
+
+int ZnLspExportEng::retList(const resbuf* chain) {
+    ZnLspExtFrame* frame = znExtFrames::top();
+    return frame ? setResult(znRbToList(chain, &frameEnv(frame))) : JdError;
+}
+
+int ZnLspExportEng::retVal(const resbuf* chain) {
+    ZnLspExtFrame* frame = znExtFrames::top();
+    return frame ? setResult(znRtRbToValue(chain, &frameEnv(frame))) : JdError;
+}
+
+int ZnLspExportEng::retPoint(double x, double y, double z) {
+    return znExtFrames::top() ? setResult(ZnLspNode::createListNodePnt3D(x, y, z)) : JdError;
+}
+
+int ZnLspExportEng::retStr(const wchar_t* text) {
+    return znExtFrames::top() ? setResult(ZnLspNode::createCADStringNode(JdString(text))) : JdError;
+}
+
+int ZnLspExportEng::retName(const long* name, int type) {
+    if (!name || !znExtFrames::top()) return JdError;
+    return setResult(type == JdRtPickSet ? ZnLspNode::createPicksetNode(name) : ZnLspNode::createEntityNameNode(name));
+}
+
+int ZnLspExportEng::retInt(int value) {
+    return znExtFrames::top() ? setResult(ZnLspNode::createNumberNode(value)) : JdError;
+}
+
+int ZnLspExportEng::retReal(double value) {
+    return znExtFrames::top() ? setResult(ZnLspNode::createRealNode(value)) : JdError;
+}
+
+int ZnLspExportEng::retT() {
+    ZnLspExtFrame* frame = znExtFrames::top();
+    return frame ? setResult(ZnLspNode::quickCreateTNode(frameEnv(frame))) : JdError;
+}
+
+int ZnLspExportEng::retNil() {
+    return znExtFrames::top() ? setResult(ZnLspNode::quickCreateNilNode()) : JdError;
+}
+
+int ZnLspExportEng::retVoid() {
+    ZnLspExtFrame* frame = znExtFrames::top();
+    return frame ? setResult(ZnLspNode::createNoneNode(frameEnv(frame))) : JdError;
+}
+
+int ZnLspExportEng::getSymbolValue(const wchar_t* name, resbuf** result) {
+    if (!name || !*name || !result) return JdError;
+    *result = nullptr;
+    ZnLspEnv* env = currentEnv();
+    if (!env) return JdError;
+    const ZnLspNode* value = env->GetSymbolValue(symbolNameOf(name));
+    if (!value || value->IsLspFalse()) return JdNormal;
+    *result = znValueToRb(value);
+    return *result ? JdNormal : JdError;
+}
+
+int ZnLspExportEng::setSymbolValue(const wchar_t* name, const resbuf* value) {
+    if (!name || !*name || !value) return JdError;
+    if (value->rbnext && value->restype != JdRtListBegin) return JdError;
+    ZnLspEnv* env = currentEnv();
+    if (!env) return JdError;
+    const std::string upper = symbolNameOf(name);
+    if (upper == "NIL") return JdError;
+    if (value->restype == JdRtListBegin) {
+        JdString message;
+        if (!znCheckListMarkers(value, JdString(name), message)) {
+            ZnLspErrorObjectNode err;
+            err.SetMessage(message);
+            err.Show(env);
+            return JdNormal;
+        }
+    }
+    env->SetSymbolValue(upper, znRtRbToValue(value, env));
+    return JdNormal;
 }

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "znlspenv.h"
+
+class ZnLspRxApplication;
+struct JdExtApp;
 
 // Application-wide state: loaded host applications, the automatic load list
 // and the first-run flag. The white board is one of these.
@@ -19,7 +23,18 @@ public:
     void setFirstRun(bool b) { m_firstRun = b; }
     bool getFirstRun() const { return m_firstRun; }
 
+    // Host applications that define LISP functions (znlsprxfun.h), keyed by
+    // their JdExtApp record. Registering a known record refreshes it; a name
+    // taken by another record is refused (null).
+    std::shared_ptr<ZnLspRxApplication> RegArxApplication(const JdExtApp* record);
+    std::shared_ptr<ZnLspRxApplication> FindArxApplication(const void* record) const;
+    bool RemoveArxApplication(const void* record);
+    // By name, without regard to case.
+    std::shared_ptr<ZnLspRxApplication> GetRxApplication(const JdString& name) const;
+    const std::vector<std::shared_ptr<ZnLspRxApplication>>& rxApplications() const { return m_rxApps; }
+
 private:
+    std::vector<std::shared_ptr<ZnLspRxApplication>> m_rxApps;
     std::vector<JdString> m_autoLoad;
     bool m_firstRun = true;
 };

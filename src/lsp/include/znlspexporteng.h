@@ -7,8 +7,6 @@
 class ZnLspEnv;
 class ZnLspDocEnv;
 
-// A value as a host value chain (owned by the caller; null for none).
-resbuf* znValueToChain(const ZnLspNode* value);
 // The document start-up sequence: start-up files, then S::STARTUP.
 void znDocumentStartup(ZnLspDocEnv& env);
 
@@ -30,37 +28,40 @@ public:
     const wchar_t* getVersionText() override { return L""; }
     int checkText(const wchar_t* text) override;
     int evalText(const wchar_t* text, resbuf** result) override;
-    int listSymbols(resbuf** result, bool all) override { return JdError; }
-    int listApplications(resbuf** result) override { return JdError; }
-    int listExternalFunctions(resbuf** names, resbuf** addresses) override { return JdError; }
-    int beginExternalApp(void* app) override { return JdError; }
-    int endExternalApp() override { return JdError; }
-    int removeExternalApp(void* app) override { return JdError; }
+    int listSymbols(resbuf** result, bool all) override;
+    int listApplications(resbuf** result) override;
+    int listExternalFunctions(resbuf** names, resbuf** addresses) override;
+    int beginExternalApp(void* app) override;
+    int endExternalApp() override;
+    int removeExternalApp(void* app) override;
     const wchar_t* loadedFileAt(int index) override;
     int loadedFileCount() override;
     int docNotify(int value) override { return 0; }
-    int defineFunction(const wchar_t* name, int code) override { return JdError; }
-    int setFunctionCode(void* value, int code) override { return JdError; }
-    int invoke(const resbuf* args, resbuf** result) override { return JdError; }
+    int defineFunction(const wchar_t* name, int code) override;
+    int setFunctionCode(void* value, int code) override;
+    int invoke(const resbuf* args, resbuf** result) override;
     int appendPendingText(const wchar_t* text) override;
     int invoke2(const resbuf* args, resbuf** result) override { return invoke(args, result); }
-    int undefineFunction(const wchar_t* name, int code) override { return JdError; }
-    int getFunctionCode() override { return 0; }
-    resbuf* getArgs() override { return nullptr; }
-    int retList(const resbuf* chain) override { return JdError; }
-    int retVal(const resbuf* chain) override { return JdError; }
-    int retPoint(double x, double y, double z) override { return JdError; }
-    int retStr(const wchar_t* text) override { return JdError; }
-    int retName(const long* name, int type) override { return JdError; }
-    int retInt(int value) override { return JdError; }
-    int retReal(double value) override { return JdError; }
-    int retT() override { return JdError; }
-    int retNil() override { return JdError; }
-    int retVoid() override { return JdError; }
-    int getSymbolValue(const wchar_t* name, resbuf** result) override { return JdError; }
-    int setSymbolValue(const wchar_t* name, const resbuf* value) override { return JdError; }
+    int undefineFunction(const wchar_t* name, int code) override;
+    int getFunctionCode() override;
+    resbuf* getArgs() override;
+    int retList(const resbuf* chain) override;
+    int retVal(const resbuf* chain) override;
+    int retPoint(double x, double y, double z) override;
+    int retStr(const wchar_t* text) override;
+    int retName(const long* name, int type) override;
+    int retInt(int value) override;
+    int retReal(double value) override;
+    int retT() override;
+    int retNil() override;
+    int retVoid() override;
+    int getSymbolValue(const wchar_t* name, resbuf** result) override;
+    int setSymbolValue(const wchar_t* name, const resbuf* value) override;
 
 private:
     ZnLspExportEng() = default;
+    // Stores a result on the innermost external call frame (taking over
+    // the reference): JdNormal, or JdError when no frame exists.
+    int setResult(ZnLspNode* value);
     JdString m_scratch;
 };

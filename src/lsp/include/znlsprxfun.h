@@ -1,0 +1,105 @@
+// Functions defined by host applications (external functions), the
+// registry records of those applications, and the stack of external call
+// frames through which the engine interface reads arguments and stores
+// results while an application serves a call (protocol: jdextapp.h).
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "jdextapp.h"
+#include "jdstring.h"
+#include "znlsperror.h"
+#include "znlspfunction.h"
+
+class ZnLspEnv;
+
+// A registered host application: its name, its module, its dispatcher, the
+// function codes it defined and the handlers it registered per code.
+class ZnLspRxApplication {
+public:
+    explicit ZnLspRxApplication(const JdExtApp* record) : m_key(record) { refresh(record); }
+    // Takes the name and pointers of the record again.
+    void refresh(const JdExtApp* record);
+
+    const void* key() const { return m_key; }
+    const JdString& name() const { return m_name; }
+    void* appId() const { return m_appId; }
+
+    void addCode(int code) { m_codes.emplace(code, nullptr); }
+    void removeCode(int code) { m_codes.erase(code); }
+    bool hasCode(int code) const { return m_codes.count(code) != 0; }
+    // Registers the handler of a code (null removes it; the code stays).
+    void setHandler(int code, JdExtFunction handler) { m_codes[code] = handler; }
+    JdExtFunction handler(int code) const;
+    // The handler of a code, or else the dispatcher, as an address.
+    const void* entryAddress(int code) const;
+
+    // Serves a function code: its own handler, else the dispatcher, called
+    // through the host (which refuses a module that is gone).
+    int serve(int code) const;
+    // Asks the application to define its functions in the current drawing.
+    int requestDefine() const;
+
+private:
+    const void* m_key;
+    JdString m_name;
+    void* m_appId = nullptr;
+    int (*m_dispatch)(int) = nullptr;
+    std::map<int, JdExtFunction> m_codes;
+};
+using ZnLspRxAppPtr = std::shared_ptr<ZnLspRxApplication>;
+
+// A function of a host application: the application's name and the
+// function's code. Calling it looks the application up by name, so a value
+// that outlives its application fails cleanly with "ADS 请求错误".
+class ZnLspRxFunNode : public ZnLspFunctionNode {
+    ZNLSP_DECLARE_CLASS()
+public:
+    ZnLspRxFunNode(JdString appName, int code)
+        : ZnLspFunctionNode(LSP_TYPE_RXFUN), m_app(std::move(appName)), m_code(code) {}
+    static ZnLspNode* CreateRxFunNode(const JdString& appName, int code) { return new ZnLspRxFunNode(appName, code); }
+
+    const JdString& appName() const { return m_app; }
+    int code() const { return m_code; }
+    // The handler serving the function, or its application's dispatcher;
+    // null when the application is not registered.
+    const void* entryAddress() const;
+
+    ZnLspNode* Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) override;
+    void appendValueText(std::string& out, bool quoted) const override;
+    ZnLspNode* deepCloneItem(bool deep) const override { return CloneItem(); }
+
+private:
+    JdString m_app;
+    int m_code;
+};
+
+// One frame of an external application call in progress, or of a
+// definition sequence (beginExternalApp .. endExternalApp, no code).
+struct ZnLspExtFrame {
+    ZnLspEnv* env = nullptr;             // counted reference; may be null
+    ZnLspRxAppPtr app;
+    int code = 0;
+    bool hasCode = false;
+    ZnLspArgument* args = nullptr;       // the call's arguments (borrowed)
+    resbuf* argChain = nullptr;          // built once, protected from release
+    ZnLspNode* result = nullptr;         // owned; set by the ret... operations
+    ZnLspErrorObjectNode* err = nullptr; // the call's error object
+    ZnLspErrorObjectNode* failure = nullptr;   // owned: the error of a LISP call that failed meanwhile
+
+    ~ZnLspExtFrame();
+    // Replaces the stored result (taking over the reference).
+    void setResult(ZnLspNode* value);
+};
+
+// The process-wide stack of external call frames.
+namespace znExtFrames {
+size_t depth();
+// The innermost frame, null when none.
+ZnLspExtFrame* top();
+// Pushes a frame for an environment (a counted reference is taken).
+ZnLspExtFrame& push(ZnLspEnv* env, ZnLspRxAppPtr app);
+// Pops frames until `depth` remain.
+void popTo(size_t depth);
+}  // namespace znExtFrames

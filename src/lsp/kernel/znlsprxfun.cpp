@@ -1,0 +1,190 @@
+// External functions: the registry of host applications on the white
+// board, the call-frame stack, and the calling of a function that a host
+// application defined.
+#include "znlsprxfun.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <vector>
+
+#include "znlspcadenv.h"
+#include "znlspdocenv.h"
+#include "znlspenv.h"
+#include "znlspeval.h"
+
+namespace {
+const char* const kAdsRequestError = "ADS 请求错误";
+}  // namespace
+
+// --- Applications ---------------------------------------------------------------------
+
+void ZnLspRxApplication::refresh(const JdExtApp* record) {
+    if (!record) return;
+    m_name = JdString(record->name);
+    m_appId = record->appId;
+    m_dispatch = record->dispatch;
+}
+
+JdExtFunction ZnLspRxApplication::handler(int code) const {
+    auto it = m_codes.find(code);
+    return it == m_codes.end() ? nullptr : it->second;
+}
+
+const void* ZnLspRxApplication::entryAddress(int code) const {
+    if (JdExtFunction fn = handler(code)) return reinterpret_cast<const void*>(fn);
+    return reinterpret_cast<const void*>(m_dispatch);
+}
+
+int ZnLspRxApplication::serve(int code) const {
+    if (JdExtFunction fn = handler(code)) return jdExtAppCall(m_appId, fn);
+    return jdExtAppDispatch(m_appId, m_dispatch, code);
+}
+
+int ZnLspRxApplication::requestDefine() const { return jdExtAppDispatch(m_appId, m_dispatch, JdExtReqDefine); }
+
+ZnLspRxAppPtr ZnLspAppEnv::RegArxApplication(const JdExtApp* record) {
+    if (!record || !record->name || !*record->name) return nullptr;
+    for (const ZnLspRxAppPtr& app : m_rxApps) {
+        if (app->key() == record) {
+            app->refresh(record);
+            return app;
+        }
+        if (app->name().compareNoCase(record->name) == 0) return nullptr;
+    }
+    m_rxApps.push_back(std::make_shared<ZnLspRxApplication>(record));
+    return m_rxApps.back();
+}
+
+ZnLspRxAppPtr ZnLspAppEnv::FindArxApplication(const void* record) const {
+    for (const ZnLspRxAppPtr& app : m_rxApps)
+        if (app->key() == record) return app;
+    return nullptr;
+}
+
+bool ZnLspAppEnv::RemoveArxApplication(const void* record) {
+    return std::erase_if(m_rxApps, [record](const ZnLspRxAppPtr& app) { return app->key() == record; }) != 0;
+}
+
+ZnLspRxAppPtr ZnLspAppEnv::GetRxApplication(const JdString& name) const {
+    for (const ZnLspRxAppPtr& app : m_rxApps)
+        if (app->name().compareNoCase(name) == 0) return app;
+    return nullptr;
+}
+
+// --- Call frames ------------------------------------------------------------------------
+
+ZnLspExtFrame::~ZnLspExtFrame() {
+    znReleaseProtectedRb(argChain);
+    ZnLspNode::FreeNodeItem(result);
+    if (failure) failure->Release();
+    if (env) env->Release();
+}
+
+void ZnLspExtFrame::setResult(ZnLspNode* value) {
+    ZnLspNode* old = result;
+    result = value;
+    ZnLspNode::FreeNodeItem(old);
+}
+
+namespace {
+std::vector<std::unique_ptr<ZnLspExtFrame>>& frames() {
+    static std::vector<std::unique_ptr<ZnLspExtFrame>> stack;
+    return stack;
+}
+}  // namespace
+
+size_t znExtFrames::depth() { return frames().size(); }
+
+ZnLspExtFrame* znExtFrames::top() { return frames().empty() ? nullptr : frames().back().get(); }
+
+ZnLspExtFrame& znExtFrames::push(ZnLspEnv* env, ZnLspRxAppPtr app) {
+    auto frame = std::make_unique<ZnLspExtFrame>();
+    if (env) env->AddRef();
+    frame->env = env;
+    frame->app = std::move(app);
+    frames().push_back(std::move(frame));
+    return *frames().back();
+}
+
+void znExtFrames::popTo(size_t depth) {
+    while (frames().size() > depth) {
+        // The frame leaves the stack before it is destroyed, so that nothing
+        // its destruction releases can see it.
+        std::unique_ptr<ZnLspExtFrame> f = std::move(frames().back());
+        frames().pop_back();
+    }
+}
+
+// --- The function node --------------------------------------------------------------------
+
+ZNLSP_IMPLEMENT_CLASS(ZnLspRxFunNode, LSP_TYPE_RXFUN, ZnLspFunctionNode)
+
+const void* ZnLspRxFunNode::entryAddress() const {
+    ZnLspRxAppPtr app = ZnLspEnv::GetWhiteBoard()->GetRxApplication(m_app);
+    return app ? app->entryAddress(m_code) : nullptr;
+}
+
+void ZnLspRxFunNode::appendValueText(std::string& out, bool) const {
+    char buf[64];
+    if (const void* addr = entryAddress())
+        std::snprintf(buf, sizeof buf, "#<SUBR @%016" PRIxPTR " <EXRXSUBR>>", reinterpret_cast<uintptr_t>(addr));
+    else
+        std::snprintf(buf, sizeof buf, "#<SUBR @%x <EXRXSUBR>>", unsigned(m_code));
+    out += buf;
+}
+
+namespace {
+// Pops the call's frames on every path.
+class FrameScope {
+public:
+    explicit FrameScope(size_t depth) : m_depth(depth) {}
+    ~FrameScope() { znExtFrames::popTo(m_depth); }
+    FrameScope(const FrameScope&) = delete;
+    FrameScope& operator=(const FrameScope&) = delete;
+
+private:
+    size_t m_depth;
+};
+}  // namespace
+
+ZnLspNode* ZnLspRxFunNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    ZnLspRxAppPtr app = ZnLspEnv::GetWhiteBoard()->GetRxApplication(m_app);
+    if (!app) {
+        err.SetMessage(std::string(kAdsRequestError));
+        return nullptr;
+    }
+    if (znStackExhausted(err)) return nullptr;
+    long bad = -1;
+    resbuf* chain = znArgsToRb(args, 0, &bad);
+    if (bad >= 0) {
+        err.SetError(ERR_BAD_DATA_TYPE, args.GetArg(size_t(bad))->valueToAcadString(true));
+        return nullptr;
+    }
+    const size_t depth = znExtFrames::depth();
+    FrameScope scope(depth);
+    ZnLspExtFrame& frame = znExtFrames::push(&env, app);
+    frame.code = m_code;
+    frame.hasCode = true;
+    frame.args = &args;
+    frame.argChain = chain;
+    frame.err = &err;
+
+    int status;
+    try {
+        status = app->serve(m_code);
+    } catch (...) {
+        // Nothing thrown by a host application may cross into the engine.
+        status = JdError;
+    }
+    // The frame is still on the stack: a definition sequence cannot close a
+    // call frame (endExternalApp refuses it).
+    if (status != JdNormal) {
+        if (frame.failure) err = *frame.failure;
+        else err.SetMessage(std::string(kAdsRequestError));
+        return nullptr;
+    }
+    ZnLspNode* result = frame.result;
+    frame.result = nullptr;
+    return result ? result : ZnLspNode::quickCreateNilNode();
+}
