@@ -368,11 +368,8 @@ constexpr int kMktempWrap = 46655;
 
 std::string base36(int v) {
     std::string out;
-    while (v > 0) {
-        out.insert(out.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[v % 36]);
-        v /= 36;
-    }
-    return out;
+    for (; v > 0; v /= 36) out += "0123456789abcdefghijklmnopqrstuvwxyz"[v % 36];
+    return std::string(out.rbegin(), out.rend());
 }
 
 bool isExistingDir(const std::string& dir) {
