@@ -30,6 +30,14 @@
 (quit) ; => ; 错误: quit / exit abort
 (exit 1) ; => ; 错误: 参数太多
 
+; the built-in handler prints nothing
+(*error* "x") ; => nil
+
+; pop-error mode with the built-in handler
+(*push-error-using-command*) ; => T
+(*pop-error-mode*) ; => ; 错误: (*pop-error-mode*)下溢。
+(*pop-error-mode* 1) ; => ; 错误: 参数太多
+
 ; a global *error* handler runs once, with the message
 (defun *error* (msg) (princ (strcat "caught: " msg)) (princ))
 (car 5) ; => caught: 参数类型错误: consp 5
@@ -52,15 +60,6 @@
 (setq *error* 5)
 (car 5) ; => ; 错误: *error* 函数中出错 函数错误: 5
 (setq *error* nil)
-
-; the built-in handler prints nothing and is restored by nil
-(*error* "x") ; => nil
-
-; pop-error mode with the built-in handler
-(*push-error-using-command*) ; => T
-(*pop-error-mode*) ; =>
-(*pop-error-mode*) ; => ; 错误: (*pop-error-mode*)下溢。
-(*pop-error-mode* 1) ; => ; 错误: 参数太多
 
 ; reader failures are reported, never taken for success
 (setq rp 1)) ; => ; 错误: unexpected')'

@@ -102,6 +102,8 @@ public:
     int m_catchDepth = 0;
 
 protected:
+    void OnFreeItem() override;
+
     ZnLspModule* m_module = nullptr;
     std::unordered_map<const ZnLspNode*, ZnLspFunctionNode*> m_refFuns;
     ZnLspNode* m_tNode = nullptr;

@@ -17,7 +17,11 @@
 
 ZnLspEnv::ZnLspEnv() = default;
 
-ZnLspEnv::~ZnLspEnv() {
+ZnLspEnv::~ZnLspEnv() { OnFreeItem(); }
+
+// The environment's own references go before the board's symbols do: the
+// special forms are unhooked from their symbols while these still exist.
+void ZnLspEnv::OnFreeItem() {
     envGc();
     for (auto& [sym, fn] : m_refFuns) {
         const_cast<ZnLspSymbolNode*>(static_cast<const ZnLspSymbolNode*>(sym))->setRefFun(nullptr);
@@ -26,7 +30,7 @@ ZnLspEnv::~ZnLspEnv() {
     m_refFuns.clear();
     ZnLspNode::FreeNodeItem(m_tNode);
     m_tNode = nullptr;
-    OnFreeItem();
+    ZnLspBoard::OnFreeItem();
 }
 
 void ZnLspEnv::InitEnv(ZnLspModule* module) {
