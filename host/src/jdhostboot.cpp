@@ -5,6 +5,7 @@
 
 #include "jdapdoc.h"
 #include "jdcmd.h"
+#include "jdextapp.h"
 
 // The engine interface is owned by the module; the host only calls it.
 #include "../../src/lsp/include/znlispengine.h"
@@ -95,6 +96,8 @@ void jdhostShutdownEngine(JdHostEngine& host) {
         host = JdHostEngine{};
         return;
     }
+    // Application modules go first, while the engine they use is still there.
+    jdhostUnloadJrxModules();
     JdApDocManager* docs = jdDocManager();
     while (docs->documentCount() > 0) {
         JdApDocument* doc = docs->documentAt(docs->documentCount() - 1);

@@ -7,6 +7,7 @@ extern const ZnLspBuiltinDef g_znSpecialForms[];
 extern const ZnLspBuiltinDef g_znKernelFunctions[];
 extern const ZnLspBuiltinDef g_znErrorFunctions[];
 extern const ZnLspBuiltinDef g_znMemFunctions[];
+extern const ZnLspBuiltinDef g_znArxFunctions[];
 extern const ZnLspBuiltinDef g_znFileFunctions[];
 extern const ZnLspBuiltinDef g_znOperatorFunctions[], g_znListFunctions[];
 
@@ -15,6 +16,7 @@ const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znKernelFunctions,
     g_znErrorFunctions,
     g_znMemFunctions,
+    g_znArxFunctions,
     g_znFileFunctions,
     g_znOperatorFunctions, g_znListFunctions,
     nullptr,

@@ -1,0 +1,50 @@
+// Host application modules from LISP: ARXLOAD, ARXUNLOAD and ARX. The host
+// loads and unloads the modules (jdextapp.h); a module that loads defines
+// its LISP functions through the engine interface.
+#include "jdextapp.h"
+#include "znlsparx.h"
+#include "znlspbuiltin.h"
+#include "znlspcadenv.h"
+
+bool znArxLoad(const JdString& path, ZnLspErrorObjectNode& err) {
+    if (jdedJrxLoad(path.kwszPtr()) == JdNormal) return true;
+    err.SetMessage(std::string("ARXLOAD 失败"));
+    return false;
+}
+
+namespace {
+
+// (ARXLOAD path [on-failure]): the path when the module loaded.
+ZnLspNode* fnArxLoad(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    JdString path;
+    if (!znArgWString(args, 0, path, err)) return nullptr;
+    if (jdedJrxLoad(path.kwszPtr()) == JdNormal) return args.getArgEx(0)->AddRef();
+    if (args.ArgCount() > 1) return args.getArgEx(1)->AddRef();
+    return znFail(err, "ARXLOAD 失败");
+}
+
+// (ARXUNLOAD name [on-failure]): the name when the module was unloaded.
+ZnLspNode* fnArxUnload(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    JdString name;
+    if (!znArgWString(args, 0, name, err)) return nullptr;
+    if (jdedJrxUnload(name.kwszPtr()) == JdNormal) return args.getArgEx(0)->AddRef();
+    if (args.ArgCount() > 1) return args.getArgEx(1)->AddRef();
+    return znFail(err, "ARXUNLOAD 失败: " + name.toUtf8());
+}
+
+// (ARX): the file names of the loaded modules.
+ZnLspNode* fnArx(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    resbuf* loaded = jdedJrxLoaded();
+    ZnLspNode* list = znRbToList(loaded, &env);
+    jdutRelRb(loaded);
+    return list;
+}
+
+}  // namespace
+
+extern const ZnLspBuiltinDef g_znArxFunctions[] = {
+    ZN_BUILTIN("ARXLOAD", fnArxLoad, 1, 2),
+    ZN_BUILTIN("ARXUNLOAD", fnArxUnload, 1, 2),
+    ZN_BUILTIN("ARX", fnArx, 0, 0),
+    ZN_BUILTIN_END,
+};
