@@ -10,6 +10,7 @@ extern const ZnLspBuiltinDef g_znMemFunctions[];
 extern const ZnLspBuiltinDef g_znArxFunctions[];
 extern const ZnLspBuiltinDef g_znFileFunctions[];
 extern const ZnLspBuiltinDef g_znOperatorFunctions[], g_znListFunctions[];
+extern const ZnLspBuiltinDef g_znStringFunctions[], g_znSymbolFunctions[], g_znRavnFunctions[];
 
 const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znSpecialForms,
@@ -19,5 +20,6 @@ const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znArxFunctions,
     g_znFileFunctions,
     g_znOperatorFunctions, g_znListFunctions,
+    g_znStringFunctions, g_znSymbolFunctions, g_znRavnFunctions,
     nullptr,
 };
