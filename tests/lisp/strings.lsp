@@ -23,6 +23,9 @@
 (substr "hello" 5 10) ; => "o"
 (substr "中文字abc" 2 2) ; => "文字"
 (substr (vl-string-trim " " " 中文 ") 2) ; => "文"
+(setq long (strcat "中" (lpad "" 100) "文x"))
+(substr long 102 2) ; => "文x"
+(substr long 100 4) ; => "  文x"
 (substr "hello" 1.5) ; => ; 错误: 参数类型错误: fixnump: 1.5
 (substr "hello" 2 "x") ; => ; 错误: 参数类型错误: fixnump: "x"
 (substr 5 1) ; => ; 错误: 参数类型错误: stringp 5

@@ -13,6 +13,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "jdads.h"
 #include "jdutil.h"
 #include "znlspbuiltin.h"
@@ -100,12 +104,35 @@ size_t charBytes(const unsigned char* p, size_t avail) {
     return need + 1;
 }
 
+// Whether the 64 bytes at `p` are all ASCII.
+inline bool asciiBlock(const unsigned char* p) {
+#if defined(__SSE2__)
+    const auto* v = reinterpret_cast<const __m128i*>(p);
+    const __m128i acc = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+    return _mm_movemask_epi8(acc) == 0;
+#else
+    uint64_t acc = 0;
+    for (int k = 0; k < 8; ++k) {
+        uint64_t w;
+        std::memcpy(&w, p + 8 * k, 8);
+        acc |= w;
+    }
+    return (acc & 0x8080808080808080ULL) == 0;
+#endif
+}
+
 // Byte offset of character `index` (the length when the text is shorter).
-// Runs of ASCII are skipped eight bytes at a time.
+// Runs of ASCII are skipped 64 and then 8 bytes at a time, so that the
+// usual all-ASCII text costs a fraction of a cycle per byte.
 size_t charOffset(std::string_view s, size_t index) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const size_t n = s.size();
     size_t pos = 0;
+    while (index >= 64 && pos + 64 <= n && asciiBlock(p + pos)) {
+        pos += 64;
+        index -= 64;
+    }
     while (index > 0 && pos < n) {
         if (index >= 8 && pos + 8 <= n) {
             uint64_t w;
