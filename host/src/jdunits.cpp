@@ -35,14 +35,14 @@ double realVar(const wchar_t* name, double fallback) {
 
 // Fixed-point text of a non-negative value with `prec` decimals.
 std::string fixedText(double v, int prec) {
-    char buf[400];
+    char buf[512];   // the largest double with 100 decimals fits
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, prec);
     return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
 }
 
 // Scientific text "d.dddE+xx" with `prec` decimals.
 std::string sciText(double v, int prec) {
-    char buf[400];
+    char buf[512];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, prec);
     if (r.ec != std::errc()) return std::string();
     std::string s(buf, r.ptr);
@@ -117,9 +117,13 @@ std::string formatDistance(double a, int unit, int prec, int dimzin, bool unitMo
     case 1: {
         std::string s = sciText(a, prec);
         const size_t e = s.find('E');
+        if (e == std::string::npos) return std::string();
         return suppressZeros(s.substr(0, e), dimzin & 8) + s.substr(e);
     }
-    case 2: return suppressZeros(fixedText(roundTo(a, prec), prec), dimzin);
+    case 2: {
+        const std::string text = fixedText(roundTo(a, prec), prec);
+        return text.empty() ? text : suppressZeros(text, dimzin);
+    }
     case 3: {
         const double scale = std::pow(10.0, prec);
         const double units = std::round(a * scale);
