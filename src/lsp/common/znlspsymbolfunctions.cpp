@@ -92,8 +92,8 @@ ZnLspNode* fnAtomsFamily(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNod
     if (!znArgInt(args, 0, format, err)) return nullptr;
     if (format < 0) return znFail(err, "无效参数: " + std::to_string(format));
     const bool names = format > 0;
-    ZnLspNodePtrArray* items = ZnLspNodePtrArray::alloc_me();
     if (args.ArgCount() < 2) {
+        ZnLspNodePtrArray* items = ZnLspNodePtrArray::alloc_me();
         // The none symbol (empty name) is an internal marker, not an atom.
         env.forEachSymbol([&](ZnLspSymbolNode* s) {
             if (!s->SymbolName().isEmpty()) items->AddNode(familyEntry(s, names));
@@ -101,10 +101,8 @@ ZnLspNode* fnAtomsFamily(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNod
         return ZnLspNode::createListNilNode(items);
     }
     const ZnLspNode* list = args.getArgEx(1);
-    if (!list->isListNilp(&err)) {
-        delete items;
-        return nullptr;
-    }
+    if (!list->isListNilp(&err)) return nullptr;
+    ZnLspNodePtrArray* items = ZnLspNodePtrArray::alloc_me();
     const ZnLspListNode* l = asList(list);
     const size_t n = l ? l->length() : 0;
     for (size_t i = 0; i < n; ++i) {
