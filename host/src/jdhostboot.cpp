@@ -19,10 +19,13 @@ namespace {
 
 const char* const kModuleName = "libznlsp.so";
 
-void unloadModule(JdHostEngine& host) {
+// Forgets a module. After a successful start the module stays mapped until
+// the process ends, as the host keeps the modules it ran: objects it made
+// for the process's lifetime remain reachable (and leak checkers agree).
+void unloadModule(JdHostEngine& host, bool unmap = true) {
     if (host.module) {
         jdedCommandStack()->removeModuleCommands(host.moduleBase);
-        dlclose(host.module);
+        if (unmap) dlclose(host.module);
     }
     host = JdHostEngine{};
 }
@@ -108,5 +111,5 @@ void jdhostShutdownEngine(JdHostEngine& host) {
     // The engine object lives in the module; the registry must not keep it.
     if (host.engine && jdrxSysRegistry()->at(ZNLSP_ENGINE_REGISTRY_KEY) == host.engine)
         jdrxSysRegistry()->remove(ZNLSP_ENGINE_REGISTRY_KEY);
-    unloadModule(host);
+    unloadModule(host, false);
 }

@@ -23,6 +23,9 @@ void deallocate(void* block);
 size_t blockSizeFor(size_t bytes);
 size_t chunkCount(size_t bytes);
 size_t chunkBlocks(size_t bytes, size_t chunkIndex);
+// True in builds that serve every request from malloc, so that the leak
+// checker of the sanitizer builds sees each node (ZNLSP_POOL_PASSTHROUGH).
+bool passthrough();
 }  // namespace znlsp_pool
 
 // Allocation base of every engine object made in numbers.

@@ -84,7 +84,7 @@ void grow(Pool* pool) {
 namespace znlsp_pool {
 
 void* allocate(size_t bytes) {
-    if (bytes > kMaxPooled) {
+    if (passthrough() || bytes > kMaxPooled) {
         void** raw = static_cast<void**>(std::malloc(bytes + sizeof(void*)));
         if (!raw) throw std::bad_alloc();
         raw[0] = nullptr;
@@ -113,6 +113,14 @@ void deallocate(void* block) {
 }
 
 size_t blockSizeFor(size_t bytes) { return 8 * classOf(bytes) + 8; }
+
+bool passthrough() {
+#ifdef ZNLSP_POOL_PASSTHROUGH
+    return true;
+#else
+    return false;
+#endif
+}
 
 size_t chunkCount(size_t bytes) {
     if (!g_table || bytes > kMaxPooled) return 0;
