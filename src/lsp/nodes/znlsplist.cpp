@@ -395,16 +395,54 @@ ZnLspNode* ZnLspListNode::deepCloneItem(bool) const {
     return new ZnLspListNode(m_mem, m_start, m_count);
 }
 
+// Copied without recursion, so that any nesting depth can cross namespaces:
+// nested lists are pushed and their copies stored into the parent's array
+// when they are complete.
 ZnLspNode* ZnLspListNode::regainSymbolPtr(ZnLspBoard& board) const {
-    ZnLspNodePtrArray* a = ZnLspNodePtrArray::alloc_me();
-    a->resize(m_count);
-    for (size_t i = 0; i < m_count; ++i) a->SetItem(i, item(i)->regainSymbolPtr(board));
-    return createListNode(a);
+    struct Frame {
+        const ZnLspListNode* list;
+        ZnLspNodePtrArray* copy;
+        size_t next;
+    };
+    auto open = [](const ZnLspListNode* l) {
+        ZnLspNodePtrArray* a = ZnLspNodePtrArray::alloc_me();
+        a->resize(l->m_count);
+        return Frame{l, a, 0};
+    };
+    std::vector<Frame> stack;
+    stack.push_back(open(this));
+    for (;;) {
+        Frame& f = stack.back();
+        if (f.next == f.list->m_count) {
+            ZnLspNode* done = createListNode(f.copy);
+            stack.pop_back();
+            if (stack.empty()) return done;
+            Frame& parent = stack.back();
+            parent.copy->SetItem(parent.next++, done);
+            continue;
+        }
+        const ZnLspNode* e = f.list->item(f.next);
+        const ZnLspListNode* sub = asList(e);
+        if (sub && sub->m_count) {
+            stack.push_back(open(sub));
+            continue;
+        }
+        f.copy->SetItem(f.next++, e->regainSymbolPtr(board));
+    }
 }
 
 bool ZnLspListNode::isCanExport(ZnLspErrorObjectNode* err) const {
-    for (size_t i = 0; i < m_count; ++i)
-        if (!item(i)->isCanExport(err)) return false;
+    std::vector<std::pair<const ZnLspListNode*, size_t>> stack{{this, 0}};
+    while (!stack.empty()) {
+        auto& [list, next] = stack.back();
+        if (next == list->m_count) {
+            stack.pop_back();
+            continue;
+        }
+        const ZnLspNode* e = list->item(next++);
+        if (const ZnLspListNode* sub = asList(e)) stack.push_back({sub, 0});
+        else if (!e->isCanExport(err)) return false;
+    }
     return true;
 }
 
