@@ -49,9 +49,10 @@
 //    such as (8 . "0") as one record of that group code, any other list as
 //    5016 items... 5017, a dotted one as 5016 items... 5018 (5018 taking the
 //    place of 5017).
-//  - retVal reads one value back in that same form (and group-code records
-//    as (code . value)); retList reads a list of values in which a dotted
-//    pair is written 5016 a 5018 b 5017.
+//  - retVal reads one value back (group-code records as (code . value));
+//    retList reads a list of values. Both, and invoke, also take a dotted
+//    list written 5016 a ... 5018 z 5017: a chain is read in the one of the
+//    two forms in which its list markers balance.
 #pragma once
 
 #include "jdads.h"

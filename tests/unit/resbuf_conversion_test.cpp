@@ -114,6 +114,13 @@ TEST_F(Conversion, ValueChainToListByRecordType) {
         {[] { return jdutBuildList(JdRtListBegin, JdRtShort, 1, JdRtDotted, JdRtNil, JdRtListEnd, 0); }, "((1))"},
         {[] { return jdutBuildList(JdRtListBegin, JdRtShort, 1, JdRtDotted, JdRtListBegin, JdRtShort, 2,
                                    JdRtShort, 3, JdRtListEnd, JdRtListEnd, 0); }, "((1 2 3))"},
+        // Each chain is read in the form its markers balance in.
+        {[] { return jdutBuildList(JdRtListBegin, JdRtListBegin, JdRtShort, 1, JdRtShort, 2, JdRtDotted,
+                                   JdRtShort, 3, JdRtListEnd, 0); }, "(((1 . 2) 3))"},
+        {[] { return jdutBuildList(JdRtListBegin, JdRtListBegin, JdRtShort, 1, JdRtDotted, JdRtShort, 2,
+                                   JdRtListEnd, JdRtShort, 3, JdRtListEnd, 0); }, "(((1 . 2) 3))"},
+        {[] { return jdutBuildList(JdRtListBegin, JdRtShort, 1, JdRtShort, 2, JdRtDotted, JdRtListBegin, 0); },
+         "((1 2))"},   // unbalanced: the dot between, and (a . nil) is (a)
         // A misplaced dot is dropped rather than failing the whole chain.
         {[] { return jdutBuildList(JdRtListBegin, JdRtDotted, JdRtShort, 1, JdRtListEnd, 0); }, "((1))"},
         {[] { return jdutBuildList(JdRtDotted, 0); }, "nil"},
@@ -347,6 +354,12 @@ TEST_F(Conversion, SingleValueForm) {
     EXPECT_EQ(show(znRtRbToValue(nullptr, env)), "nil");
     Chain elem(jdutBuildList(62, 5, 0));
     EXPECT_EQ(show(znRtRbToValue(elem.rb, env)), "(62 . 5)");
+    // The dot between car and cdr is read too, when the markers say so.
+    Chain between(jdutBuildList(JdRtListBegin, JdRtShort, 1, JdRtDotted, JdRtShort, 2, JdRtListEnd, 0));
+    EXPECT_EQ(show(znRtRbToValue(between.rb, env)), "(1 . 2)");
+    // Unbalanced: the variant's own form, 5018 closing the list.
+    Chain open(jdutBuildList(JdRtListBegin, JdRtListBegin, JdRtShort, 1, JdRtShort, 2, JdRtDotted, 0));
+    EXPECT_EQ(show(znRtRbToValue(open.rb, env)), "((1 . 2))");
 }
 
 // --- Entity dialect: list to chain -------------------------------------------------------
@@ -447,6 +460,11 @@ TEST(ChainMarkers, UnclosedAndExtraListMarkers) {
     Chain extra(jdutBuildList(JdRtListBegin, JdRtListEnd, JdRtListEnd, 0));
     EXPECT_FALSE(znCheckListMarkers(extra.rb, JdString(L"y"), message));
     EXPECT_EQ(message.toUtf8(), "extra :LE element in reslist: (\"y\" :LB :LE :LE)");
+    // Dotted lists in either form balance.
+    Chain closing(jdutBuildList(JdRtListBegin, JdRtListBegin, JdRtShort, 1, JdRtShort, 2, JdRtDotted, JdRtListEnd, 0));
+    EXPECT_TRUE(znCheckListMarkers(closing.rb, JdString(L"x"), message));
+    Chain between(jdutBuildList(JdRtListBegin, JdRtShort, 1, JdRtDotted, JdRtShort, 2, JdRtListEnd, 0));
+    EXPECT_TRUE(znCheckListMarkers(between.rb, JdString(L"x"), message));
 }
 
 TEST(ChainMarkers, PrintedRecords) {

@@ -297,10 +297,36 @@ resbuf* elementToRb(const ZnLspListNode* e, ElemMode mode, const ZnLspNode*& bad
 // --- Chain to list ----------------------------------------------------------------------
 
 enum class ReadMode {
-    Value,        // result types only; 5018 is a dot between car and cdr
+    Value,        // result types only
     EntityData,   // group codes only
-    EntityRt,     // group codes and result types; 5018 closes a dotted list
+    EntityRt,     // group codes and result types
 };
+
+struct MarkerCounts {
+    long begins = 0, ends = 0, dots = 0;
+};
+
+MarkerCounts countMarkers(const resbuf* chain) {
+    MarkerCounts m;
+    for (const resbuf* rb = chain; rb; rb = rb->rbnext) {
+        if (rb->restype == JdRtListBegin) ++m.begins;
+        else if (rb->restype == JdRtListEnd) ++m.ends;
+        else if (rb->restype == JdRtDotted) ++m.dots;
+    }
+    return m;
+}
+
+// A dotted list is written in one of two forms: 5016 a ... 5018 z 5017 (the
+// dot between car and cdr) or 5016 a ... z 5018 (5018 closing the list in
+// place of 5017). A chain with dots balances in at most one of the two, and
+// is read in that one; an unbalanced chain is read in the dialect's form.
+bool dotClosesLists(const resbuf* chain, bool byDefault) {
+    const MarkerCounts m = countMarkers(chain);
+    if (m.dots == 0) return byDefault;
+    if (m.begins == m.ends + m.dots) return true;
+    if (m.begins == m.ends) return false;
+    return byDefault;
+}
 
 class ChainReader {
 public:
@@ -314,6 +340,7 @@ public:
     ZnLspNode* read(const resbuf* chain) {
         m_levels.push_back({ZnLspNodePtrArray::alloc_me(), false});
         const bool structured = m_mode != ReadMode::EntityData;
+        m_dotCloses = dotClosesLists(chain, m_mode == ReadMode::EntityRt);
         bool topDotted = false;
         for (const resbuf* rb = chain; rb; rb = rb->rbnext) {
             const int t = rb->restype;
@@ -329,7 +356,7 @@ public:
                 continue;
             }
             if (structured && t == JdRtDotted) {
-                if (m_mode == ReadMode::Value) {
+                if (!m_dotCloses) {
                     m_levels.back().items->AddNode(ZnLspNode::quickCreateDotNode());
                     m_levels.back().hasDot = true;
                     continue;
@@ -501,6 +528,7 @@ private:
     ZnLspEnv& m_env;
     ReadMode m_mode;
     bool m_dropNil;
+    bool m_dotCloses = false;
     bool m_lwPolyline = false;
     std::vector<Level> m_levels;
     ZnLspNodePtrArray* m_xdata = nullptr;   // the (-3 ...) element being read
@@ -677,13 +705,9 @@ JdString znPrintChain(const resbuf* chain) {
 }
 
 bool znCheckListMarkers(const resbuf* chain, const JdString& symbolName, JdString& message) {
-    long begins = 0, ends = 0;
-    for (const resbuf* rb = chain; rb; rb = rb->rbnext) {
-        if (rb->restype == JdRtListBegin) ++begins;
-        else if (rb->restype == JdRtListEnd) ++ends;
-    }
-    if (begins == ends) return true;
-    message.format(begins > ends ? L"unclosed :LB in reslist: (\"%s\" %s)" : L"extra :LE element in reslist: (\"%s\" %s)",
+    const MarkerCounts m = countMarkers(chain);
+    if (m.begins == m.ends || (m.dots > 0 && m.begins == m.ends + m.dots)) return true;
+    message.format(m.begins > m.ends ? L"unclosed :LB in reslist: (\"%s\" %s)" : L"extra :LE element in reslist: (\"%s\" %s)",
                    symbolName.kwszPtr(), znPrintChain(chain).kwszPtr());
     return false;
 }

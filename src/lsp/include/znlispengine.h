@@ -13,6 +13,8 @@ class ZnLspDocEnv;
 // Key of the engine object in the host's system registry.
 #define ZNLSP_ENGINE_REGISTRY_KEY L"ZnLispEngine"
 
+// The operations of external applications (beginExternalApp to
+// setSymbolValue) follow the protocol described in jdextapp.h.
 class CZnLispEngine : public JdRxObject {
 public:
     ~CZnLispEngine() override = default;
@@ -73,4 +75,29 @@ public:
     virtual int retVoid() = 0;                                                   // 50
     virtual int getSymbolValue(const wchar_t* name, resbuf** result) = 0;        // 51
     virtual int setSymbolValue(const wchar_t* name, const resbuf* value) = 0;    // 52
+    // Slots 53 to 76 are reserved.
+    virtual int reserved53() { return 0; }
+    virtual int reserved54() { return 0; }
+    virtual int reserved55() { return 0; }
+    virtual int reserved56() { return 0; }
+    virtual int reserved57() { return 0; }
+    virtual int reserved58() { return 0; }
+    virtual int reserved59() { return 0; }
+    virtual int reserved60() { return 0; }
+    virtual int reserved61() { return 0; }
+    virtual int reserved62() { return 0; }
+    virtual int reserved63() { return 0; }
+    virtual int reserved64() { return 0; }
+    virtual int reserved65() { return 0; }
+    virtual int reserved66() { return 0; }
+    virtual int reserved67() { return 0; }
+    virtual int reserved68() { return 0; }
+    virtual int reserved69() { return 0; }
+    virtual int reserved70() { return 0; }
+    virtual int reserved71() { return 0; }
+    virtual int reserved72() { return 0; }
+    virtual int reserved73() { return 0; }
+    virtual int reserved74() { return 0; }
+    virtual int reserved75() { return 0; }
+    virtual int reserved76() { return 0; }
 };

@@ -6,6 +6,13 @@
 //    data, filter lists; each record is one association-list element
 //    (code . value) or (code x y z).
 // Every chain a conversion returns belongs to the caller (jdutRelRb).
+//
+// A dotted list travels in one of two forms: 5016 a ... 5018 z 5017 (the
+// dot between car and cdr) or 5016 a ... z 5018 (5018 in place of the
+// closing 5017, as values are written). A chain that contains dots balances
+// its markers in at most one of the two forms, and every reader reads it in
+// that form; a chain that balances in neither is read with the dot between
+// (value dialect) or closing (result-type variant).
 #pragma once
 
 #include "jdads.h"
@@ -17,10 +24,9 @@ class ZnLspEnv;
 
 // --- Value dialect ----------------------------------------------------------------
 
-// A chain as a list of its values; nil for an empty chain or result. A
-// dotted list is read as 5016 a ... 5018 z 5017. `env` interns T and the
-// none value; without one, the innermost external call's environment or the
-// current document's is used.
+// A chain as a list of its values; nil for an empty chain or result. `env`
+// interns T and the none value; without one, the innermost external call's
+// environment or the current document's is used.
 ZnLspNode* znRbToList(const resbuf* chain, ZnLspEnv* env = nullptr);
 
 // One value as a chain; null when the value has no chain form (a symbol
@@ -61,7 +67,8 @@ resbuf* znEntElementToRb(const ZnLspNode* element, ZnLspErrorObjectNode& err);
 // --- Checks -----------------------------------------------------------------------
 
 // Counts the list markers of a chain that starts with 5016: false when the
-// 5016 and 5017 counts differ, with the message ("unclosed :LB in reslist:
+// 5016 count matches neither the 5017 count nor (with dots) the 5017 and
+// 5018 counts together, with the message ("unclosed :LB in reslist:
 // ..." or "extra :LE element in reslist: ...") naming `symbolName` and
 // showing the chain.
 bool znCheckListMarkers(const resbuf* chain, const JdString& symbolName, JdString& message);
