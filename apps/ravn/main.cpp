@@ -11,6 +11,7 @@
 #include "jdhostboot.h"
 #include "jdstring.h"
 #include "znlispengine.h"
+#include "znlspprotect.h"
 
 #include <unistd.h>
 
@@ -27,11 +28,13 @@ namespace {
 
 const char* const kUsage =
     "usage: ravn [--support DIR]... [-e TEXT]... [-i] [FILE.lsp]...\n"
-    "       ravn protect IN OUT\n"
+    "       ravn protect IN.lsp OUT.lsp\n"
     "  -e TEXT        evaluate TEXT and print what the command line receives\n"
     "  FILE.lsp       load the file (as by LOAD)\n"
     "  -i             stay interactive after -e and files\n"
-    "  --support DIR  add DIR to the support path (also RAVN_SUPPORT)\n";
+    "  --support DIR  add DIR to the support path (also RAVN_SUPPORT)\n"
+    "  protect        write the protected form of IN.lsp to OUT.lsp, enciphered\n"
+    "                 with the key in RAVN_PROTECT_KEY (else the default key)\n";
 
 struct Action {
     bool isFile;
@@ -71,12 +74,50 @@ bool loadFile(CommandLine& commandLine, const std::string& file) {
     return commandLine.evaluate(text) == JdNormal;
 }
 
+// `ravn protect IN OUT`: writes the protected form of the source file IN
+// to OUT, enciphered under the key setting (RAVN_PROTECT_KEY or the
+// default key).
+int protectFile(const char* in, const char* out) {
+    std::ifstream input(in, std::ios::binary);
+    if (!input) {
+        std::fprintf(stderr, "ravn: cannot read %s: %s\n", in, std::strerror(errno));
+        return 1;
+    }
+    const std::string text{std::istreambuf_iterator<char>(input), {}};
+    if (input.bad()) {
+        std::fprintf(stderr, "ravn: cannot read %s\n", in);
+        return 1;
+    }
+    if (znIsProtectedSource(text)) {
+        std::fprintf(stderr, "ravn: %s is already protected\n", in);
+        return 1;
+    }
+    std::string file;
+    const ZnProtectStatus status = znProtectEncode(text, file, znProtectKey());
+    if (status != ZnProtectStatus::Ok) {
+        std::fprintf(stderr, "ravn: %s: %s\n", in, znProtectStatusText(status));
+        return 1;
+    }
+    std::ofstream output(out, std::ios::binary | std::ios::trunc);
+    output.write(file.data(), std::streamsize(file.size()));
+    output.close();
+    if (!output) {
+        std::fprintf(stderr, "ravn: cannot write %s\n", out);
+        std::remove(out);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "protect") == 0) {
-        std::fputs("ravn: protect is not available yet\n", stderr);
-        return 2;
+        if (argc != 4) {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+        return protectFile(argv[2], argv[3]);
     }
 
     std::vector<Action> actions;

@@ -109,11 +109,27 @@ TEST_F(Console, FilesLoadAndFailuresSetTheStatus) {
     EXPECT_EQ(missing.status, 1);
 }
 
-TEST_F(Console, ReservedAndWrongArguments) {
-    Outcome protect = run({"protect", "a.lsp", "b.fas"});
-    EXPECT_EQ(protect.status, 2);
-    EXPECT_EQ(protect.err, "ravn: protect is not available yet\n");
-    EXPECT_EQ(protect.out, "");
+TEST_F(Console, ProtectWritesAFileThatLoads) {
+    std::ofstream(dir_ / "plain.lsp") << "(setq secret-name 1)\n(setq h (+ secret-name 41))\n";
+    Outcome made = run({"protect", "plain.lsp", "p.lsp"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, "");
+    const std::string bytes = slurp(dir_ / "p.lsp");
+    EXPECT_EQ(bytes.rfind("RAVN PROTECTED LISP file\r\n\x1a", 0), 0u);
+    EXPECT_EQ(bytes.find("secret-name"), std::string::npos);
+    Outcome loaded = run({"-e", "(load \"p.lsp\")"});
+    EXPECT_EQ(loaded.status, 0);
+    EXPECT_EQ(loaded.out, "\n42\n");
+
+    Outcome again = run({"protect", "p.lsp", "q.lsp"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("already protected"), std::string::npos) << again.err;
+    EXPECT_EQ(run({"protect", "missing.lsp", "q.lsp"}).status, 1);
+    EXPECT_FALSE(fs::exists(dir_ / "q.lsp"));
+    EXPECT_EQ(run({"protect", "plain.lsp"}).status, 2);
+}
+
+TEST_F(Console, WrongArguments) {
     EXPECT_EQ(run({"--bogus"}).status, 2);
     EXPECT_EQ(run({"-e"}).status, 2);
 }
