@@ -430,7 +430,7 @@ def console_line(impls, console):
         pass
     where = os.path.relpath(console, ROOT)
     state = "available" if ravn.available else f"NOT AVAILABLE: {ravn.why}"
-    return f"{where}" + (f" (commit {rev})" if rev else "") + f", {state}"
+    return f"{where}" + (f" (work tree at commit {rev})" if rev else "") + f", {state}"
 
 
 def main():
@@ -575,8 +575,8 @@ def complexity_checks(runner, impl, benches, timeout):
     rows = []
     if not impl.available:
         return [(impl, None, None, f"not measured: {impl.why}")]
-    reps = {10_000: 9, 100_000: 5, 1_000_000: 3}
-    empty = [runner.run_empty(impl, timeout) for _ in range(10)][1:]
+    reps = {10_000: 15, 100_000: 5, 1_000_000: 3}
+    empty = [runner.run_empty(impl, timeout) for _ in range(16)][1:]
     if any(r.status != "ok" for r in empty):
         return [(impl, None, None, "the empty program failed")]
     base = min(r.wall for r in empty)
