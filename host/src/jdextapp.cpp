@@ -116,6 +116,12 @@ int jdedJrxLoad(const wchar_t* path) {
     for (const LoadedModule& m : modules())
         if (m.path == file) return JdError;
 
+    // A library the process holds already (the LISP module itself, the host
+    // library) is not an application to start again.
+    if (void* mapped = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+        dlclose(mapped);
+        return JdError;
+    }
     // The module may register commands while it initialises.
     jdedCommandStack();
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -10,6 +10,9 @@
 (arxload 5) ; => ; 错误: 参数类型错误: stringp 5
 (arxload) ; => ; 错误: 参数太少
 (arxload "a" 1 2) ; => ; 错误: 参数太多
+;; Libraries the program holds already are not applications.
+(arxload "libznlsp.so") ; => ; 错误: ARXLOAD 失败
+(arxload "libravnhost.so") ; => ; 错误: ARXLOAD 失败
 (arxload "libravnsample.so") ; => "libravnsample.so"
 (arxload "libravnsample.so" 'again) ; => AGAIN
 (arx) ; => ("libravnsample.so")
