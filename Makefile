@@ -1,10 +1,12 @@
 # Top-level driver: `make run` and `make test` do all set-up on a fresh machine.
 BUILD      ?= build
 SAN_BUILD  ?= build-san
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all setup build run test test-fast test-san bench clean
+.PHONY: all setup build run test test-fast test-san fuzz bench clean
 
 all: build
 
@@ -20,7 +22,7 @@ run: build
 
 # Every test of the optimised build, then the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
-test: test-fast test-san
+test: test-fast test-san fuzz
 
 test-fast: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -30,8 +32,20 @@ test-san: setup
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	@ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
+# The reader's fuzz target, built with clang, run for a bounded time from the
+# committed seed corpus (new inputs it finds stay in the build folder).
+fuzz: setup
+	@cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DRAVN_FUZZ=ON -DRAVN_TESTS=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target reader_fuzz
+	@mkdir -p $(FUZZ_BUILD)/corpus
+	@./$(FUZZ_BUILD)/reader_fuzz $(FUZZ_BUILD)/corpus tests/fuzz/corpus -max_total_time=$(FUZZ_TIME) \
+	  -max_len=4096 -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/ >$(FUZZ_BUILD)/fuzz.log 2>&1 \
+	  || { tail -n 60 $(FUZZ_BUILD)/fuzz.log; echo "fuzz: failed (log: $(FUZZ_BUILD)/fuzz.log)"; exit 1; }
+	@echo "fuzz: $$(grep -E '^Done [0-9]+ runs' $(FUZZ_BUILD)/fuzz.log)"
+
 bench: build
 	@bash bench/run.sh $(if $(QUICK),--quick,)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

@@ -103,6 +103,8 @@ ZnLspExportEng& ZnLspExportEng::instance() {
 }
 
 void ZnLspExportEng::shutdown() {
+    // Frames a misbehaving application left open hold environments.
+    znExtFrames::popTo(0);
     if (g_docData) {
         g_docData->clear();
         jdDocManager()->removeReactor(g_docData);
