@@ -27,3 +27,13 @@ int jdedFindFile(const wchar_t* name, wchar_t* result, int length);
 // `cronly` non-zero: blanks are part of the text (only Enter ends it).
 // JdNormal with the text, JdCancel when input was cancelled or ended.
 int jdedGetString(int cronly, const wchar_t* prompt, wchar_t* result, int length);
+
+// The dialog flag for the next user-input function (INITDIA): non-zero asks
+// it to show its dialog. The stand-in host has no dialogs and only keeps the
+// flag (jdhostInitDialogFlag). Answers JdNormal.
+int jdedInitDialog(int dialog);
+
+// Starts the program `application` (found on PATH) with the words of
+// `arguments` (split at blanks and tabs; no shell parses them) and does not
+// wait for it. Answers the process id, or 0 when it could not be started.
+int jdedStartApp(const wchar_t* application, const wchar_t* arguments);

@@ -29,6 +29,9 @@ int64_t jdutGetFileSize(const wchar_t* path);
 bool jdutCopyFile(const wchar_t* source, const wchar_t* destination);
 // fopen with a UTF-8 name.
 FILE* fopenUTF8(const char* name, const char* mode);
+// Reads the whole file into `content` (its bytes as they are; source files
+// are UTF-8). False when it cannot be opened or read (a directory included).
+bool jdutReadContentFromFile(const wchar_t* path, std::string& content);
 // The time of the file in seconds since the epoch, -1 when it does not
 // exist. This platform keeps no creation time: the time of the last
 // modification is reported.

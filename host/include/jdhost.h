@@ -26,6 +26,9 @@ void jdhostRequestUserBreak();
 void jdhostSetSupportPath(const std::wstring& path);
 std::wstring jdhostSupportPath();
 
+// The flag last passed to jdedInitDialog (initially 0).
+int jdhostInitDialogFlag();
+
 // Failed assertions so far (tests check that none happened).
 size_t jdhostAssertCount();
 

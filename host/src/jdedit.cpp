@@ -1,5 +1,6 @@
 // Editor services of the stand-in host: the user-break poll, the file
-// search over the current folder and the support path, and line input.
+// search over the current folder and the support path, line input and the
+// dialog flag.
 #include "jdedit.h"
 #include "jdhost.h"
 #include "jdstring.h"
@@ -65,6 +66,17 @@ int writeResult(const std::string& path, wchar_t* result, int length) {
 }  // namespace
 
 int jdedUsrBrk() { return jdhost::consumeUserBreak(); }
+
+namespace {
+int g_dialogFlag = 0;
+}
+
+int jdedInitDialog(int dialog) {
+    g_dialogFlag = dialog ? 1 : 0;
+    return JdNormal;
+}
+
+int jdhostInitDialogFlag() { return g_dialogFlag; }
 
 int jdedFindFile(const wchar_t* name, wchar_t* result, int length) {
     if (!result || length <= 0) return JdError;

@@ -124,6 +124,20 @@ FILE* fopenUTF8(const char* name, const char* mode) {
     return std::fopen(name, mode);
 }
 
+bool jdutReadContentFromFile(const wchar_t* path, std::string& content) {
+    content.clear();
+    if (!path || !*path || isDir(path)) return false;
+    FILE* fp = std::fopen(utf8(path).c_str(), "rb");
+    if (!fp) return false;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) content.append(buf, n);
+    const bool ok = !std::ferror(fp);
+    std::fclose(fp);
+    if (!ok) content.clear();
+    return ok;
+}
+
 bool jdutCopyFile(const wchar_t* source, const wchar_t* destination) {
     if (!source || !*source || !destination || !*destination || isDir(source)) return false;
     const std::string src = utf8(source);

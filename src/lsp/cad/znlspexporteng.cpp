@@ -226,19 +226,6 @@ int ZnLspExportEng::appendPendingText(const wchar_t* text) {
     return JdNormal;
 }
 
-// The document's start-up loading comes with program loading; until then
-// only S::STARTUP runs.
-void znDocumentStartup(ZnLspDocEnv& env) {
-    ZnLspNode* fn = env.GetSymbolValue("S::STARTUP");
-    if (!fn || !fn->IsFunctionObject() || fn->IsLspFalse() || fn->IsRefParam()) return;
-    ZnLspStackScope scope;
-    ZnLspErrorObjectNode err;
-    ZnLspArgument args;
-    ZnLspNodeRef keep = ZnLspNodeRef::share(fn);
-    ZnLspNode::FreeNodeItem(static_cast<ZnLspFunctionNode*>(fn)->Execute(args, env, err));
-    if (!err.IsOk()) err.Show(&env);
-}
-
 // --- External applications ----------------------------------------------------------------
 
 namespace {

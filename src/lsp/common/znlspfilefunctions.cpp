@@ -208,14 +208,14 @@ ZnLspNode* fnWriteChar(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err
 
 // --- Finding and file-system operations -------------------------------------------
 
-ZnLspNode* fnFindFile(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnFindFile(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     JdString name;
     if (!znArgWString(args, 0, name, err)) return nullptr;
     if (name.compareNoCase(L"ACAD.EXE") == 0) name = JdString(L"RAVN.EXE");
-    // The environment's own search places (application, files being loaded)
-    // are asked first once the loader keeps them; then the host's search.
-    wchar_t found[kPathBuffer];
-    if (jdedFindFile(name.c_str(), found, kPathBuffer) == JdNormal && found[0]) return znStr(JdString(found));
+    // The environment's own search places (the files being loaded, the
+    // application) come before the host's search.
+    JdString found;
+    if (env.FindFile(name, found)) return znStr(found);
     return znNil();
 }
 

@@ -1,10 +1,337 @@
-// Program loading: LOAD and the loading of autoloaded command files.
-#include "znlspdocenv.h"
-#include "znlsperror.h"
+// Program loading: LOAD and its search over bundles, compiled modules and
+// source files, the reading of source files (protected ones decoded first),
+// command autoloading, the start-up loading of every drawing, and the small
+// host-facing built-ins STARTAPP, INITDIA and G::STARTUP.
+#include "znlspload.h"
 
-// Loads the file of an autoload entry (file name, 1). Program loading is not
-// built yet: the command cannot be loaded.
-bool znAutoloadCommandFile(ZnLspDocEnv&, const ZnLspNode* entry, ZnLspErrorObjectNode& err) {
-    err.SetMessage(std::string("LOAD 失败: ") + entry->valueToString(false).bytes());
+#include <string>
+#include <vector>
+
+#include "jdads.h"
+#include "jdedit.h"
+#include "jdfile.h"
+#include "znlsparx.h"
+#include "znlspbuiltin.h"
+#include "znlspdocenv.h"
+#include "znlspeval.h"
+#include "znlspexporteng.h"
+#include "znlspprotect.h"
+
+namespace {
+
+// Autoload entries of the command map: (file kind) with kind 1 for a LISP
+// file (AUTOLOAD) and 2 for a host application module (AUTOARXLOAD).
+constexpr long long kAutoloadLisp = 1;
+constexpr long long kAutoloadArx = 2;
+
+const wchar_t* const kFirstRunFile = L"ravn2022.lsp";
+const wchar_t* const kDocumentFile = L"ravndoc.lsp";
+
+ZnLspNode* failLoad(ZnLspErrorObjectNode& err, const JdString& name) {
+    return znFail(err, "LOAD 失败: " + name.toUtf8());
+}
+
+bool isExtension(const JdString& ext, const wchar_t* wanted) { return ext.compareNoCase(wanted) == 0; }
+
+// The spellings of an extension to try, all in lower case first, then all
+// in upper case, then the mixed ones: files keep the case they were written
+// with, and extensions are compared without regard to case.
+std::vector<JdString> extensionSpellings(const JdString& ext) {
+    std::vector<JdString> out;
+    auto add = [&out](const JdString& s) {
+        for (const JdString& o : out)
+            if (o == s) return;
+        out.push_back(s);
+    };
+    JdString lower = ext, upper = ext;
+    add(lower.makeLower());
+    add(upper.makeUpper());
+    std::vector<size_t> letters;
+    for (size_t i = 0; i < ext.length(); ++i) {
+        const wchar_t c = ext.getAt(i);
+        if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z')) letters.push_back(i);
+    }
+    // Every mix for the usual short extensions; longer ones keep the two.
+    if (letters.size() <= 4) {
+        for (unsigned mask = 1; mask + 1 < (1u << letters.size()); ++mask) {
+            JdString s = lower;
+            for (size_t b = 0; b < letters.size(); ++b)
+                if (mask & (1u << b)) s.setAt(letters[b], wchar_t(s.getAt(letters[b]) - L'a' + L'A'));
+            add(s);
+        }
+    }
+    add(ext);
+    return out;
+}
+
+// A folder is never a program file.
+bool findProgramFile(ZnLspEnv& env, const JdString& name, JdString& path) {
+    return env.FindFile(name, path) && !isDir(path.c_str());
+}
+
+bool findWithExtension(ZnLspEnv& env, const JdString& stem, const JdString& ext, JdString& path) {
+    for (const JdString& spelling : extensionSpellings(ext))
+        if (findProgramFile(env, stem + spelling, path)) return true;
     return false;
 }
+
+// LOAD's search: a name without extension tries the bundle, the compiled
+// module and the source file, then the name as written; a name with an
+// extension is that file (its extension in any case).
+bool findLoadFile(ZnLspEnv& env, const JdString& name, const JdString& ext, JdString& path) {
+    if (ext.isEmpty()) {
+        for (const wchar_t* kind : {L".VLX", L".FAS", L".LSP"})
+            if (findWithExtension(env, name, JdString(kind), path)) return true;
+        return findProgramFile(env, name, path);
+    }
+    if (findProgramFile(env, name, path)) return true;
+    return findWithExtension(env, name.left(name.length() - ext.length()), ext, path);
+}
+
+int readIntVar(const wchar_t* name) {
+    resbuf rb{};
+    if (jdedGetVar(name, &rb) != JdNormal) return 0;
+    int v = 0;
+    if (rb.restype == JdRtShort) v = rb.resval.rint;
+    else if (rb.restype == JdRtLong) v = rb.resval.rlong;
+    else if (rb.restype == JdRtString && rb.resval.rstring) jdutDelBuffer(rb.resval.rstring);
+    return v;
+}
+
+// While a file loads, its folder is searched first (ZnLspEnv::FindFile).
+class LoadingFolder {
+public:
+    LoadingFolder(ZnLspEnv& env, const JdString& path) : m_env(env) { env.pushLoadingFolder(jdutGetFilePath(path.c_str())); }
+    ~LoadingFolder() { m_env.popLoadingFolder(); }
+    LoadingFolder(const LoadingFolder&) = delete;
+    LoadingFolder& operator=(const LoadingFolder&) = delete;
+
+private:
+    ZnLspEnv& m_env;
+};
+
+JdString fileNameOf(const JdString& path) {
+    JdString base, ext;
+    jdutSplitPath(path.c_str(), nullptr, &base, &ext);
+    return base + ext;
+}
+
+// Loads a file as LOAD does and shows an error (start-up loading).
+void loadShowingErrors(ZnLspEnv& env, const JdString& name) {
+    ZnLspErrorObjectNode err;
+    ZnLspNodeRef value(znLoadFile(env, name, err));
+    if (!value && !err.IsOk()) err.Show(&env);
+}
+
+}  // namespace
+
+// --- Loading ----------------------------------------------------------------------------------
+
+ZnLspNode* znLoadFile(ZnLspEnv& env, const JdString& name, ZnLspErrorObjectNode& err) {
+    JdString base, ext;
+    jdutSplitPath(name.c_str(), nullptr, &base, &ext);
+    // Later drawings do not load the per-process start-up file "ravn" again
+    // unless ACADLSPASDOC says so.
+    if (!env.getFileLoaded() && !ZnLspEnv::GetWhiteBoard()->getFirstRun() && base.compareNoCase(L"ravn") == 0 &&
+        (isExtension(ext, L".lsp") || isExtension(ext, L".ile")) && readIntVar(L"ACADLSPASDOC") == 0)
+        return znNil();
+
+    JdString path;
+    if (!findLoadFile(env, name, ext, path)) return failLoad(err, name);
+    JdString foundExt;
+    jdutSplitPath(path.c_str(), nullptr, nullptr, &foundExt);
+    ZnLspNodeRef value;
+    {
+        LoadingFolder folder(env, path);
+        if (isExtension(foundExt, L".VLX")) value.reset(znLoadVlxFile(env, path, err));
+        else if (isExtension(foundExt, L".FAS")) value.reset(znLoadFasFile(env, path, err));
+        else value.reset(znLoadLspFile(env, path, err));
+    }
+    if (!value) return err.IsOk() ? failLoad(err, name) : nullptr;
+    env.addLoadedFilePath(path);
+    return value.release();
+}
+
+ZnLspNode* znLoadLspFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNode& err) {
+    std::string content;
+    if (!jdutReadContentFromFile(path.c_str(), content)) {
+        JdString message;
+        message.format(L"%s: input-streamp: nil", L"参数类型错误");
+        return znFail(err, message.toUtf8());
+    }
+    // A protected file is decoded whole before anything of it is read.
+    if (znIsProtectedSource(content)) {
+        std::string text;
+        const ZnProtectStatus status = znProtectDecode(content, text, znProtectKey());
+        if (status != ZnProtectStatus::Ok)
+            return znFail(err, std::string(znProtectStatusText(status)) + ": " + fileNameOf(path).toUtf8());
+        content.swap(text);
+    }
+    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) content.erase(0, 3);
+
+    ZnLspNodePtrArray* forms = nullptr;
+    const int code = ZnLspEngine::LexicalAnalysis(ZnLspString(std::move(content)), env, forms);
+    // Unbalanced parentheses do not prevent the forms read from running.
+    if (code != 0 && code != RD_MORE_LPARENS && code != RD_MORE_RPARENS) {
+        ZnLspNodePtrArray::FreeNodesArray(forms);
+        err.SetError(code);
+        return nullptr;
+    }
+    ZnLspNode* value = ZnLspEngine::ExecuteLspNode(forms, 0, env, err);
+    ZnLspNodePtrArray::FreeNodesArray(forms);
+    return value;
+}
+
+// Compiled modules and application bundles are not readable yet: their
+// loaders fail with their own messages, so that LOAD's choice of kind shows.
+ZnLspNode* znLoadFasFile(ZnLspEnv&, const JdString& path, ZnLspErrorObjectNode& err) {
+    return failLoad(err, fileNameOf(path));
+}
+
+ZnLspNode* znLoadVlxFile(ZnLspEnv&, const JdString&, ZnLspErrorObjectNode& err) {
+    return znFail(err, "VLX文件格式错误");
+}
+
+// Loads the file of an autoload entry of the document's command map. The
+// command must then be defined: an entry still in the map means the file
+// did not define it.
+bool znAutoloadCommandFile(ZnLspDocEnv& env, const ZnLspNode* entry, ZnLspErrorObjectNode& err) {
+    const ZnLspListNode* l = asList(entry);
+    JdString file;
+    long long kind = 0;
+    if (!l || l->length() != 2 || !l->item(0)->isStringp(file, nullptr) || !l->item(1)->isFixNump(kind, nullptr)) {
+        znFail(err, "LOAD 失败: " + znPrinted(entry));
+        return false;
+    }
+    if (kind == kAutoloadArx) {
+        if (!znArxLoad(file, err)) return false;
+    } else {
+        ZnLspNodeRef value(znLoadFile(env, file, err));
+        if (!value) return false;
+    }
+    for (const auto& [name, e] : env.commands()) {
+        if (e == entry) {
+            znFail(err, ERR_NO_FUNCTION, "C:" + name);
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- Start-up ---------------------------------------------------------------------------------
+
+void znAutoLoadLspFile(ZnLspEnv& env) {
+    ZnLspAppEnv* whiteBoard = ZnLspEnv::GetWhiteBoard();
+    JdString path;
+    // Both start-up files are optional: only one that exists is loaded.
+    if (whiteBoard->getFirstRun() && env.FindFile(JdString(kFirstRunFile), path)) loadShowingErrors(env, path);
+    if (env.FindFile(JdString(kDocumentFile), path)) loadShowingErrors(env, path);
+    const std::vector<JdString> files = whiteBoard->autoLoadFiles();
+    for (const JdString& file : files) loadShowingErrors(env, file);
+}
+
+// The document start-up ("_LspInnerLoadInit" and docStartup): the start-up
+// loading, then S::STARTUP when it is defined.
+void znDocumentStartup(ZnLspDocEnv& env) {
+    znAutoLoadLspFile(env);
+    ZnLspEnv::GetWhiteBoard()->setFirstRun(false);
+    env.setFileLoaded(true);
+    ZnLspNode* fn = env.GetSymbolValue("S::STARTUP");
+    if (!fn || !fn->IsFunctionObject() || fn->IsLspFalse() || fn->IsRefParam()) return;
+    ZnLspStackScope scope;
+    ZnLspErrorObjectNode err;
+    ZnLspArgument args;
+    ZnLspNodeRef keep = ZnLspNodeRef::share(fn);
+    ZnLspNode::FreeNodeItem(static_cast<ZnLspFunctionNode*>(fn)->Execute(args, env, err));
+    if (!err.IsOk()) err.Show(&env);
+}
+
+// --- Built-ins --------------------------------------------------------------------------------
+
+namespace {
+
+// (LOAD name [on-failure [third]]): the value of the file's last form; on
+// failure the on-failure value when one was given.
+ZnLspNode* fnLoad(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    JdString name;
+    if (!znArgWString(args, 0, name, err)) return nullptr;
+    ZnLspNode* value = znLoadFile(env, name, err);
+    if (value) return value;
+    if (args.ArgCount() > 1) {
+        err.SetOk();
+        return args.getArgEx(1)->AddRef();
+    }
+    return nullptr;
+}
+
+// (AUTOLOAD file commands) and (AUTOARXLOAD file commands): enters an
+// autoload entry under every command name; nothing is entered unless all
+// names are strings.
+ZnLspNode* fnAutoload(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err, int magic) {
+    std::string file;
+    if (!znArgString(args, 0, file, err)) return nullptr;
+    const ZnLspNode* commands = args.getArgEx(1);
+    std::vector<std::string> names;
+    if (!commands->IsNil()) {
+        if (!commands->isListp(true, &err)) return nullptr;
+        const ZnLspListNode* l = asList(commands);
+        names.reserve(l->length());
+        for (size_t i = 0; i < l->length(); ++i) {
+            JdString command;
+            if (!l->item(i)->isStringp(command, &err)) return nullptr;
+            names.push_back(command.makeUpper().toUtf8());
+        }
+    }
+    ZnLspDocEnv* doc = env.isDocEnv() ? static_cast<ZnLspDocEnv*>(&env) : env.GetDocEnv();
+    if (!doc) return znNil();
+    for (const std::string& name : names) {
+        ZnLspNodePtrArray* items = ZnLspNodePtrArray::alloc_me();
+        items->AddNode(znStr(file));
+        items->AddNode(znInt(magic));
+        doc->setCommand(name, ZnLspNode::createListNode(items));
+    }
+    return znNil();
+}
+
+// (STARTAPP application [arguments]): T when the host started the program.
+ZnLspNode* fnStartApp(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    JdString application, arguments;
+    if (!znArgWString(args, 0, application, err)) return nullptr;
+    if (args.ArgCount() > 1 && !znArgWString(args, 1, arguments, err)) return nullptr;
+    return znBool(env, jdedStartApp(application.c_str(), arguments.c_str()) > 0);
+}
+
+// (INITDIA [flag]): the next user-input function shows its dialog unless
+// the flag is nil or 0.
+ZnLspNode* fnInitDia(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+    for (size_t i = 0; i < args.ArgCount(); ++i)
+        if (!args.getArgEx(i)->isValidNode(&err)) return nullptr;
+    bool dialog = true;
+    if (args.ArgCount() > 0) {
+        const ZnLspNode* flag = args.getArgEx(0);
+        long long v = 1;
+        dialog = !(flag->IsNil() || (flag->IsInteger() && flag->isFixNump(v, nullptr) && v == 0));
+    }
+    jdedInitDialog(dialog ? 1 : 0);
+    return znNil();
+}
+
+// (G::STARTUP): the start-up loading for the calling environment.
+ZnLspNode* fnStartup(ZnLspArgument&, ZnLspEnv& env, ZnLspErrorObjectNode&) {
+    znAutoLoadLspFile(env);
+    ZnLspEnv::GetWhiteBoard()->setFirstRun(false);
+    env.setFileLoaded(true);
+    return znNone(env);
+}
+
+}  // namespace
+
+extern const ZnLspBuiltinDef g_znLoadFunctions[] = {
+    ZN_BUILTIN("LOAD", fnLoad, 1, 3),
+    ZN_BUILTIN_MAGIC("AUTOLOAD", fnAutoload, 2, 2, kAutoloadLisp),
+    ZN_BUILTIN_MAGIC("AUTOARXLOAD", fnAutoload, 2, 2, kAutoloadArx),
+    ZN_BUILTIN("STARTAPP", fnStartApp, 1, 2),
+    ZN_BUILTIN("INITDIA", fnInitDia, 0, -1),
+    ZN_BUILTIN("G::STARTUP", fnStartup, 0, 0),
+    ZN_BUILTIN_END,
+};

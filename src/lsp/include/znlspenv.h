@@ -69,6 +69,15 @@ public:
     void setFileLoaded(bool b) { m_fileLoaded = b; }
     bool getFileLoaded() const { return m_fileLoaded; }
 
+    // File search: the folders of the files being loaded into this
+    // environment (the innermost first), then the module's own search (the
+    // host's file search for an environment without a module).
+    bool FindFile(const JdString& name, JdString& path);
+    bool FindFile(const ZnLspString& name, ZnLspString& path);
+    // The loader keeps the folders of the files it is loading here.
+    void pushLoadingFolder(const JdString& folder) { m_loadingFolders.push_back(folder); }
+    void popLoadingFolder() { if (!m_loadingFolders.empty()) m_loadingFolders.pop_back(); }
+
     // Nodes kept until envGc.
     int addRubbishNode(ZnLspNode* node);
     size_t envGc();
@@ -112,6 +121,7 @@ protected:
     int m_listDepth = 0;
     std::vector<JdString> m_loadedFiles;
     bool m_fileLoaded = false;
+    std::vector<JdString> m_loadingFolders;
     std::vector<ZnLspNode*> m_rubbish;
     int m_initGetFlags = 0;
     JdString m_initGetKeywords;

@@ -7,6 +7,7 @@
 
 #include "jdads.h"
 #include "jdedit.h"
+#include "jdfile.h"
 #include "znlspdocenv.h"
 #include "znlsperror.h"
 #include "znlspeval.h"
@@ -48,6 +49,36 @@ ZnLspDocEnv* ZnLspEnv::GetDocEnv() {
         if (ZnLspEnv* owner = m_module->GetModuleEnv(); owner && owner != this) return owner->GetDocEnv();
     }
     return nullptr;
+}
+
+bool ZnLspEnv::FindFile(const JdString& name, JdString& path) {
+    if (name.isEmpty()) return false;
+    JdString n = name;
+    n.replace(L'\\', L'/');
+    if (!jdutPathIsAbsolute(n.c_str()) && n.getAt(0) != L'~') {
+        for (auto it = m_loadingFolders.rbegin(); it != m_loadingFolders.rend(); ++it) {
+            if (it->isEmpty()) continue;
+            JdString candidate = *it;
+            if (candidate.getAt(candidate.length() - 1) != L'/') candidate += L'/';
+            candidate += n;
+            if (jdutIsExistFile(candidate.c_str())) {
+                path = candidate;
+                return true;
+            }
+        }
+    }
+    if (m_module) return m_module->FindModuleFileW(n, path);
+    wchar_t found[4096];
+    if (jdedFindFile(n.c_str(), found, int(sizeof found / sizeof found[0])) != JdNormal || !found[0]) return false;
+    path = JdString(found);
+    return true;
+}
+
+bool ZnLspEnv::FindFile(const ZnLspString& name, ZnLspString& path) {
+    JdString wide;
+    if (!FindFile(name.ToAcCString(), wide)) return false;
+    path = ZnLspString(wide);
+    return true;
 }
 
 JdString ZnLspEnv::getModuleName() const { return m_module ? m_module->m_name : JdString(); }
