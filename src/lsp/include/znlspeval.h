@@ -25,8 +25,17 @@ private:
     bool m_outermost = false;
 };
 
+// The lowest stack address an evaluation may reach (null: no limit yet).
+extern const char* g_znStackLimit;
+// Sets the stack-overflow error; returns true.
+bool znStackOverflow(ZnLspErrorObjectNode& err);
 // True (with the error set) when the evaluation has used up its C stack.
-bool znStackExhausted(ZnLspErrorObjectNode& err);
+inline bool znStackExhausted(ZnLspErrorObjectNode& err) {
+    char probe;
+    const char* here = &probe;
+    if (here >= g_znStackLimit) return false;
+    return znStackOverflow(err);
+}
 
 // Evaluates the elements of a list from `start` on: every element but the
 // last only for its effect (atoms and bare symbols there have no effect),

@@ -31,26 +31,33 @@ size_t stackBudget() {
     // Keep a generous margin for the host's frames and for the built-ins.
     return limit > (2u << 20) ? limit - (limit / 4 > (1u << 20) ? limit / 4 : (1u << 20)) : limit / 2;
 }
+
+void updateLimit() {
+    g_znStackLimit = g_stackBase ? g_stackBase - (g_stackBudget + g_stackGrace) : nullptr;
+}
 }  // namespace
+
+// The stack grows downwards on every platform the engine runs on.
+const char* g_znStackLimit = nullptr;
 
 ZnLspStackScope::ZnLspStackScope() {
     if (!g_stackBase) {
         char probe;
         g_stackBase = &probe;
         g_stackBudget = stackBudget();
+        updateLimit();
         m_outermost = true;
     }
 }
 
 ZnLspStackScope::~ZnLspStackScope() {
-    if (m_outermost) g_stackBase = nullptr;
+    if (m_outermost) {
+        g_stackBase = nullptr;
+        updateLimit();
+    }
 }
 
-bool znStackExhausted(ZnLspErrorObjectNode& err) {
-    char probe;
-    if (!g_stackBase) return false;
-    size_t used = size_t(g_stackBase > &probe ? g_stackBase - &probe : &probe - g_stackBase);
-    if (used < g_stackBudget + g_stackGrace) return false;
+bool znStackOverflow(ZnLspErrorObjectNode& err) {
     err.SetMessage(std::string(kZnStackOverflowMessage));
     return true;
 }
@@ -252,11 +259,11 @@ ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
         if (ZnLspFunctionNode* special = static_cast<ZnLspSymbolNode*>(head)->refFun()) {
             ZnLspArgument args;
             for (size_t i = 1; i < n; ++i) args.PushArg(item(i)->AddRef());
-            ZnLspNodeRef hold = ZnLspNodeRef::share(this);
             return special->Execute(args, env, err);
         }
     }
-    ZnLspNodeRef hold = ZnLspNodeRef::share(this);
+    // The form is held by whoever evaluates it (a body, an argument vector,
+    // the array of a text), so it needs no reference of its own here.
     ZnLspArgument args;
     for (size_t i = 1; i < n; ++i) {
         ZnLspNode* v = item(i)->eval(env, err);
@@ -399,7 +406,10 @@ ZnLspNode* znDoListFunction(const ZnLspNode* functionList, ZnLspArgument& args, 
         return nullptr;
     }
     if (znStackExhausted(err)) return nullptr;
-    if (env.IsUserBreak()) {
+    // Calls poll the user break too (a recursive program has no loop to
+    // poll it), every few hundred calls.
+    static unsigned pollCounter = 0;
+    if ((++pollCounter & 255) == 0 && env.IsUserBreak()) {
         err.SetError(ERR_CANCELLED);
         return nullptr;
     }
@@ -555,8 +565,10 @@ ZnLspNode* ZnLspErrorObjectNode::procError(ZnLspEnv& env) {
     env.setNodeInError(true);
     size_t grace = g_stackGrace;
     if (!grace) g_stackGrace = g_stackBudget / 8;
+    updateLimit();
     ZnLspNode* r = static_cast<ZnLspFunctionNode*>(handler.get())->Execute(hargs, env, inner);
     g_stackGrace = grace;
+    updateLimit();
     env.setNodeInError(outerFlag);
     ZnLspNode::FreeNodeItem(r);
     if (!r && inner.state() == ERROR && inner.peekValue() && !inner.peekValue()->IsLspFalse())
