@@ -176,10 +176,14 @@ public:
     static void FreeNodeItem(ZnLspNode* node) { if (node) node->Release(); }
 
     // Source positions (first: the node's own text; second: the enclosing
-    // list's). Nodes without recorded positions answer the -1 records.
+    // list's). Nodes made by the reader carry their two records (see
+    // ZnLspWithPos); other nodes keep positions given to them in a side
+    // table. Nodes without recorded positions answer the -1 records.
     ZnLspSrcPos getPos(int which) const;
     void setPos(int which, const ZnLspSrcPos& pos);
-    bool hasPos() const { return (m_flags & kHasPos) != 0; }
+    bool hasPos() const { return (m_flags & kHasPos) != 0 || const_cast<ZnLspNode*>(this)->positionRecords(); }
+    // The node's own position records, or null when it has none.
+    virtual ZnLspSrcPos* positionRecords() { return nullptr; }
 
     // Argument predicates: each fills its out-parameter and returns true,
     // or records the type error of its kind on `err` (when given) and
@@ -239,6 +243,12 @@ public:
     static ZnLspNode* createListNodePnt3D(double x, double y, double z);
     static ZnLspNode* create3DPointNode(const double* pt);
     static ZnLspNode* createListNodeMatrix(const double (&m)[4][4]);
+    // Factories of the reader: nodes that carry their source positions.
+    static ZnLspNode* createSourceNumberNode(long long v);
+    static ZnLspNode* createSourceRealNode(double v);
+    static ZnLspNode* createSourceStringNode(std::string&& bytes);
+    static ZnLspNode* createSourceCADStringNode(JdString&& text);
+    static ZnLspNode* createSourceListNode(ZnLspNodePtrArray* array);
     // Object values (znlspobject.h). The file form takes over the payload
     // reference; the other forms taking a payload or a node share it.
     static ZnLspNode* createFileHandleNode(ZnLspFileHandleData* data);
@@ -456,5 +466,16 @@ protected:
     explicit ZnLspObjectNode(uint32_t type) : ZnLspNode(type) {}
 };
 
-// Is `node` of class T (by type code or class record)?
+// A node of class T that carries its two source-position records, made by
+// the reader for the text it reads (copies are plain T nodes).
+template <class T>
+class ZnLspWithPos final : public T {
+public:
+    using T::T;
+    ZnLspSrcPos* positionRecords() override { return m_pos; }
+
+private:
+    ZnLspSrcPos m_pos[2];
+};
+
 inline bool IsLspFalse(const ZnLspNode* node) { return !node || node->IsLspFalse(); }

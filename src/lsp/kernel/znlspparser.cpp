@@ -148,8 +148,8 @@ struct ZnLspReaderImpl {
         }
         markToken(startCol);
         ZnLspNode* node;
-        if constexpr (sizeof(Ch) == 1) node = ZnLspNode::createStringNode(std::string(out));
-        else node = ZnLspNode::createCADStringNode(JdString(std::wstring(out)));
+        if constexpr (sizeof(Ch) == 1) node = ZnLspNode::createSourceStringNode(std::move(out));
+        else node = ZnLspNode::createSourceCADStringNode(JdString(std::wstring(std::move(out))));
         setAtomPos(node);
         return node;
     }
@@ -197,12 +197,12 @@ struct ZnLspReaderImpl {
             uint64_t v = 0;
             for (size_t k = intStart; k < intStart + intDigits; ++k) v = v * 10 + uint64_t(text[k] - Ch('0'));
             int64_t sv = neg ? int64_t(0 - v) : int64_t(v);
-            node = ZnLspNode::createNumberNode(sv);
+            node = ZnLspNode::createSourceNumberNode(sv);
         } else {
             std::string narrow;
             narrow.reserve(i - p.m_pos);
             for (size_t k = p.m_pos; k < i; ++k) narrow += char(text[k]);
-            node = ZnLspNode::createDoubleNode(std::strtod(narrow.c_str(), nullptr));
+            node = ZnLspNode::createSourceRealNode(std::strtod(narrow.c_str(), nullptr));
         }
         while (p.m_pos < i) advance();
         markToken(startCol);
@@ -279,7 +279,7 @@ struct ZnLspReaderImpl {
         q->setPos(0, pos);
         a->SetItem(0, q);
         a->SetItem(1, datum);
-        ZnLspNode* list = ZnLspNode::createListNode(a);
+        ZnLspNode* list = ZnLspNode::createSourceListNode(a);
         list->setPos(0, pos);
         return list;
     }
@@ -305,7 +305,7 @@ struct ZnLspReaderImpl {
             delete items;
             return ZnLspNode::quickCreateNilNode();
         }
-        auto* list = static_cast<ZnLspListNode*>(ZnLspNode::createListNode(items));
+        auto* list = static_cast<ZnLspListNode*>(ZnLspNode::createSourceListNode(items));
         ZnLspSrcPos pos;
         pos.line = f.line;
         pos.startCol = f.startCol;

@@ -587,6 +587,11 @@ ZnLspNode* ZnLspNode::createListNode(ZnLspNodePtrArray* array) {
     return new ZnLspListNode(new ZnLspListNodeMemory(array), 0, n);
 }
 
+ZnLspNode* ZnLspNode::createSourceListNode(ZnLspNodePtrArray* array) {
+    size_t n = array ? array->arrayLength() : 0;
+    return new ZnLspWithPos<ZnLspListNode>(new ZnLspListNodeMemory(array), 0, n);
+}
+
 ZnLspNode* ZnLspNode::createListNode(ZnLspListNodeMemory* storage) {
     if (!storage) return new ZnLspListNode();
     storage->AddRef();

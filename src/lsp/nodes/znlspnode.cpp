@@ -78,15 +78,22 @@ ZnLspNode::~ZnLspNode() {
 }
 
 ZnLspSrcPos ZnLspNode::getPos(int which) const {
-    if (!(m_flags & kHasPos) || which < 0 || which > 1) return ZnLspSrcPos();
+    if (which < 0 || which > 1) return ZnLspSrcPos();
+    if (ZnLspSrcPos* own = const_cast<ZnLspNode*>(this)->positionRecords()) return own[which];
+    if (!(m_flags & kHasPos)) return ZnLspSrcPos();
     auto it = positionTable().find(this);
     return it == positionTable().end() ? ZnLspSrcPos() : it->second.rec[which];
 }
 
 void ZnLspNode::setPos(int which, const ZnLspSrcPos& pos) {
     if (which < 0 || which > 1) return;
-    // The shared singletons carry no positions.
-    if (this == NILNODE || this == DOTNODE) return;
+    if (ZnLspSrcPos* own = positionRecords()) {
+        own[which] = pos;
+        return;
+    }
+    // Shared nodes (nil, the dot, interned symbols, which every occurrence of
+    // a name shares) carry no position of any one occurrence.
+    if (this == NILNODE || this == DOTNODE || m_type == LSP_TYPE_SYMBOL) return;
     positionTable()[this].rec[which] = pos;
     m_flags |= kHasPos;
 }
@@ -286,6 +293,18 @@ ZnLspNode* ZnLspNode::createStringNode(const char* text, size_t length) {
 ZnLspNode* ZnLspNode::createStringNode(std::string&& bytes) { return new ZnLspStringNode(ZnLspString(std::move(bytes))); }
 ZnLspNode* ZnLspNode::createCADStringNode(const JdString& text) { return new ZnLspCADStringNode(text); }
 ZnLspNode* ZnLspNode::createNilNode() { return new ZnLspNode(); }
+
+ZnLspNode* ZnLspNode::createSourceNumberNode(long long v) {
+    if (v >= -32768 && v <= 32767) return new ZnLspWithPos<ZnLspShortNode>(static_cast<short>(v));
+    return new ZnLspWithPos<ZnLspLongNode>(v);
+}
+ZnLspNode* ZnLspNode::createSourceRealNode(double v) { return new ZnLspWithPos<ZnLspRealNode>(v); }
+ZnLspNode* ZnLspNode::createSourceStringNode(std::string&& bytes) {
+    return new ZnLspWithPos<ZnLspStringNode>(ZnLspString(std::move(bytes)));
+}
+ZnLspNode* ZnLspNode::createSourceCADStringNode(JdString&& text) {
+    return new ZnLspWithPos<ZnLspCADStringNode>(std::move(text));
+}
 ZnLspNode* ZnLspNode::createDotNode() { return new ZnLspDotNode(); }
 
 ZnLspNode* ZnLspNode::createSymbolNode(ZnLspBoard* board, const char* text, size_t length) {
