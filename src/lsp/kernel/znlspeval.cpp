@@ -508,6 +508,28 @@ ZnLspNode* ZnLspEngine::EvaluateText(const ZnLspString& text, ZnLspEnv& env, ZnL
     return result;
 }
 
+ZnLspNode* ZnLspString::Execute(ZnLspEnv& env, ZnLspErrorObjectNode& err) const {
+    return ZnLspEngine::EvaluateText(*this, env, err);
+}
+
+bool ZnLspString::Execute(ZnLspEnv* env, bool print, bool showError) const {
+    ZnLspEnv* own = nullptr;
+    if (!env) {
+        own = new ZnLspEnv();
+        own->ImportKernal();
+        env = own;
+    }
+    ZnLspStackScope scope;
+    ZnLspErrorObjectNode err;
+    ZnLspNodeRef value(Execute(*env, err));
+    if (value && print) jdutPrintf(L"%s\n", value->valueToAcadString(true).kwszPtr());
+    bool ok = err.IsOk();
+    if (!ok && showError) err.Show(env);
+    value.reset();
+    if (own) own->Release();
+    return ok;
+}
+
 // --- Error processing ------------------------------------------------------------------------
 
 ZnLspNode* ZnLspErrorObjectNode::procError(ZnLspEnv& env) {
