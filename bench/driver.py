@@ -571,16 +571,17 @@ def full_mode(args, runner, impls, benches, timeout, console):
 
 
 def complexity_checks(runner, impl, benches, timeout):
-    """Time per element at 10^4, 10^5, 10^6 less the start-up time; rows for the report."""
+    """Time per element at 10^4, 10^5, 10^6 less the start-up time; rows for the report.
+
+    Each sized run alternates with a run of the empty program, so that the
+    start-up time subtracted is measured under the same machine load; the
+    minimum of each series is used."""
     rows = []
     if not impl.available:
         return [(impl, None, None, f"not measured: {impl.why}")]
-    reps = {10_000: 15, 100_000: 5, 1_000_000: 3}
-    empty = [runner.run_empty(impl, timeout) for _ in range(16)][1:]
-    if any(r.status != "ok" for r in empty):
+    reps = {10_000: 21, 100_000: 7, 1_000_000: 3}
+    if runner.run_empty(impl, timeout).status != "ok":
         return [(impl, None, None, "the empty program failed")]
-    base = min(r.wall for r in empty)
-    print(f"  complexity ({impl.label}): start-up {base * 1000:.1f} ms", flush=True)
     by_name = {b.name: b for b in benches}
     for name in COMPLEXITY:
         b = by_name.get(name)
@@ -589,16 +590,18 @@ def complexity_checks(runner, impl, benches, timeout):
         per = {}
         problem = ""
         for n in COMPLEXITY_SIZES:
-            rs = []
+            sized, empty = [], []
             for _ in range(reps.get(n, 3)):
+                e = runner.run_empty(impl, timeout)
                 r = runner.run(impl, b, n, timeout)
-                if r.status != "ok":
-                    problem = f"{r.status} at {n}: {r.detail}"
+                if r.status != "ok" or e.status != "ok":
+                    problem = f"{r.status} at {n}: {r.detail}" if r.status != "ok" else "the empty program failed"
                     break
-                rs.append(r)
+                sized.append(r.wall)
+                empty.append(e.wall)
             if problem:
                 break
-            per[n] = max(min(r.wall for r in rs) - base, 0.0) / n
+            per[n] = max(min(sized) - min(empty), 0.0) / n
         rows.append((impl, name, per, problem))
         shown = " ".join(f"{n}:{per[n] * 1e9:.1f}ns" for n in per)
         print(f"  complexity {name} ({impl.label}): {shown} {problem}", flush=True)
@@ -670,8 +673,8 @@ def render(args, impls, benches, startup, all_results, complexity, started, mach
 
     out.append("## Complexity checks")
     out.append("")
-    out.append(f"Time per element (minimum of several runs, start-up time of the empty program "
-               f"subtracted) at {', '.join(f'{n:,}' for n in COMPLEXITY_SIZES)} elements; flagged "
+    out.append(f"Time per element (minimum of several runs less the minimum of as many runs of the "
+               f"empty program, run in alternation with them) at {', '.join(f'{n:,}' for n in COMPLEXITY_SIZES)} elements; flagged "
                f"when the time per element at {COMPLEXITY_SIZES[-1]:,} exceeds {FLAT_LIMIT:g}x "
                f"that at {COMPLEXITY_SIZES[0]:,}.")
     out.append("")
