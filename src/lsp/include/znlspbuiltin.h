@@ -14,7 +14,7 @@ inline ZnLspNode* znNil() { return ZnLspNode::quickCreateNilNode(); }
 inline ZnLspNode* znT(ZnLspEnv& env) { return ZnLspNode::quickCreateTNode(env); }
 inline ZnLspNode* znBool(ZnLspEnv& env, bool b) { return b ? znT(env) : znNil(); }
 inline ZnLspNode* znNone(ZnLspEnv& env) { return ZnLspNode::createNoneNode(env); }
-inline ZnLspNode* znInt(long long v) { return ZnLspNode::createNumberNode(v); }
+inline ZnLspNode* znInt(long long v) { return ZnLspNode::shareNumberNode(v); }
 inline ZnLspNode* znReal(double v) { return ZnLspNode::createRealNode(v); }
 inline ZnLspNode* znStr(std::string bytes) { return ZnLspNode::createStringNode(std::move(bytes)); }
 inline ZnLspNode* znStr(const JdString& wide) { return ZnLspNode::createStringNode(wide.toUtf8()); }

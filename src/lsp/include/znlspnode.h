@@ -188,10 +188,10 @@ public:
     // Argument predicates: each fills its out-parameter and returns true,
     // or records the type error of its kind on `err` (when given) and
     // returns false.
-    bool isNumberp(double& value, ZnLspErrorObjectNode* err) const;
-    bool isNumberp(ZnLspNumber& value, ZnLspErrorObjectNode* err) const;
-    bool isFixNump(long& value, ZnLspErrorObjectNode* err) const;
-    bool isFixNump(long long& value, ZnLspErrorObjectNode* err) const;
+    inline bool isNumberp(double& value, ZnLspErrorObjectNode* err) const;
+    inline bool isNumberp(ZnLspNumber& value, ZnLspErrorObjectNode* err) const;
+    inline bool isFixNump(long& value, ZnLspErrorObjectNode* err) const;
+    inline bool isFixNump(long long& value, ZnLspErrorObjectNode* err) const;
     bool isStringp(JdString& value, ZnLspErrorObjectNode* err) const;
     bool isStringp(ZnLspString& value, ZnLspErrorObjectNode* err) const;
     bool isSymbp(ZnLspString& name, ZnLspErrorObjectNode* err) const;
@@ -214,6 +214,9 @@ public:
     // Factories: each returns a new reference (count 1 for new nodes) owned
     // by the caller.
     static ZnLspNode* createNumberNode(long long v);
+    // As createNumberNode, but small integers come from a set of shared
+    // nodes (a further reference); for results of built-ins.
+    static ZnLspNode* shareNumberNode(long long v);
     static ZnLspNode* createShortNode(short v);
     static ZnLspNode* createLongNode(long long v);
     static ZnLspNode* createInt64Node(long long v);
@@ -268,6 +271,8 @@ public:
 protected:
     explicit ZnLspNode(uint32_t type) : m_type(type) {}
     static constexpr uint16_t kHasPos = 1;
+    // Records the type error of a kind (numberp, fixnump) and returns false.
+    bool numberTypeFail(int kind, ZnLspErrorObjectNode* err) const;
 
     uint32_t m_refCount = 1;
     uint32_t m_type : 16;
@@ -479,3 +484,34 @@ private:
 };
 
 inline bool IsLspFalse(const ZnLspNode* node) { return !node || node->IsLspFalse(); }
+
+// The number predicates sit on every arithmetic path: inline.
+inline bool ZnLspNode::isNumberp(ZnLspNumber& v, ZnLspErrorObjectNode* err) const {
+    switch (m_type) {
+    case LSP_TYPE_SHORT: v.isInt = true; v.i = static_cast<const ZnLspShortNode*>(this)->value(); v.d = double(v.i); return true;
+    case LSP_TYPE_LONG: v.isInt = true; v.i = static_cast<const ZnLspLongNode*>(this)->value(); v.d = double(v.i); return true;
+    case LSP_TYPE_REAL: v.isInt = false; v.d = static_cast<const ZnLspRealNode*>(this)->value(); v.i = 0; return true;
+    default: return numberTypeFail(TE_NUMBERP, err);
+    }
+}
+
+inline bool ZnLspNode::isNumberp(double& value, ZnLspErrorObjectNode* err) const {
+    ZnLspNumber v;
+    if (!isNumberp(v, err)) return false;
+    value = v.d;
+    return true;
+}
+
+inline bool ZnLspNode::isFixNump(long long& value, ZnLspErrorObjectNode* err) const {
+    if (m_type == LSP_TYPE_SHORT) value = static_cast<const ZnLspShortNode*>(this)->value();
+    else if (m_type == LSP_TYPE_LONG) value = static_cast<const ZnLspLongNode*>(this)->value();
+    else return numberTypeFail(TE_FIXNUMP, err);
+    return true;
+}
+
+inline bool ZnLspNode::isFixNump(long& value, ZnLspErrorObjectNode* err) const {
+    long long v;
+    if (!isFixNump(v, err)) return false;
+    value = long(v);
+    return true;
+}

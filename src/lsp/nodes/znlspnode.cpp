@@ -276,9 +276,26 @@ ZnLspNode* ZnLspDotNode::eval(ZnLspEnv&, ZnLspErrorObjectNode& err) {
 
 // --- Factories -------------------------------------------------------------------------
 
+namespace {
+// Small integers are made once and shared: numbers are immutable values, and
+// loop counters and offsets are mostly small.
+constexpr long long kSmallIntMin = -256;
+constexpr long long kSmallIntMax = 1023;
+ZnLspNode* g_smallInts[kSmallIntMax - kSmallIntMin + 1];
+}  // namespace
+
 ZnLspNode* ZnLspNode::createNumberNode(long long v) {
     if (v >= -32768 && v <= 32767) return new ZnLspShortNode(static_cast<short>(v));
     return new ZnLspLongNode(v);
+}
+
+ZnLspNode* ZnLspNode::shareNumberNode(long long v) {
+    if (v >= kSmallIntMin && v <= kSmallIntMax) {
+        ZnLspNode*& cached = g_smallInts[v - kSmallIntMin];
+        if (!cached) cached = new ZnLspShortNode(static_cast<short>(v));
+        return cached->AddRef();
+    }
+    return createNumberNode(v);
 }
 ZnLspNode* ZnLspNode::createShortNode(short v) { return new ZnLspShortNode(v); }
 ZnLspNode* ZnLspNode::createLongNode(long long v) { return new ZnLspLongNode(v); }
@@ -467,33 +484,7 @@ bool typeFail(ZnLspErrorObjectNode* err, int kind, const ZnLspNode* node) {
 }
 }  // namespace
 
-bool ZnLspNode::isNumberp(double& value, ZnLspErrorObjectNode* err) const {
-    bool r;
-    long long i;
-    if (!numberOf(this, r, i, value)) return typeFail(err, TE_NUMBERP, this);
-    return true;
-}
-
-bool ZnLspNode::isNumberp(ZnLspNumber& value, ZnLspErrorObjectNode* err) const {
-    bool r;
-    if (!numberOf(this, r, value.i, value.d)) return typeFail(err, TE_NUMBERP, this);
-    value.isInt = !r;
-    return true;
-}
-
-bool ZnLspNode::isFixNump(long& value, ZnLspErrorObjectNode* err) const {
-    long long v;
-    if (!isFixNump(v, err)) return false;
-    value = long(v);
-    return true;
-}
-
-bool ZnLspNode::isFixNump(long long& value, ZnLspErrorObjectNode* err) const {
-    if (m_type == LSP_TYPE_SHORT) value = static_cast<const ZnLspShortNode*>(this)->value();
-    else if (m_type == LSP_TYPE_LONG) value = static_cast<const ZnLspLongNode*>(this)->Int64Value();
-    else return typeFail(err, TE_FIXNUMP, this);
-    return true;
-}
+bool ZnLspNode::numberTypeFail(int kind, ZnLspErrorObjectNode* err) const { return typeFail(err, kind, this); }
 
 bool ZnLspNode::isStringp(JdString& value, ZnLspErrorObjectNode* err) const {
     if (m_type == LSP_TYPE_CADSTRING) value = static_cast<const ZnLspCADStringNode*>(this)->text();
