@@ -41,6 +41,10 @@ before-error ; => "ran"
 ;; a file that cannot be read as text evaluates nothing
 (load "load/badquote") ; => ; 错误: mismatched quotation marks
 unread ; => nil
+;; a file that loads itself ends in the stack error
+(setq self-depth 0)
+(load "load/self") ; => ; 错误: 堆栈溢出: 递归或嵌套太深
+(> self-depth 100) ; => T
 (load 5) ; => ; 错误: 参数类型错误: stringp 5
 (load) ; => ; 错误: 参数太少
 (load "load/ord.lsp" 1 2 3) ; => ; 错误: 参数太多

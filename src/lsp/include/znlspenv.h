@@ -74,9 +74,11 @@ public:
     // host's file search for an environment without a module).
     bool FindFile(const JdString& name, JdString& path);
     bool FindFile(const ZnLspString& name, ZnLspString& path);
-    // The loader keeps the folders of the files it is loading here.
-    void pushLoadingFolder(const JdString& folder) { m_loadingFolders.push_back(folder); }
-    void popLoadingFolder() { if (!m_loadingFolders.empty()) m_loadingFolders.pop_back(); }
+    // The loader keeps the folders of the files it is loading here. A search
+    // tries each distinct folder once, so a deep chain of loads from a few
+    // folders does not make every search longer.
+    void pushLoadingFolder(const JdString& folder);
+    void popLoadingFolder();
 
     // Nodes kept until envGc.
     int addRubbishNode(ZnLspNode* node);
@@ -122,6 +124,7 @@ protected:
     std::vector<JdString> m_loadedFiles;
     bool m_fileLoaded = false;
     std::vector<JdString> m_loadingFolders;
+    std::map<JdString, int> m_loadingFolderUses;   // loads in progress per folder
     std::vector<ZnLspNode*> m_rubbish;
     int m_initGetFlags = 0;
     JdString m_initGetKeywords;

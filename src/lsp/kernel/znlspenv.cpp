@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <filesystem>
 
 #include "jdads.h"
 #include "jdedit.h"
@@ -51,18 +52,37 @@ ZnLspDocEnv* ZnLspEnv::GetDocEnv() {
     return nullptr;
 }
 
+void ZnLspEnv::pushLoadingFolder(const JdString& folder) {
+    m_loadingFolders.push_back(folder);
+    ++m_loadingFolderUses[folder];
+}
+
+void ZnLspEnv::popLoadingFolder() {
+    if (m_loadingFolders.empty()) return;
+    auto it = m_loadingFolderUses.find(m_loadingFolders.back());
+    if (it != m_loadingFolderUses.end() && --it->second <= 0) m_loadingFolderUses.erase(it);
+    m_loadingFolders.pop_back();
+}
+
 bool ZnLspEnv::FindFile(const JdString& name, JdString& path) {
     if (name.isEmpty()) return false;
     JdString n = name;
     n.replace(L'\\', L'/');
     if (!jdutPathIsAbsolute(n.c_str()) && n.getAt(0) != L'~') {
-        for (auto it = m_loadingFolders.rbegin(); it != m_loadingFolders.rend(); ++it) {
-            if (it->isEmpty()) continue;
-            JdString candidate = *it;
-            if (candidate.getAt(candidate.length() - 1) != L'/') candidate += L'/';
-            candidate += n;
-            if (jdutIsExistFile(candidate.c_str())) {
-                path = candidate;
+        // The most recent folder first, each folder once.
+        std::vector<const JdString*> tried;
+        for (auto it = m_loadingFolders.rbegin();
+             it != m_loadingFolders.rend() && tried.size() < m_loadingFolderUses.size(); ++it) {
+            const JdString& folder = *it;
+            if (std::any_of(tried.begin(), tried.end(), [&folder](const JdString* t) { return *t == folder; }))
+                continue;
+            tried.push_back(&folder);
+            if (folder.isEmpty()) continue;
+            const std::string candidate =
+                (std::filesystem::path(folder.toUtf8()) / n.toUtf8()).lexically_normal().string();
+            const JdString wide = JdString::fromUtf8(candidate.data(), candidate.size());
+            if (jdutIsExistFile(wide.c_str())) {
+                path = wide;
                 return true;
             }
         }
