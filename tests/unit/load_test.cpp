@@ -20,6 +20,7 @@
 #include "jdads.h"
 #include "jdedit.h"
 #include "jdhost.h"
+#include "jdhostboot.h"
 #include "znlspcrypto.h"
 #include "znlspdocenv.h"
 #include "znlsperror.h"
@@ -437,6 +438,34 @@ TEST_F(Loading, AcadLspAsDocKeepsRavnLspOutOfLaterDrawings) {
     eval("(setq ravn-loaded nil)");
     env->setFileLoaded(true);   // past the drawing's start-up
     EXPECT_EQ(eval("(load \"ravn\")"), "T");
+}
+
+// Commands typed at the console: the host's command path (execCommand)
+// loads an autoloaded LISP file or host module on the first use.
+TEST_F(Loading, AutoloadedCommandsTypedAtTheConsole) {
+    const std::string ravn = jdhostExecutableDir() + "/ravn";
+    if (!fs::exists(ravn) || !fs::exists(jdhostExecutableDir() + "/libravnsample.so"))
+        GTEST_SKIP() << "the console or the sample module is not built";
+    write("typed.lsp", "(defun c:typed () (princ \"typed ran\") (princ))\n");
+    write("input",
+          "(autoload \"typed\" '(\"typed\"))\n"
+          "(autoarxload \"libravnsample.so\" '(\"ravnsample\"))\n"
+          "typed\ntyped\nravnsample\nravnsample\n(arx)\n");
+    const std::string cmd = "cd '" + dir.string() + "' && '" + ravn + "' <input >output 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(dir / "output");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string output = ss.str();
+    auto count = [&output](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = output.find(what); at != std::string::npos; at = output.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("typed ran"), 2u) << output;
+    EXPECT_EQ(count("ravn sample command"), 2u) << output;
+    EXPECT_EQ(count("(\"libravnsample.so\")"), 1u) << output;   // loaded once
+    EXPECT_EQ(count("错误"), 0u) << output;
 }
 
 // --- Host services ----------------------------------------------------------------------
