@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "znlspnode.h"
 
@@ -135,6 +136,18 @@ public:
     bool isOriginErrorFun() const;
 };
 
+// How a function list binds: its parameter symbols, then its local symbols
+// (each once), worked out once from the parameter list. A list that the
+// general rules would refuse (a non-symbol, a second "/", a local named T)
+// has no valid plan: such calls take the general path, which reports the
+// error.
+struct ZnLspBindingPlan {
+    std::vector<ZnLspSymbolNode*> symbols;   // borrowed from the function list
+    size_t paramCount = 0;
+    bool valid = false;
+    bool build(const ZnLspNode* params);
+};
+
 // A user function: the function list (parameter list, then body) and a name.
 class ZnLspDefunNode : public ZnLspFunctionNode {
     ZNLSP_DECLARE_CLASS()
@@ -153,12 +166,14 @@ public:
 private:
     ZnLspNode* m_list;
     ZnLspString m_name;
+    ZnLspBindingPlan m_plan;
+    bool m_planBuilt = false;
 };
 
 // Executes a function list (parameter list, then body) with the binding
 // rules of user functions.
 ZnLspNode* znDoListFunction(const ZnLspNode* functionList, ZnLspArgument& args, ZnLspEnv& env,
-                            ZnLspErrorObjectNode& err);
+                            ZnLspErrorObjectNode& err, const ZnLspBindingPlan* plan = nullptr);
 // Calls any function value with evaluated arguments (special forms refused
 // with "无法应用特殊格式: ").
 ZnLspNode* znApplyFunction(ZnLspNode* fn, ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err,

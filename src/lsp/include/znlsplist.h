@@ -136,6 +136,14 @@ public:
     ZnLspNode* at(int64_t pos) const {
         return pos >= 0 ? m_back->GetItem(size_t(pos)) : m_front->GetItem(size_t(-pos - 1));
     }
+    // The elements of [start, start + count) as one array, when they lie in
+    // the first slot of the back array (the common case of code and small
+    // lists); null otherwise.
+    ZnLspNode* const* span(int64_t start, uint64_t count) const {
+        if (start < 0 || !m_back) return nullptr;
+        const ZnLspNodePtrSlot* s0 = m_back->slot(0);
+        return uint64_t(start) + count <= s0->curslot_array_size ? s0->pArray + start : nullptr;
+    }
     int64_t firstPos() const { return m_front ? -int64_t(m_front->arrayLength()) : 0; }
     int64_t endPos() const { return m_back ? int64_t(m_back->arrayLength()) : 0; }
     // Claims the position before `start` (when `start` is the first one) and
@@ -180,6 +188,8 @@ public:
     // Whether the list ends in dot and cdr.
     bool isDotted() const { return m_count >= 3 && item(m_count - 2)->IsDot(); }
     ZnLspListNodeMemory* storage() const { return m_mem; }
+    // The elements as one array when they are stored contiguously, else null.
+    ZnLspNode* const* elements() const { return m_mem ? m_mem->span(m_start, m_count) : nullptr; }
     int64_t start() const { return m_start; }
 
     // A new list of the elements from index `from` on sharing this storage;

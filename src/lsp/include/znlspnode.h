@@ -425,7 +425,10 @@ public:
     ZnLspNode* eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) override;
 
     // The value cell: an empty cell reads as nil (and then holds nil).
-    ZnLspNode* value();                          // borrowed
+    ZnLspNode* value() {                         // borrowed
+        if (!m_pSymbolValueNode) m_pSymbolValueNode = ZnLspNode::quickCreateNilNode();
+        return m_pSymbolValueNode;
+    }
     ZnLspNode* copyValue() { return value()->AddRef(); }
     // Installs a value (taking over the reference) and returns the previous
     // one (ownership passes to the caller).

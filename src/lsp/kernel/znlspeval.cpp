@@ -209,8 +209,13 @@ ZnLspNode* ZnLspDefunNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErro
     }
     // Held for the call, so that a redefinition during the call does not
     // disturb the running body.
-    ZnLspNodeRef body = ZnLspNodeRef::share(m_list);
-    return znDoListFunction(body.get(), args, env, err);
+    ZnLspNodeRef self = ZnLspNodeRef::share(this);
+    if (!m_planBuilt) {
+        const ZnLspListNode* fl = asList(m_list);
+        if (fl && !fl->isEmptyList()) m_plan.build(fl->item(0));
+        m_planBuilt = true;
+    }
+    return znDoListFunction(m_list, args, env, err, &m_plan);
 }
 
 ZnLspNode* ZnLspListNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
@@ -246,19 +251,41 @@ ZnLspNode* znApplyFunction(ZnLspNode* fn, ZnLspArgument& args, ZnLspEnv& env, Zn
     return static_cast<ZnLspFunctionNode*>(fn)->Execute(args, env, err);
 }
 
+namespace {
+// Evaluates a form in argument position: symbols and self-evaluating atoms
+// without a virtual call.
+inline ZnLspNode* evalArg(ZnLspNode* e, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    switch (e->type()) {
+    case LSP_TYPE_SYMBOL: return static_cast<ZnLspSymbolNode*>(e)->value()->AddRef();
+    case LSP_TYPE_LIST: return static_cast<ZnLspListNode*>(e)->ZnLspListNode::eval(env, err);
+    case LSP_TYPE_SHORT:
+    case LSP_TYPE_LONG:
+    case LSP_TYPE_REAL:
+    case LSP_TYPE_STRING:
+    case LSP_TYPE_CADSTRING:
+    case LSP_TYPE_NIL: return e->AddRef();
+    default: return e->eval(env, err);
+    }
+}
+
+inline bool isCallableType(uint32_t t) { return t >= LSP_TYPE_FUNCTION && t <= LSP_TYPE_EXPORTFUN; }
+}  // namespace
+
 ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     size_t n = m_count;
     if (!n) return quickCreateNilNode();
-    if (n >= 3 && item(n - 2)->IsDot()) {
+    ZnLspNode* const* direct = elements();
+    auto at = [this, direct](size_t i) { return direct ? direct[i] : item(i); };
+    if (n >= 3 && at(n - 2)->IsDot()) {
         err.SetMessage(std::string(kZnDotPositionMessage));
         return nullptr;
     }
     if (znStackExhausted(err)) return nullptr;
-    ZnLspNode* head = item(0);
+    ZnLspNode* head = at(0);
     if (head->IsSymbolNode()) {
         if (ZnLspFunctionNode* special = static_cast<ZnLspSymbolNode*>(head)->refFun()) {
             ZnLspArgument args;
-            for (size_t i = 1; i < n; ++i) args.PushArg(item(i)->AddRef());
+            for (size_t i = 1; i < n; ++i) args.PushArg(at(i)->AddRef());
             return special->Execute(args, env, err);
         }
     }
@@ -266,14 +293,15 @@ ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     // the array of a text), so it needs no reference of its own here.
     ZnLspArgument args;
     for (size_t i = 1; i < n; ++i) {
-        ZnLspNode* v = item(i)->eval(env, err);
+        ZnLspNode* v = evalArg(at(i), env, err);
         if (!v) return nullptr;
         args.PushArg(v);
     }
-    ZnLspNodeRef fn(head->eval(env, err));
+    ZnLspNodeRef fn(evalArg(head, env, err));
     if (!fn) return nullptr;
-    if (fn->IsFunctionObject() && !fn->IsLspFalse()) {
-        if (fn->IsRefParam()) {
+    uint32_t t = fn->type();
+    if (isCallableType(t) || (t == LSP_TYPE_LIST && !fn->IsLspFalse())) {
+        if (t == LSP_TYPE_REFPARAMFUN) {
             setSpecialFormRefused(err, head->IsSymbolNode() ? static_cast<ZnLspSymbolNode*>(head)->SymbolName().c_str()
                                                             : static_cast<ZnLspFunctionNode*>(fn.get())->functionRawName());
             return nullptr;
@@ -393,8 +421,62 @@ bool bindParameters(const ZnLspListNode* params, ZnLspArgument& args, BindingFra
 }
 }  // namespace
 
+bool ZnLspBindingPlan::build(const ZnLspNode* params) {
+    symbols.clear();
+    paramCount = 0;
+    valid = false;
+    if (params->IsLspFalse()) {
+        valid = true;
+        return true;
+    }
+    const ZnLspListNode* l = asList(params);
+    if (!l || l->isDotted()) return false;
+    bool locals = false;
+    for (size_t i = 0; i < l->length(); ++i) {
+        ZnLspNode* p = l->item(i);
+        if (!p->IsSymbolNode()) return false;
+        auto* sym = static_cast<ZnLspSymbolNode*>(p);
+        if (isSlash(p)) {
+            if (locals) return false;
+            locals = true;
+            continue;
+        }
+        if (locals) {
+            // A local named T is refused at call time by the general path.
+            if (sym->SymbolName() == ZnLspString("T")) return false;
+            bool seen = false;
+            for (ZnLspSymbolNode* s : symbols) seen = seen || s == sym;
+            if (seen) continue;
+        } else {
+            ++paramCount;
+        }
+        symbols.push_back(sym);
+    }
+    valid = true;
+    return true;
+}
+
+namespace {
+// Binds through a plan: parameters from the arguments, locals to nil.
+bool bindByPlan(const ZnLspBindingPlan& plan, ZnLspArgument& args, BindingFrame& frame, ZnLspErrorObjectNode& err) {
+    size_t argc = args.ArgCount();
+    if (argc < plan.paramCount) {
+        err.SetError(ERR_TOO_FEW_ARGS, "LackParam");
+        return false;
+    }
+    if (argc > plan.paramCount) {
+        err.SetError(ERR_TOO_MANY_ARGS, "ExtraParam");
+        return false;
+    }
+    size_t k = 0;
+    for (; k < plan.paramCount; ++k) frame.bind(plan.symbols[k], args.getArgEx(k)->AddRef());
+    for (; k < plan.symbols.size(); ++k) frame.bind(plan.symbols[k], ZnLspNode::quickCreateNilNode());
+    return true;
+}
+}  // namespace
+
 ZnLspNode* znDoListFunction(const ZnLspNode* functionList, ZnLspArgument& args, ZnLspEnv& env,
-                            ZnLspErrorObjectNode& err) {
+                            ZnLspErrorObjectNode& err, const ZnLspBindingPlan* plan) {
     const ZnLspListNode* fl = asList(functionList);
     if (!fl || fl->isEmptyList() || !(fl->item(0)->IsList() || fl->item(0)->IsNil())) {
         if (functionList) setBadFunction(err, functionList);
@@ -418,7 +500,9 @@ ZnLspNode* znDoListFunction(const ZnLspNode* functionList, ZnLspArgument& args, 
         BindingFrame frame;
         const ZnLspNode* params = fl->item(0);
         bool bound = true;
-        if (params->IsLspFalse()) {
+        if (plan && plan->valid) {
+            bound = bindByPlan(*plan, args, frame, err);
+        } else if (params->IsLspFalse()) {
             if (args.ArgCount()) {
                 err.SetError(ERR_TOO_MANY_ARGS, "ExtraParam");
                 bound = false;

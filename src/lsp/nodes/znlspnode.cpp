@@ -235,10 +235,6 @@ ZnLspSymbolNode::~ZnLspSymbolNode() {
     if (m_pSymbolValueNode) m_pSymbolValueNode->Release();
 }
 
-ZnLspNode* ZnLspSymbolNode::value() {
-    if (!m_pSymbolValueNode) m_pSymbolValueNode = ZnLspNode::quickCreateNilNode();
-    return m_pSymbolValueNode;
-}
 
 ZnLspNode* ZnLspSymbolNode::eval(ZnLspEnv&, ZnLspErrorObjectNode&) { return value()->AddRef(); }
 
