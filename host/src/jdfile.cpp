@@ -220,7 +220,7 @@ JdString jdsiutGetTempPath() { return wide(getTempPath()); }
 int jdutGlobNoCaseSensitive(const wchar_t* directory, const wchar_t* pattern, std::vector<JdString>& results,
                             int flag) {
     std::string dir = utf8(directory);
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.assign(1, '.');   // (assigning a literal trips a false -Wrestrict in g++ 12)
     for (char& c : dir)
         if (c == '\\') c = '/';
     const std::wstring pat = pattern && *pattern ? pattern : L"*";

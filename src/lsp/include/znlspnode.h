@@ -498,23 +498,28 @@ inline bool ZnLspNode::isNumberp(ZnLspNumber& v, ZnLspErrorObjectNode* err) cons
     }
 }
 
+// The out-parameters are written on failure too (0), so that no caller reads
+// an unset value whatever path it takes.
 inline bool ZnLspNode::isNumberp(double& value, ZnLspErrorObjectNode* err) const {
     ZnLspNumber v;
-    if (!isNumberp(v, err)) return false;
-    value = v.d;
-    return true;
+    bool ok = isNumberp(v, err);
+    value = ok ? v.d : 0.0;
+    return ok;
 }
 
 inline bool ZnLspNode::isFixNump(long long& value, ZnLspErrorObjectNode* err) const {
     if (m_type == LSP_TYPE_SHORT) value = static_cast<const ZnLspShortNode*>(this)->value();
     else if (m_type == LSP_TYPE_LONG) value = static_cast<const ZnLspLongNode*>(this)->value();
-    else return numberTypeFail(TE_FIXNUMP, err);
+    else {
+        value = 0;
+        return numberTypeFail(TE_FIXNUMP, err);
+    }
     return true;
 }
 
 inline bool ZnLspNode::isFixNump(long& value, ZnLspErrorObjectNode* err) const {
     long long v;
-    if (!isFixNump(v, err)) return false;
+    bool ok = isFixNump(v, err);
     value = long(v);
-    return true;
+    return ok;
 }
