@@ -6,7 +6,7 @@ FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all setup build run test test-fast test-san fuzz bench clean
+.PHONY: all setup build run test test-fast test-san fuzz bench bench-quick clean
 
 all: build
 
@@ -22,7 +22,7 @@ run: build
 
 # Every test of the optimised build, then the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
-test: test-fast test-san fuzz
+test: test-fast test-san fuzz bench-quick
 
 test-fast: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -46,6 +46,10 @@ fuzz: setup
 
 bench: build
 	@bash bench/run.sh $(if $(QUICK),--quick,)
+
+# One run of every benchmark at a small size: the console's answers checked.
+bench-quick: build
+	@bash bench/run.sh --quick
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
