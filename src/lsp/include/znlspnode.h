@@ -153,6 +153,15 @@ public:
 
     // Ordering and equality (see the comparison rules of each class).
     virtual bool Compare(compare_type kind, const ZnLspNode* other, ZnLspErrorObjectNode& err, double fuzz = 0.0) const;
+    // Shared comparison outcomes. Against a false right operand: `/=`, `>`
+    // and `>=` are true. An ordering of values that have none records 4172
+    // with the two quoted printed forms and gives false. For values that
+    // only have equality: `=` and EQUAL give `equal`, `/=` its negation, and
+    // the orderings are true against false for `>`/`>=`, else 4172.
+    static bool compareWithFalse(compare_type kind) { return kind == CMP_NE || kind == CMP_GT || kind == CMP_GE; }
+    static bool compareOrderingError(const ZnLspNode* left, const ZnLspNode* right, ZnLspErrorObjectNode& err);
+    static bool compareByEquality(compare_type kind, bool equal, const ZnLspNode* left, const ZnLspNode* right,
+                                  ZnLspErrorObjectNode& err);
 
     // Values are shared, never copied, when passed around.
     ZnLspNode* CloneItem() const { return const_cast<ZnLspNode*>(this)->AddRef(); }

@@ -149,21 +149,7 @@ ZNLSP_IMPLEMENT_CLASS(ZnLspEvalParamFunctionNode, LSP_TYPE_EVALPARAMFUN, ZnLspFu
 ZNLSP_IMPLEMENT_CLASS(ZnLspDefunNode, LSP_TYPE_DEFUN, ZnLspFunctionNode)
 
 bool ZnLspFunctionNode::Compare(compare_type kind, const ZnLspNode* other, ZnLspErrorObjectNode& err, double) const {
-    switch (kind) {
-    case CMP_EQ:
-    case CMP_EQUAL: return this == other;
-    case CMP_NE: return this != other;
-    default:
-        if (other->IsLspFalse()) return kind == CMP_GT || kind == CMP_GE;
-        {
-            std::string detail;
-            appendValueText(detail, true);
-            detail += ' ';
-            other->appendValueText(detail, true);
-            err.SetError(ERR_BAD_COMPARE_ARG, detail.c_str());
-        }
-        return false;
-    }
+    return compareByEquality(kind, this == other, this, other, err);
 }
 
 ZnLspNode* ZnLspBuiltinFunctionNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {

@@ -490,21 +490,7 @@ bool ZnLspListNode::Compare(compare_type kind, const ZnLspNode* other, ZnLspErro
             equal = a->Compare(elem, b, err, fuzz);
         }
     }
-    switch (kind) {
-    case CMP_EQ:
-    case CMP_EQUAL: return equal;
-    case CMP_NE: return !equal;
-    default:
-        if (other->IsLspFalse()) return kind == CMP_GT || kind == CMP_GE;
-        {
-            std::string detail;
-            appendValueText(detail, true);
-            detail += ' ';
-            other->appendValueText(detail, true);
-            err.SetError(ERR_BAD_COMPARE_ARG, detail.c_str());
-        }
-        return false;
-    }
+    return compareByEquality(kind, equal, this, other, err);
 }
 
 void ZnLspListNode::makeWritable() {

@@ -344,9 +344,29 @@ ZnLspNode* ZnLspNode::createNoneNode(ZnLspEnv& env) { return env.noneSymbol()->A
 
 // --- Comparison --------------------------------------------------------------------------
 
+bool ZnLspNode::compareOrderingError(const ZnLspNode* left, const ZnLspNode* right, ZnLspErrorObjectNode& err) {
+    std::string detail;
+    left->appendValueText(detail, true);
+    detail += ' ';
+    right->appendValueText(detail, true);
+    err.SetError(ERR_BAD_COMPARE_ARG, detail.c_str());
+    return false;
+}
+
+bool ZnLspNode::compareByEquality(compare_type kind, bool equal, const ZnLspNode* left, const ZnLspNode* right,
+                                  ZnLspErrorObjectNode& err) {
+    switch (kind) {
+    case CMP_EQ:
+    case CMP_EQUAL: return equal;
+    case CMP_NE: return !equal;
+    default:
+        if (right->IsLspFalse()) return kind == CMP_GT || kind == CMP_GE;
+        return compareOrderingError(left, right, err);
+    }
+}
+
 namespace {
-// The outcome of comparing with a false right operand.
-bool compareWithFalse(compare_type kind) { return kind == CMP_NE || kind == CMP_GT || kind == CMP_GE; }
+bool compareWithFalse(compare_type kind) { return ZnLspNode::compareWithFalse(kind); }
 
 // A number, string or symbol against a value of another kind.
 bool compareMismatch(const ZnLspNode* left, compare_type kind, const ZnLspNode* right, ZnLspErrorObjectNode& err) {
@@ -354,14 +374,7 @@ bool compareMismatch(const ZnLspNode* left, compare_type kind, const ZnLspNode* 
     case CMP_EQ:
     case CMP_EQUAL: return false;
     case CMP_NE: return true;
-    default: {
-        std::string detail;
-        left->appendValueText(detail, true);
-        detail += ' ';
-        right->appendValueText(detail, true);
-        err.SetError(ERR_BAD_COMPARE_ARG, detail.c_str());
-        return false;
-    }
+    default: return ZnLspNode::compareOrderingError(left, right, err);
     }
 }
 

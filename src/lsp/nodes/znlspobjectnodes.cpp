@@ -28,20 +28,6 @@ bool refuseExport(const ZnLspNode* node, ZnLspErrorObjectNode* err) {
     return false;
 }
 
-// Outcome of comparing an object value with a false right operand: the
-// object orders above nil.
-bool compareWithFalse(compare_type kind) { return kind == CMP_NE || kind == CMP_GT || kind == CMP_GE; }
-
-// The orderings are not defined between object values: error 4172 with the
-// two quoted printed forms.
-bool orderingError(const ZnLspNode* left, const ZnLspNode* right, ZnLspErrorObjectNode& err) {
-    std::string detail;
-    left->appendValueText(detail, true);
-    detail += ' ';
-    right->appendValueText(detail, true);
-    err.SetError(ERR_BAD_COMPARE_ARG, detail.c_str());
-    return false;
-}
 
 void copyName(const long* from, long* to) {
     to[0] = from ? from[0] : 0;
@@ -138,7 +124,7 @@ bool ZnLspFileNode::Compare(compare_type kind, const ZnLspNode* other, ZnLspErro
         const ZnLspFileNode* f = asFileNode(other);
         return f && (f == this || (m_data && f->m_data == m_data));
     }
-    default: return orderingError(this, other, err);
+    default: return compareOrderingError(this, other, err);
     }
 }
 
@@ -202,7 +188,7 @@ bool ZnLspEnityNode::Compare(compare_type kind, const ZnLspNode* other, ZnLspErr
         case CMP_EQ:
         case CMP_EQUAL: return false;
         case CMP_NE: return true;
-        default: return orderingError(this, other, err);
+        default: return compareOrderingError(this, other, err);
         }
     }
     long theirs[2];
@@ -212,7 +198,7 @@ bool ZnLspEnityNode::Compare(compare_type kind, const ZnLspNode* other, ZnLspErr
     case CMP_EQ:
     case CMP_EQUAL: return same;
     case CMP_NE: return !same;
-    default: return orderingError(this, other, err);
+    default: return compareOrderingError(this, other, err);
     }
 }
 
@@ -317,7 +303,7 @@ bool ZnLspSelectionSetNode::Compare(compare_type kind, const ZnLspNode* other, Z
         s->getPickSet(b);
         return a[0] == b[0] && a[1] == b[1];
     }
-    default: return orderingError(this, other, err);
+    default: return compareOrderingError(this, other, err);
     }
 }
 
