@@ -523,3 +523,30 @@ TEST(Lists, CompareElementByElement) {
 }
 
 }  // namespace
+
+namespace {
+// scan visits exactly the elements item() gives, across front and back
+// arrays and their slot boundaries, and stops where asked.
+TEST(Lists, ScanVisitsTheElementsInOrder) {
+    ZnLspNodePtrArray* back = ZnLspNodePtrArray::alloc_me();
+    for (int i = 0; i < 2500; ++i) back->AddNode(ZnLspNode::createNumberNode(i));
+    ZnLspNodeRef list(ZnLspNode::createListNode(back));
+    for (int i = 0; i < 3000; ++i) list.reset(static_cast<ZnLspListNode*>(list.get())->consFront(ZnLspNode::createNumberNode(-1 - i)));
+    const auto* l = static_cast<const ZnLspListNode*>(list.get());
+    for (size_t from : {size_t(0), size_t(1), size_t(1023), size_t(2999), size_t(3000), size_t(4100)}) {
+        ZnLspNodeRef tail(l->tailFrom(from));
+        const auto* t = asList(tail.get());
+        ASSERT_TRUE(t);
+        size_t i = 0;
+        size_t stop = t->scan([&](ZnLspNode* e) {
+            EXPECT_EQ(e, t->item(i)) << from << " " << i;
+            ++i;
+            return true;
+        });
+        EXPECT_EQ(stop, t->length());
+        EXPECT_EQ(i, t->length());
+        size_t seen = 0;
+        EXPECT_EQ(t->scan([&](ZnLspNode*) { return ++seen < 7; }), 6u);
+    }
+}
+}  // namespace

@@ -49,6 +49,8 @@ std::string dottedTail(const ZnLspListNode* l) { return znPrinted(l->lastItem())
 // Whether element `a` is EQUAL to `b`; errors of the comparison count as no
 // match.
 bool isEqual(const ZnLspNode* a, const ZnLspNode* b) {
+    int quick = znQuickEqual(a, b);
+    if (quick >= 0) return quick;
     ZnLspErrorObjectNode quiet;
     return a->Compare(CMP_EQUAL, b, quiet, 0.0);
 }
@@ -282,12 +284,18 @@ ZnLspNode* fnAssoc(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     if (a->IsLspFalse()) return znNil();
     if (!a->isListp(false, &err)) return nullptr;
     const ZnLspListNode* l = static_cast<const ZnLspListNode*>(a);
-    for (size_t i = 0; i < l->length(); ++i) {
-        ZnLspNode* e = l->item(i);
-        if (e->IsDot()) return znFail(err, "列表错误: " + znPrinted(l->item(i + 1)));
+    ZnLspNode* found = nullptr;
+    size_t stop = l->scan([&](ZnLspNode* e) {
+        if (e->IsDot()) return false;
         const ZnLspListNode* pair = nonEmpty(e);
-        if (pair && isEqual(pair->first(), key)) return e->AddRef();
-    }
+        if (pair && isEqual(pair->first(), key)) {
+            found = e;
+            return false;
+        }
+        return true;
+    });
+    if (found) return found->AddRef();
+    if (stop < l->length()) return znFail(err, "列表错误: " + znPrinted(l->item(stop + 1)));
     return znNil();
 }
 

@@ -144,6 +144,24 @@ public:
         const ZnLspNodePtrSlot* s0 = m_back->slot(0);
         return uint64_t(start) + count <= s0->curslot_array_size ? s0->pArray + start : nullptr;
     }
+    // A run of elements stored one after the other from a back position:
+    // sets `p` and returns its length (at most `max`).
+    size_t runAt(int64_t pos, size_t max, ZnLspNode* const*& p) const {
+        const ZnLspNodePtrSlot* s = m_back->slot(size_t(pos) / slot_max_array_count);
+        size_t off = size_t(pos) % slot_max_array_count;
+        p = s->pArray + off;
+        size_t avail = s->curslot_array_size - off;
+        return avail < max ? avail : max;
+    }
+    // The same for a front position: the run goes downwards in memory (the
+    // front array holds its elements in reverse), from `p` to p[-(n-1)].
+    size_t frontRunAt(int64_t pos, size_t max, ZnLspNode* const*& p) const {
+        size_t f = size_t(-pos - 1);
+        const ZnLspNodePtrSlot* s = m_front->slot(f / slot_max_array_count);
+        size_t off = f % slot_max_array_count;
+        p = s->pArray + off;
+        return off + 1 < max ? off + 1 : max;
+    }
     int64_t firstPos() const { return m_front ? -int64_t(m_front->arrayLength()) : 0; }
     int64_t endPos() const { return m_back ? int64_t(m_back->arrayLength()) : 0; }
     // Claims the position before `start` (when `start` is the first one) and
@@ -188,6 +206,31 @@ public:
     // Whether the list ends in dot and cdr.
     bool isDotted() const { return m_count >= 3 && item(m_count - 2)->IsDot(); }
     ZnLspListNodeMemory* storage() const { return m_mem; }
+    // Visits the elements in order, run by run; `visit(node)` returns false
+    // to stop. Returns the index at which it stopped (the length when it
+    // did not).
+    template <class F>
+    size_t scan(F&& visit) const {
+        size_t i = 0;
+        int64_t pos = m_start;
+        while (i < m_count) {
+            ZnLspNode* const* p;
+            if (pos < 0) {
+                size_t k = m_mem->frontRunAt(pos, m_count - i, p);
+                for (size_t j = 0; j < k; ++j)
+                    if (!visit(*(p - j))) return i + j;
+                i += k;
+                pos += int64_t(k);
+                continue;
+            }
+            size_t k = m_mem->runAt(pos, m_count - i, p);
+            for (size_t j = 0; j < k; ++j)
+                if (!visit(p[j])) return i + j;
+            i += k;
+            pos += int64_t(k);
+        }
+        return i;
+    }
     // The elements as one array when they are stored contiguously, else null.
     ZnLspNode* const* elements() const { return m_mem ? m_mem->span(m_start, m_count) : nullptr; }
     int64_t start() const { return m_start; }

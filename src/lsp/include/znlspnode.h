@@ -497,6 +497,30 @@ private:
 
 inline bool IsLspFalse(const ZnLspNode* node) { return !node || node->IsLspFalse(); }
 
+// EQUAL of two values decided at once for the common kinds (integers with
+// integers, symbols with anything): 1 or 0, or -1 when the general
+// comparison must decide.
+inline int znQuickEqual(const ZnLspNode* a, const ZnLspNode* b) {
+    uint32_t ta = a->type(), tb = b->type();
+    bool ia = ta == LSP_TYPE_SHORT || ta == LSP_TYPE_LONG;
+    bool ib = tb == LSP_TYPE_SHORT || tb == LSP_TYPE_LONG;
+    if (ia && ib) {
+        long long x = ta == LSP_TYPE_SHORT ? static_cast<const ZnLspShortNode*>(a)->value()
+                                           : static_cast<const ZnLspLongNode*>(a)->value();
+        long long y = tb == LSP_TYPE_SHORT ? static_cast<const ZnLspShortNode*>(b)->value()
+                                           : static_cast<const ZnLspLongNode*>(b)->value();
+        return x == y;
+    }
+    if (ta == LSP_TYPE_SYMBOL) {
+        if (a == b) return 1;
+        if (tb != LSP_TYPE_SYMBOL) return 0;
+        return static_cast<const ZnLspSymbolNode*>(a)->SymbolName() == static_cast<const ZnLspSymbolNode*>(b)->SymbolName();
+    }
+    if (ia && (tb == LSP_TYPE_SYMBOL || tb == LSP_TYPE_STRING || tb == LSP_TYPE_CADSTRING || tb == LSP_TYPE_LIST))
+        return 0;
+    return -1;
+}
+
 // The number predicates sit on every arithmetic path: inline.
 inline bool ZnLspNode::isNumberp(ZnLspNumber& v, ZnLspErrorObjectNode* err) const {
     switch (m_type) {
