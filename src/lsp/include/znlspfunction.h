@@ -16,6 +16,11 @@ class ZnLspNodePtrArray;
 class ZnLspArgument {
 public:
     ZnLspArgument() = default;
+    // A vector that borrows the elements of an array (the forms of a special
+    // form's call, which the form holds for the call): no reference is taken.
+    // Any change to the vector first takes references of its own.
+    ZnLspArgument(ZnLspNode* const* borrowed, size_t n)
+        : m_items(const_cast<ZnLspNode**>(borrowed)), m_count(n), m_cap(n), m_borrowed(true) {}
     ZnLspArgument(const ZnLspArgument&) = delete;
     ZnLspArgument& operator=(const ZnLspArgument&) = delete;
     ~ZnLspArgument();
@@ -53,11 +58,13 @@ public:
 
 private:
     void grow(size_t need);
+    void ownElements();
     static constexpr size_t kInline = 6;
     ZnLspNode* m_inline[kInline];
     ZnLspNode** m_items = m_inline;
     size_t m_count = 0;
     size_t m_cap = kInline;
+    bool m_borrowed = false;
 };
 
 // Base of callable values.

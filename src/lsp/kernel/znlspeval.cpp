@@ -65,8 +65,22 @@ bool znStackOverflow(ZnLspErrorObjectNode& err) {
 // --- Argument vector --------------------------------------------------------------------
 
 ZnLspArgument::~ZnLspArgument() {
+    if (m_borrowed) return;
     clear();
     if (m_items != m_inline) znlsp_pool::deallocate(m_items);
+}
+
+void ZnLspArgument::ownElements() {
+    if (!m_borrowed) return;
+    ZnLspNode** from = m_items;
+    size_t n = m_count;
+    m_borrowed = false;
+    m_items = m_inline;
+    m_cap = kInline;
+    m_count = 0;
+    if (n > m_cap) grow(n);
+    for (size_t i = 0; i < n; ++i) m_items[i] = from[i]->AddRef();
+    m_count = n;
 }
 
 void ZnLspArgument::grow(size_t need) {
@@ -80,11 +94,13 @@ void ZnLspArgument::grow(size_t need) {
 }
 
 void ZnLspArgument::PushArg(ZnLspNode* node) {
+    ownElements();
     if (m_count == m_cap) grow(m_count + 1);
     m_items[m_count++] = node;
 }
 
 void ZnLspArgument::SetArg(size_t i, ZnLspNode* node) {
+    ownElements();
     if (i >= m_count) resize_args(i + 1);
     ZnLspNode* old = m_items[i];
     m_items[i] = node;
@@ -92,6 +108,7 @@ void ZnLspArgument::SetArg(size_t i, ZnLspNode* node) {
 }
 
 void ZnLspArgument::resize_args(size_t n) {
+    ownElements();
     while (m_count > n) ZnLspNode::FreeNodeItem(m_items[--m_count]);
     if (n > m_cap) grow(n);
     while (m_count < n) m_items[m_count++] = nullptr;
@@ -105,6 +122,7 @@ void ZnLspArgument::SetArgNode(const ZnLspNode* list, size_t start) {
 
 void ZnLspArgument::DicardArg(size_t i) {
     if (i >= m_count) return;
+    ownElements();
     ZnLspNode::FreeNodeItem(m_items[i]);
     std::memmove(m_items + i, m_items + i + 1, (m_count - i - 1) * sizeof(ZnLspNode*));
     --m_count;
@@ -112,6 +130,7 @@ void ZnLspArgument::DicardArg(size_t i) {
 
 ZnLspNode* ZnLspArgument::TakeArg(size_t i) {
     if (i >= m_count) return nullptr;
+    ownElements();
     ZnLspNode* n = m_items[i];
     m_items[i] = nullptr;
     return n;
@@ -126,6 +145,13 @@ ZnLspNodePtrArray* ZnLspArgument::Convert2ListNode(long first, long last) const 
 }
 
 void ZnLspArgument::clear() {
+    if (m_borrowed) {
+        m_borrowed = false;
+        m_items = m_inline;
+        m_cap = kInline;
+        m_count = 0;
+        return;
+    }
     while (m_count) ZnLspNode::FreeNodeItem(m_items[--m_count]);
 }
 
@@ -270,6 +296,10 @@ ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     ZnLspNode* head = at(0);
     if (head->IsSymbolNode()) {
         if (ZnLspFunctionNode* special = static_cast<ZnLspSymbolNode*>(head)->refFun()) {
+            if (direct) {
+                ZnLspArgument forms(direct + 1, n - 1);
+                return special->Execute(forms, env, err);
+            }
             ZnLspArgument args;
             for (size_t i = 1; i < n; ++i) args.PushArg(at(i)->AddRef());
             return special->Execute(args, env, err);
