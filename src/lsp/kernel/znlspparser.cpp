@@ -319,23 +319,19 @@ struct ZnLspReaderImpl {
     ZnLspNode* readOne(int& err, bool allowCloseParen) {
         std::vector<Frame> frames;
         ZnLspNode* node = nullptr;
+        // Every failure releases what the open lists hold so far.
+        auto fail = [&](int code) -> ZnLspNode* {
+            if (code) err = code;
+            freeFrames(frames);
+            return nullptr;
+        };
         for (;;) {
             // Find the next datum (or the end of a list).
-            if (frames.empty() || !frames.back().isList) {
-                skipWhite();
-                if (!end() && peek() == Ch(';')) {
-                    skipComment();
-                    skipWhite();
-                }
-            } else {
-                skipWhiteAndComment();
-            }
+            skipWhiteAndComment();
             if (end()) {
                 bool inList = false;
                 for (const Frame& f : frames) inList = inList || f.isList;
-                err = inList ? RD_MORE_RPARENS : RD_END_OF_TEXT;
-                freeFrames(frames);
-                return nullptr;
+                return fail(inList ? RD_MORE_RPARENS : RD_END_OF_TEXT);
             }
             Ch c = peek();
             if (c == Ch('(')) {
@@ -345,9 +341,7 @@ struct ZnLspReaderImpl {
                 frames.push_back(f);
                 skipWhiteAndComment();
                 if (!end() && peek() == Ch('.')) {
-                    err = RD_MISPLACED_DOT;
-                    freeFrames(frames);
-                    return nullptr;
+                    return fail(RD_MISPLACED_DOT);
                 }
                 continue;
             }
@@ -362,21 +356,16 @@ struct ZnLspReaderImpl {
                 }
                 Frame& top = frames.back();
                 if (!top.isList) {
-                    err = RD_MORE_RPARENS;
-                    freeFrames(frames);
-                    return nullptr;
+                    return fail(RD_MORE_RPARENS);
                 }
                 if (top.dotState == 1) {
                     // A ')' in the cdr's place.
-                    err = RD_BAD_DOT_SYNTAX;
-                    freeFrames(frames);
-                    return nullptr;
+                    return fail(RD_BAD_DOT_SYNTAX);
                 }
                 node = closeList(top, err);
                 frames.pop_back();
                 if (!node) {
-                    freeFrames(frames);
-                    return nullptr;
+                    return fail(0);
                 }
             } else if (c == Ch('\'')) {
                 advance();
@@ -385,9 +374,7 @@ struct ZnLspReaderImpl {
             } else if (c == Ch('.') && !frames.empty() && frames.back().isList && frames.back().dotState == 0) {
                 Frame& top = frames.back();
                 if (!hasAhead(1) || !isWhite(peek(1))) {
-                    err = RD_BAD_DOT_SYNTAX;
-                    freeFrames(frames);
-                    return nullptr;
+                    return fail(RD_BAD_DOT_SYNTAX);
                 }
                 advance();
                 top.dotState = 1;
@@ -395,8 +382,7 @@ struct ZnLspReaderImpl {
             } else {
                 node = readAtom(err);
                 if (!node) {
-                    freeFrames(frames);
-                    return nullptr;
+                    return fail(0);
                 }
             }
             // Deliver the datum upwards through quotes and dotted tails.
@@ -414,15 +400,12 @@ struct ZnLspReaderImpl {
                     top.dotState = 2;
                     skipWhiteAndComment();
                     if (end() || peek() != Ch(')')) {
-                        err = end() ? RD_MORE_RPARENS : RD_BAD_DOT_SYNTAX;
-                        freeFrames(frames);
-                        return nullptr;
+                        return fail(end() ? RD_MORE_RPARENS : RD_BAD_DOT_SYNTAX);
                     }
                     node = closeList(top, err);
                     frames.pop_back();
                     if (!node) {
-                        freeFrames(frames);
-                        return nullptr;
+                        return fail(0);
                     }
                     continue;
                 }
