@@ -313,6 +313,13 @@ ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
         if (!v) return nullptr;
         args.PushArg(v);
     }
+    // A built-in reached through its symbol is called without a reference
+    // of our own: its handler does not use the node, only its static entry.
+    if (head->IsSymbolNode()) {
+        ZnLspNode* value = static_cast<ZnLspSymbolNode*>(head)->value();
+        if (value->type() == LSP_TYPE_EVALPARAMFUN)
+            return static_cast<ZnLspBuiltinFunctionNode*>(value)->ZnLspBuiltinFunctionNode::Execute(args, env, err);
+    }
     ZnLspNodeRef fn(evalArg(head, env, err));
     if (!fn) return nullptr;
     uint32_t t = fn->type();
