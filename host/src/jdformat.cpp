@@ -35,14 +35,14 @@ locale_t cLocale() {
 
 // snprintf of one numeric conversion under the "C" locale.
 template <class T>
-std::string cFormat(const std::string& spec, T value) {
+std::string cFormat(const std::string& conversion, T value) {
     locale_t loc = cLocale();
     locale_t old = loc ? uselocale(loc) : static_cast<locale_t>(0);
     std::string out;
-    int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+    int n = std::snprintf(nullptr, 0, conversion.c_str(), value);
     if (n > 0) {
         out.resize(static_cast<size_t>(n) + 1);
-        std::snprintf(out.data(), out.size(), spec.c_str(), value);
+        std::snprintf(out.data(), out.size(), conversion.c_str(), value);
         out.resize(static_cast<size_t>(n));
     }
     if (loc) uselocale(old);
@@ -50,17 +50,17 @@ std::string cFormat(const std::string& spec, T value) {
 }
 
 std::string numericSpec(const Spec& s, const char* lengthModifier, char conv) {
-    std::string spec = "%";
-    if (s.left) spec += '-';
-    if (s.plus) spec += '+';
-    if (s.space) spec += ' ';
-    if (s.alt) spec += '#';
-    if (s.zero) spec += '0';
-    if (s.width >= 0) spec += std::to_string(s.width);
-    if (s.prec >= 0) { spec += '.'; spec += std::to_string(s.prec); }
-    spec += lengthModifier;
-    spec += conv;
-    return spec;
+    std::string conversion = "%";
+    if (s.left) conversion += '-';
+    if (s.plus) conversion += '+';
+    if (s.space) conversion += ' ';
+    if (s.alt) conversion += '#';
+    if (s.zero) conversion += '0';
+    if (s.width >= 0) conversion += std::to_string(s.width);
+    if (s.prec >= 0) { conversion += '.'; conversion += std::to_string(s.prec); }
+    conversion += lengthModifier;
+    conversion += conv;
+    return conversion;
 }
 
 void appendAscii(std::wstring& out, const std::string& text) {
