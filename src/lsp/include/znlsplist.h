@@ -167,6 +167,8 @@ public:
     // Claims the position before `start` (when `start` is the first one) and
     // stores `node` there; false when another list claimed it first.
     bool claimFront(int64_t start, ZnLspNode* node);
+    // A pinned storage lets no list claim positions: its arrays never move.
+    void pin() { m_pinned = true; }
     // Claims the position `end` (when it is the storage's end) for `node`.
     bool claimBack(int64_t end, ZnLspNode* node);
     void setAt(int64_t pos, ZnLspNode* node);
@@ -184,6 +186,7 @@ protected:
 private:
     ZnLspNodePtrArray* m_back = nullptr;   // positions 0, 1, ...
     ZnLspNodePtrArray* m_front = nullptr;  // positions -1, -2, ... (reversed)
+    bool m_pinned = false;
 };
 
 // A list value: a view of a storage (start position, element count). A view
@@ -194,7 +197,7 @@ public:
     ZnLspListNode() : ZnLspFunctionNode(LSP_TYPE_LIST) {}
     // Takes over one storage reference.
     ZnLspListNode(ZnLspListNodeMemory* storage, int64_t start, uint64_t count)
-        : ZnLspFunctionNode(LSP_TYPE_LIST), m_mem(storage), m_start(start), m_count(count) {}
+        : ZnLspFunctionNode(LSP_TYPE_LIST), m_mem(storage), m_start(int32_t(start)), m_count(uint32_t(count)) {}
     ~ZnLspListNode() override;
 
     size_t length() const { return m_count; }
@@ -232,7 +235,13 @@ public:
         return i;
     }
     // The elements as one array when they are stored contiguously, else null.
-    ZnLspNode* const* elements() const { return m_mem ? m_mem->span(m_start, m_count) : nullptr; }
+    ZnLspNode* const* elements() const {
+        if (m_elems) return m_elems;
+        return m_mem ? m_mem->span(m_start, m_count) : nullptr;
+    }
+    // Fixes the storage (no list may claim positions beside it any more) and
+    // remembers where the elements are, for lists evaluated as code.
+    void pinElements();
     int64_t start() const { return m_start; }
 
     // A new list of the elements from index `from` on sharing this storage;
@@ -270,9 +279,12 @@ public:
 private:
     void makeWritable();
 
+    // Positions and counts fit 32 bits: a list of 2^31 elements would need
+    // 16 GB of element pointers alone.
     ZnLspListNodeMemory* m_mem = nullptr;
-    int64_t m_start = 0;
-    uint64_t m_count = 0;
+    int32_t m_start = 0;
+    uint32_t m_count = 0;
+    ZnLspNode* const* m_elems = nullptr;   // set by pinElements()
 };
 
 // Checks and normalises a list's elements held in an array: a dot at the

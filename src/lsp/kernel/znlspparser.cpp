@@ -313,6 +313,7 @@ struct ZnLspReaderImpl {
         pos.extra = 0;
         list->setPos(0, pos);
         list->reCalLineCol();
+        list->pinElements();
         return list;
     }
 

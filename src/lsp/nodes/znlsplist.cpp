@@ -275,14 +275,14 @@ ZnLspListNodeMemory* ZnLspListNodeMemory::UpgradeOpenForWrite(int64_t& start, ui
 }
 
 bool ZnLspListNodeMemory::claimFront(int64_t start, ZnLspNode* node) {
-    if (start != firstPos()) return false;
+    if (m_pinned || start != firstPos()) return false;
     if (!m_front) m_front = ZnLspNodePtrArray::alloc_me();
     m_front->AddNode(node);
     return true;
 }
 
 bool ZnLspListNodeMemory::claimBack(int64_t end, ZnLspNode* node) {
-    if (end != endPos()) return false;
+    if (m_pinned || end != endPos()) return false;
     if (!m_back) m_back = ZnLspNodePtrArray::alloc_me();
     m_back->AddNode(node);
     return true;
@@ -493,13 +493,22 @@ bool ZnLspListNode::Compare(compare_type kind, const ZnLspNode* other, ZnLspErro
     return compareByEquality(kind, equal, this, other, err);
 }
 
+void ZnLspListNode::pinElements() {
+    if (!m_mem) return;
+    m_mem->pin();
+    m_elems = m_mem->span(m_start, m_count);
+}
+
 void ZnLspListNode::makeWritable() {
+    m_elems = nullptr;
     if (!m_mem) {
         m_mem = new ZnLspListNodeMemory(ZnLspNodePtrArray::alloc_me());
         m_start = 0;
         return;
     }
-    m_mem = m_mem->UpgradeOpenForWrite(m_start, m_count);
+    int64_t start = m_start;
+    m_mem = m_mem->UpgradeOpenForWrite(start, m_count);
+    m_start = int32_t(start);
 }
 
 bool ZnLspListNode::insert_node(ZnLspNode* node, ZnLspErrorObjectNode&) {
@@ -532,7 +541,8 @@ bool ZnLspListNode::LxxCheckList(int& err) {
     if (m_mem) m_mem->Release();
     m_mem = new ZnLspListNodeMemory(a);
     m_start = 0;
-    m_count = a->arrayLength();
+    m_count = uint32_t(a->arrayLength());
+    m_elems = nullptr;
     return true;
 }
 
