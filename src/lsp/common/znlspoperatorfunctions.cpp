@@ -36,6 +36,20 @@ ZnLspNode* copyArg(ZnLspArgument& args, size_t i) { return args.getArgEx(i)->Add
 ZnLspNode* fnArith(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err, int op) {
     size_t n = args.ArgCount();
     if (!n) return znInt(0);
+    // Two integers, the common case, without the general fold.
+    if (n == 2 && args.getArgEx(0)->IsInteger() && args.getArgEx(1)->IsInteger()) {
+        long long a, b;
+        args.getArgEx(0)->isFixNump(a, nullptr);
+        args.getArgEx(1)->isFixNump(b, nullptr);
+        switch (op) {
+        case OP_ADD: return znInt(wrapAdd(a, b));
+        case OP_SUB: return znInt(wrapSub(a, b));
+        case OP_MUL: return znInt(wrapMul(a, b));
+        default:
+            if (b == 0) return znFail(err, ERR_DIVIDE_BY_ZERO);
+            return znInt(wrapDiv(a, b));
+        }
+    }
     ZnLspNumber first;
     if (!znArgNumber(args, 0, first, err)) return nullptr;
     if (n == 1) {
@@ -306,10 +320,32 @@ ZnLspNode* fnBoole(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 
 // = /= < <= > >= (magic: the comparison selector): every neighbouring pair
 // must pass.
+// Two integers compare at once; everything else through the node's Compare.
+bool compareIntegers(const ZnLspNode* a, const ZnLspNode* b, int kind, bool& result) {
+    long long x, y;
+    if (!a->IsInteger() || !b->IsInteger()) return false;
+    a->isFixNump(x, nullptr);
+    b->isFixNump(y, nullptr);
+    switch (kind) {
+    case CMP_EQ: result = x == y; break;
+    case CMP_NE: result = x != y; break;
+    case CMP_LT: result = x < y; break;
+    case CMP_GT: result = x > y; break;
+    case CMP_LE: result = x <= y; break;
+    default: result = x >= y; break;
+    }
+    return true;
+}
+
 ZnLspNode* fnCompare(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err, int kind) {
     size_t n = args.ArgCount();
     for (size_t k = 0; k + 1 < n; ++k) {
-        bool ok = args.getArgEx(k)->Compare(compare_type(kind), args.getArgEx(k + 1), err, 0.0);
+        bool ok;
+        if (compareIntegers(args.getArgEx(k), args.getArgEx(k + 1), kind, ok)) {
+            if (!ok) return znNil();
+            continue;
+        }
+        ok = args.getArgEx(k)->Compare(compare_type(kind), args.getArgEx(k + 1), err, 0.0);
         if (!err.IsOk()) return nullptr;
         if (!ok) return znNil();
     }

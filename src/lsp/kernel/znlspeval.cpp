@@ -179,16 +179,22 @@ bool ZnLspFunctionNode::Compare(compare_type kind, const ZnLspNode* other, ZnLsp
 }
 
 ZnLspNode* ZnLspBuiltinFunctionNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    if (!m_def || (!m_def->fn && !m_def->magicFn)) {
+    const ZnLspBuiltinDef* def = m_def;
+    if (!def || (!def->fn && !def->magicFn)) {
         err.SetMessage(std::string("anonymous error"));
         return nullptr;
     }
-    if (m_def->minArgs > 0 || m_def->maxArgs >= 0) {
-        long n;
-        if (!args.checkParamNum(m_def->minArgs, m_def->maxArgs, n, err)) return nullptr;
+    long n = long(args.ArgCount());
+    if (n < def->minArgs) {
+        err.SetError(ERR_TOO_FEW_ARGS);
+        return nullptr;
     }
-    if (m_def->fn) return m_def->fn(args, env, err);
-    return m_def->magicFn(args, env, err, m_def->magic);
+    if (def->maxArgs >= 0 && n > def->maxArgs) {
+        err.SetError(ERR_TOO_MANY_ARGS);
+        return nullptr;
+    }
+    if (def->fn) return def->fn(args, env, err);
+    return def->magicFn(args, env, err, def->magic);
 }
 
 void ZnLspBuiltinFunctionNode::appendValueText(std::string& out, bool) const {
@@ -347,49 +353,37 @@ struct Binding {
     ZnLspNode* saved;   // owned
 };
 
-// Bindings of one call, restored in binding order on every path.
+// Bindings of one call, restored in binding order on every path. Most
+// functions bind a handful of names: those stay in the frame itself.
 class BindingFrame {
 public:
+    BindingFrame() = default;
+    BindingFrame(const BindingFrame&) = delete;
+    BindingFrame& operator=(const BindingFrame&) = delete;
     ~BindingFrame() {
-        for (Binding& b : m_items) b.symbol->setValue(b.saved);
+        for (size_t i = 0; i < m_count; ++i) {
+            Binding& b = at(i);
+            b.symbol->setValue(b.saved);
+        }
     }
-    void bind(ZnLspSymbolNode* sym, ZnLspNode* value) { m_items.push_back({sym, sym->exchangeValue(value)}); }
-    bool isBound(const ZnLspSymbolNode* sym) const {
-        for (const Binding& b : m_items)
-            if (b.symbol == sym) return true;
+    void bind(ZnLspSymbolNode* sym, ZnLspNode* value) {
+        Binding b{sym, sym->exchangeValue(value)};
+        if (m_count < kInline) m_inline[m_count] = b;
+        else m_more.push_back(b);
+        ++m_count;
+    }
+    bool isBound(const ZnLspSymbolNode* sym) {
+        for (size_t i = 0; i < m_count; ++i)
+            if (at(i).symbol == sym) return true;
         return false;
     }
 
 private:
-    // Most functions bind a handful of names: keep them inline.
-    struct SmallVec {
-        Binding inl[8];
-        std::vector<Binding> heap;
-        size_t n = 0;
-        void push_back(Binding b) {
-            if (n < 8) inl[n] = b;
-            else heap.push_back(b);
-            ++n;
-        }
-        struct It {
-            SmallVec* v;
-            size_t i;
-            Binding& operator*() { return i < 8 ? v->inl[i] : v->heap[i - 8]; }
-            It& operator++() { ++i; return *this; }
-            bool operator!=(const It& o) const { return i != o.i; }
-        };
-        It begin() { return {this, 0}; }
-        It end() { return {this, n}; }
-        struct CIt {
-            const SmallVec* v;
-            size_t i;
-            const Binding& operator*() const { return i < 8 ? v->inl[i] : v->heap[i - 8]; }
-            CIt& operator++() { ++i; return *this; }
-            bool operator!=(const CIt& o) const { return i != o.i; }
-        };
-        CIt begin() const { return {this, 0}; }
-        CIt end() const { return {this, n}; }
-    } m_items;
+    static constexpr size_t kInline = 8;
+    Binding& at(size_t i) { return i < kInline ? m_inline[i] : m_more[i - kInline]; }
+    Binding m_inline[kInline];
+    std::vector<Binding> m_more;
+    size_t m_count = 0;
 };
 
 bool isSlash(const ZnLspNode* n) {
