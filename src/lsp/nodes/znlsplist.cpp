@@ -370,7 +370,10 @@ ZnLspNode* ZnLspListNode::appendList(const ZnLspListNode* other) const {
     if (!n) return CloneItem();
     if (!m_count) return other->CloneItem();
     int64_t end = m_start + int64_t(m_count);
-    if (!isDotted() && m_mem->endPos() == end && m_mem->claimBack(end, other->item(0)->AddRef())) {
+    // The reference is taken only once the position is ours (a pinned storage
+    // refuses every claim).
+    if (!isDotted() && m_mem->endPos() == end && m_mem->claimBack(end, other->item(0))) {
+        other->item(0)->AddRef();
         for (size_t i = 1; i < n; ++i) m_mem->claimBack(end + int64_t(i), other->item(i)->AddRef());
         m_mem->AddRef();
         return new ZnLspListNode(m_mem, m_start, m_count + n);
