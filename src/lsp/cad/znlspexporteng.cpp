@@ -162,7 +162,12 @@ int ZnLspExportEng::execCommand(const wchar_t* name) {
 int ZnLspExportEng::docStartup() {
     ZnLspDocEnv* env = currentDocEnv();
     if (!env) return JdError;
-    znDocumentStartup(*env);
+    try {
+        znDocumentStartup(*env);
+    } catch (const std::bad_alloc&) {
+        jdutPrintf(L"; 错误: %s\n", L"内存不足");
+        return JdError;
+    }
     return JdNormal;
 }
 
