@@ -27,11 +27,19 @@ int64_t jdutGetFileSize(const wchar_t* path);
 // when the source is missing or a directory, or when the destination already
 // exists or cannot be written; a partly written destination is removed.
 bool jdutCopyFile(const wchar_t* source, const wchar_t* destination);
+// Whether the path names a regular file (not a directory, device or pipe):
+// only those have an end that copying can rely on.
+bool jdutIsRegularFile(const wchar_t* path);
 // fopen with a UTF-8 name.
 FILE* fopenUTF8(const char* name, const char* mode);
 // Reads the whole file into `content` (its bytes as they are; source files
-// are UTF-8). False when it cannot be opened or read (a directory included).
-bool jdutReadContentFromFile(const wchar_t* path, std::string& content);
+// are UTF-8). False when it cannot be opened or read (a directory included),
+// and when it holds more than `maxBytes` bytes (`tooLarge` then set): a
+// device such as /dev/zero never ends, and reading it must not exhaust the
+// host's memory.
+constexpr size_t kJdMaxContentBytes = size_t(512) << 20;
+bool jdutReadContentFromFile(const wchar_t* path, std::string& content, bool* tooLarge = nullptr,
+                             size_t maxBytes = kJdMaxContentBytes);
 // The time of the file in seconds since the epoch, -1 when it does not
 // exist. This platform keeps no creation time: the time of the last
 // modification is reported.

@@ -124,22 +124,36 @@ FILE* fopenUTF8(const char* name, const char* mode) {
     return std::fopen(name, mode);
 }
 
-bool jdutReadContentFromFile(const wchar_t* path, std::string& content) {
+bool jdutReadContentFromFile(const wchar_t* path, std::string& content, bool* tooLarge, size_t maxBytes) {
     content.clear();
+    if (tooLarge) *tooLarge = false;
     if (!path || !*path || isDir(path)) return false;
     FILE* fp = std::fopen(utf8(path).c_str(), "rb");
     if (!fp) return false;
     char buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) content.append(buf, n);
-    const bool ok = !std::ferror(fp);
+    bool ok = true;
+    while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) {
+        if (content.size() + n > maxBytes) {
+            if (tooLarge) *tooLarge = true;
+            ok = false;
+            break;
+        }
+        content.append(buf, n);
+    }
+    ok = ok && !std::ferror(fp);
     std::fclose(fp);
     if (!ok) content.clear();
     return ok;
 }
 
+bool jdutIsRegularFile(const wchar_t* path) {
+    struct stat st;
+    return statOf(path, st) && S_ISREG(st.st_mode);
+}
+
 bool jdutCopyFile(const wchar_t* source, const wchar_t* destination) {
-    if (!source || !*source || !destination || !*destination || isDir(source)) return false;
+    if (!source || !*source || !destination || !*destination || !jdutIsRegularFile(source)) return false;
     const std::string src = utf8(source);
     const std::string dst = utf8(destination);
     FILE* in = std::fopen(src.c_str(), "rb");

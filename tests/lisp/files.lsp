@@ -227,3 +227,8 @@ g ; => #<file internal>
 (vl-directory-files "no-such-dir") ; => nil
 (vl-directory-files 5) ; => ; 错误: 参数类型错误: stringp 5
 (vl-directory-files "lst" nil "x") ; => ; 错误: 参数类型错误: fixnump: "x"
+
+; only regular files are copied: a device has no end to copy up to
+(vl-file-copy "/dev/zero" "zero-copy") ; => nil
+(vl-file-copy "/dev/zero" "zero-append" T) ; => nil
+(findfile "zero-copy") ; => nil

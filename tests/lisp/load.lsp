@@ -89,3 +89,8 @@ prot-first ; => nil
 (initdia nil) ; => nil
 (g::startup) ; =>
 (g::startup 1) ; => ; 错误: 参数太多
+
+; a file without an end (a device) is refused once it passes the content
+; limit, instead of exhausting the host's memory
+(load "/dev/zero") ; => ; 错误: LOAD 失败: 文件太大: /dev/zero
+(load "/dev/zero" 'fallback) ; => FALLBACK

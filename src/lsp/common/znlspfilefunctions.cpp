@@ -97,6 +97,9 @@ ZnLspNode* fnReadLine(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err)
     while ((c = std::getc(fp)) != EOF) {
         any = true;
         if (c == '\n') break;
+        // A stream without line ends (a device such as /dev/zero) must not
+        // exhaust the host's memory: a line stops at the content limit.
+        if (line.size() >= kJdMaxContentBytes) return znFail(err, "READ-LINE: 行太长");
         if (line.size() == line.capacity()) line.reserve(line.capacity() * 2);
         line.push_back(char(c));
     }
@@ -234,6 +237,7 @@ ZnLspNode* fnFileSize(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err)
 // opened or a write fails.
 long long appendFile(const std::string& source, const std::string& destination) {
     if (sameFile(source, destination)) return -1;
+    if (!jdutIsRegularFile(JdString::fromUtf8(source.c_str()).c_str())) return -1;
     FILE* in = fopenUTF8(source.c_str(), "rb");
     if (!in) return -1;
     FILE* out = fopenUTF8(destination.c_str(), "ab");

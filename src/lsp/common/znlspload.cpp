@@ -154,7 +154,9 @@ ZnLspNode* znLoadFile(ZnLspEnv& env, const JdString& name, ZnLspErrorObjectNode&
 
 ZnLspNode* znLoadLspFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNode& err) {
     std::string content;
-    if (!jdutReadContentFromFile(path.c_str(), content)) {
+    bool tooLarge = false;
+    if (!jdutReadContentFromFile(path.c_str(), content, &tooLarge)) {
+        if (tooLarge) return znFail(err, "LOAD 失败: 文件太大: " + path.toUtf8());
         JdString message;
         message.format(L"%s: input-streamp: nil", L"参数类型错误");
         return znFail(err, message.toUtf8());
