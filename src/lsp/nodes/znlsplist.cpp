@@ -293,13 +293,24 @@ void ZnLspListNodeMemory::setAt(int64_t pos, ZnLspNode* node) {
     else m_front->SetItem(size_t(-pos - 1), node);
 }
 
+// A pinned storage (code) never grows: a list remembers where its elements
+// are. Growing it is a caller's fault, refused with an assertion.
 void ZnLspListNodeMemory::append(const ZnLspNodePtrArray* array) {
     if (m_ref_count != 1) JdAssert("m_ref_count == 1", __FILE__, __LINE__);
+    if (m_pinned) {
+        JdAssert("!m_pinned", __FILE__, __LINE__);
+        return;
+    }
     if (!m_back) m_back = ZnLspNodePtrArray::alloc_me();
     m_back->append(array);
 }
 
 void ZnLspListNodeMemory::insert(ZnLspNode* node) {
+    if (m_pinned) {
+        JdAssert("!m_pinned", __FILE__, __LINE__);
+        ZnLspNode::FreeNodeItem(node);
+        return;
+    }
     if (!m_back) m_back = ZnLspNodePtrArray::alloc_me();
     m_back->AddNode(node);
 }
