@@ -47,5 +47,10 @@ protected:
     void OnFreeItem() override;
 
 private:
+    // A small direct-mapped cache in front of the ordered map: reading and
+    // evaluation look the same few names up again and again.
+    static constexpr size_t kCacheSize = 1024;
+    static size_t cacheSlot(std::string_view name);
     std::map<std::string, ZnLspSymbolNode*, std::less<>> m_symbols;
+    ZnLspSymbolNode* m_cache[kCacheSize] = {};
 };

@@ -9,6 +9,13 @@ void ZnLspBoard::OnFreeItem() {
     for (auto& [name, sym] : m_symbols) ZnLspNode::FreeNodeItem(sym->exchangeValue(nullptr));
     for (auto& [name, sym] : m_symbols) sym->Release();
     m_symbols.clear();
+    for (ZnLspSymbolNode*& c : m_cache) c = nullptr;
+}
+
+size_t ZnLspBoard::cacheSlot(std::string_view name) {
+    uint32_t h = 2166136261u;   // FNV-1a
+    for (char c : name) h = (h ^ uint8_t(c)) * 16777619u;
+    return h & (kCacheSize - 1);
 }
 
 ZnLspSymbolNode* ZnLspBoard::FindSymbol(std::string_view name) const {
@@ -17,11 +24,13 @@ ZnLspSymbolNode* ZnLspBoard::FindSymbol(std::string_view name) const {
 }
 
 ZnLspSymbolNode* ZnLspBoard::intern(std::string_view name) {
+    ZnLspSymbolNode*& cached = m_cache[cacheSlot(name)];
+    if (cached && cached->SymbolName().view() == name) return cached;
     auto it = m_symbols.find(name);
-    if (it != m_symbols.end()) return it->second;
+    if (it != m_symbols.end()) return cached = it->second;
     auto* sym = new ZnLspSymbolNode(ZnLspString(name.data(), name.size()));
     m_symbols.emplace(std::string(name), sym);
-    return sym;
+    return cached = sym;
 }
 
 ZnLspNode* ZnLspBoard::SwapSymbolValue(std::string_view name, ZnLspNode* value) {
