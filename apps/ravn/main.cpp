@@ -13,6 +13,7 @@
 #include "znlispengine.h"
 #include "znlspprotect.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -111,7 +112,39 @@ int protectFile(const char* in, const char* out) {
 
 }  // namespace
 
+namespace {
+int consoleMain(int argc, char** argv);
+}  // namespace
+
+// The console's session runs on a thread of its own with a large stack (the
+// host's one LISP thread): deeply recursive LISP programs get room before
+// the engine's stack guard stops them. Only the address range is reserved;
+// pages are used as the stack grows.
 int main(int argc, char** argv) {
+    struct Session {
+        int argc;
+        char** argv;
+        int status;
+    } session{argc, argv, 0};
+    pthread_attr_t attr;
+    pthread_t thread;
+    bool started = pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, size_t(512) << 20) == 0 &&
+                   pthread_create(
+                       &thread, &attr,
+                       [](void* p) -> void* {
+                           auto* s = static_cast<Session*>(p);
+                           s->status = consoleMain(s->argc, s->argv);
+                           return nullptr;
+                       },
+                       &session) == 0;
+    pthread_attr_destroy(&attr);
+    if (!started) return consoleMain(argc, argv);
+    pthread_join(thread, nullptr);
+    return session.status;
+}
+
+namespace {
+int consoleMain(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "protect") == 0) {
         if (argc != 4) {
             std::fputs(kUsage, stderr);
@@ -187,3 +220,4 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return status;
 }
+}  // namespace

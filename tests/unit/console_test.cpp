@@ -85,6 +85,17 @@ TEST_F(Console, EvalPrintsOnlyTheCommandLineAndAnswersTheStatus) {
     EXPECT_EQ(word.out, "\nnil\n");
 }
 
+// The console gives LISP a large stack: deep recursion works, runaway
+// recursion still ends in the engine's error.
+TEST_F(Console, DeepRecursionHasRoomAndRunawayRecursionStops) {
+    Outcome deep = run({"-e", "(defun deep (n) (if (> n 0) (1+ (deep (1- n))) 0)) (deep 100000)"});
+    EXPECT_EQ(deep.status, 0);
+    EXPECT_EQ(deep.out, "\n100000\n");
+    Outcome runaway = run({"-e", "(defun runaway (n) (runaway (1+ n))) (runaway 0)"});
+    EXPECT_EQ(runaway.status, 1);
+    EXPECT_NE(runaway.out.find("堆栈溢出"), std::string::npos) << runaway.out;
+}
+
 TEST_F(Console, PipedInputIsTypedLinesWithoutPromptOrBanner) {
     Outcome r = run({}, "(setq a\n   7)\n\n!a\n(defun c:hi () (setq w 42))\nHi\n!w\nnothere again\n");
     EXPECT_EQ(r.status, 1);  // an unknown command failed

@@ -1,5 +1,6 @@
 // Evaluation: list forms, calls of every kind of function, user-function
 // binding, the evaluation of node arrays and texts, and error processing.
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <cstring>
@@ -23,11 +24,20 @@ size_t g_stackBudget = 0;
 // a handler can still run after the stack was used up.
 size_t g_stackGrace = 0;
 
+// The stack the current thread may use: its own size (the host may run LISP
+// on a thread with a large stack), else the process's stack limit.
 size_t stackBudget() {
-    struct rlimit rl;
     size_t limit = 8u << 20;
+    struct rlimit rl;
     if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) limit = size_t(rl.rlim_cur);
-    if (limit > (256u << 20)) limit = 256u << 20;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        void* addr = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attr, &addr, &size) == 0 && size > 0) limit = size;
+        pthread_attr_destroy(&attr);
+    }
+    if (limit > (size_t(1) << 30)) limit = size_t(1) << 30;
     // Keep a generous margin for the host's frames and for the built-ins.
     return limit > (2u << 20) ? limit - (limit / 4 > (1u << 20) ? limit / 4 : (1u << 20)) : limit / 2;
 }
