@@ -49,6 +49,8 @@ public:
 
 private:
     template <class Ch> friend struct ZnLspReaderImpl;
+    // Puts the cursor at the start of a text of `length` characters.
+    void startText(size_t length);
 
     ZnLspBoard* m_board = nullptr;
     bool m_wide = false;

@@ -486,17 +486,18 @@ void ZnLspParser::setText(const char* text, size_t length) {
     m_wide = false;
     m_text = text;
     m_wtext = nullptr;
-    m_len = text ? length : 0;
-    m_pos = 0;
-    m_line = 1;
-    m_col = 0;
+    startText(text ? length : 0);
 }
 
 void ZnLspParser::setTextW(const wchar_t* text, size_t length) {
     m_wide = true;
     m_wtext = text;
     m_text = nullptr;
-    m_len = text ? length : 0;
+    startText(text ? length : 0);
+}
+
+void ZnLspParser::startText(size_t length) {
+    m_len = length;
     m_pos = 0;
     m_line = 1;
     m_col = 0;
