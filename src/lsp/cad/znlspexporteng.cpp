@@ -15,6 +15,7 @@
 #include "znlsperror.h"
 #include "znlspeval.h"
 #include "znlspcadenv.h"
+#include "znlspload.h"
 #include "znlspobject.h"
 #include "znlspparser.h"
 #include "znlsprxfun.h"

@@ -14,7 +14,6 @@
 #include "znlspbuiltin.h"
 #include "znlspdocenv.h"
 #include "znlspeval.h"
-#include "znlspexporteng.h"
 #include "znlspprotect.h"
 
 namespace {

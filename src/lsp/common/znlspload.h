@@ -5,6 +5,7 @@
 #include "jdstring.h"
 
 class ZnLspEnv;
+class ZnLspDocEnv;
 class ZnLspNode;
 class ZnLspErrorObjectNode;
 
@@ -25,3 +26,6 @@ ZnLspNode* znLoadVlxFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNo
 // process's first run, "ravndoc.lsp", then the automatic load list. Every
 // error is shown and loading goes on.
 void znAutoLoadLspFile(ZnLspEnv& env);
+
+// The document start-up sequence: start-up files, then S::STARTUP.
+void znDocumentStartup(ZnLspDocEnv& env);

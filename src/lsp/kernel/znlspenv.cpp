@@ -369,3 +369,14 @@ bool ZnLspKernalModule::InitModule(ZnLspEnv& env) {
         setVar(env, kw, env.regainSymbolNode(kw));
     return true;
 }
+
+// --- T and the none value of an environment ---------------------------------------------
+
+ZnLspNode* ZnLspNode::createTNode(ZnLspEnv& env) { return env.regainSymbolNode("T"); }
+
+ZnLspNode* ZnLspNode::quickCreateTNode(ZnLspEnv& env) {
+    if (ZnLspNode* t = env.quickGetTNode()) return t->AddRef();
+    return env.regainSymbolNode("T");
+}
+
+ZnLspNode* ZnLspNode::createNoneNode(ZnLspEnv& env) { return env.noneSymbol()->AddRef(); }

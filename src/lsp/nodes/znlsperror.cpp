@@ -1,11 +1,11 @@
-// The error object: codes, messages, type errors, and the processing of a
-// pending error for display.
+// The error object: codes, messages and type errors. What happens to a
+// pending error at the end of an evaluation is the kernel's (error
+// processing).
 #include "znlsperror.h"
 
 #include <cstring>
 
 #include "jdads.h"
-#include "znlspenv.h"
 #include "znlsplist.h"
 
 namespace {
@@ -164,15 +164,4 @@ ZnLspNode* ZnLspErrorObjectNode::deepCloneItem(bool) const {
     auto* copy = new ZnLspErrorObjectNode();
     *copy = *this;
     return copy;
-}
-
-void ZnLspErrorObjectNode::Show(ZnLspEnv* env) {
-    if (env) {
-        ZnLspNodeRef shown(procError(*env));
-        if (shown && !shown->IsNil() && !shown->IsNoneNode())
-            jdutPrintf(L"; 错误: %s\n", shown->valueToAcadString(false).kwszPtr());
-        return;
-    }
-    if (m_state == ERROR && m_value && !m_value->IsNil())
-        jdutPrintf(L"; 错误: %s\n", m_value->valueToAcadString(false).kwszPtr());
 }

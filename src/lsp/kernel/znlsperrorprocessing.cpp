@@ -1,0 +1,86 @@
+// The processing of a pending error at the end of an evaluation: exits and
+// passed values, the *error* handler, and the "; 错误: " line.
+#include "jdads.h"
+#include "znlspenv.h"
+#include "znlsperror.h"
+#include "znlspfunction.h"
+#include "znlsplist.h"
+#include "znlspstackguard.h"
+
+ZnLspNode* ZnLspErrorObjectNode::procError(ZnLspEnv& env) {
+    if (m_state == OK || !m_value) return nullptr;
+    switch (m_state) {
+    case EXIT_VALUE: return env.isDocEnv() ? nullptr : m_value->AddRef();
+    case EXIT_ERROR: m_state = ERROR; return nullptr;
+    case PASS_VALUE: return m_value->AddRef();
+    case HARD_ERROR:
+        if (!env.isDocEnv()) return nullptr;
+        return createCADStringNode(JdString(L" 出现异常(硬错误) ") + m_value->valueToAcadString(false));
+    default: break;
+    }
+    ZnLspNode* handlerValue = env.GetSymbolValue("*ERROR*");
+    if (!handlerValue || handlerValue->IsLspFalse()) return m_value->AddRef();
+
+    // Errors inside VL-CATCH-ALL-APPLY are caught, not handled.
+    if (env.m_catchDepth > 0) {
+        if (m_errInList) m_errInList = false;
+        return nullptr;
+    }
+
+    ZnLspErrorObjectNode inner;
+    inner.setNodeInError(true);
+    inner.setPorcErrorInList(m_errInList);
+    ZnLspNodeRef handler;
+    if (handlerValue->IsList()) handler = ZnLspNodeRef::share(handlerValue);
+    else handler.reset(handlerValue->eval(env, inner));
+    if (!handler || !(handler->IsFunctionObject() && !handler->IsLspFalse())) {
+        JdString text = JdString(L"*error* 函数中出错 ") + JdString(L"函数错误: ") +
+                        (handler ? handler->valueToAcadString(true) : JdString(L"nil"));
+        SetError(ERR_MESSAGE, text);
+        return m_value->AddRef();
+    }
+    if (handler->type() == LSP_TYPE_EVALPARAMFUN &&
+        static_cast<ZnLspEvalParamFunctionNode*>(handler.get())->isOriginErrorFun()) {
+        if (m_errInList) {
+            m_errInList = false;
+            return nullptr;
+        }
+        return m_value->AddRef();
+    }
+    if (handler->IsRefParam()) {
+        JdString text = JdString(L"*error* 函数中出错 ") + JdString(L"无法应用特殊格式: ") +
+                        JdString::fromUtf8(static_cast<ZnLspFunctionNode*>(handler.get())->functionRawName());
+        SetError(ERR_MESSAGE, text);
+        return m_value->AddRef();
+    }
+
+    // A user handler runs once, here, with the message. The error then
+    // unwinds silently: no message is left to print.
+    ZnLspArgument hargs;
+    hargs.PushArg(m_value->AddRef());
+    bool outerFlag = env.isNodeInError();
+    env.setNodeInError(true);
+    ZnLspNode* r;
+    {
+        ZnLspStackGrace grace;
+        r = static_cast<ZnLspFunctionNode*>(handler.get())->Execute(hargs, env, inner);
+    }
+    env.setNodeInError(outerFlag);
+    ZnLspNode::FreeNodeItem(r);
+    if (!r && inner.state() == ERROR && inner.peekValue() && !inner.peekValue()->IsLspFalse())
+        jdutPrintf(L"; 错误: %s\n", inner.peekValue()->valueToAcadString(false).kwszPtr());
+    m_errInList = false;
+    setValue(nullptr);   // state stays "error": every enclosing evaluation unwinds
+    return nullptr;
+}
+
+void ZnLspErrorObjectNode::Show(ZnLspEnv* env) {
+    if (env) {
+        ZnLspNodeRef shown(procError(*env));
+        if (shown && !shown->IsNil() && !shown->IsNoneNode())
+            jdutPrintf(L"; 错误: %s\n", shown->valueToAcadString(false).kwszPtr());
+        return;
+    }
+    if (m_state == ERROR && m_value && !m_value->IsNil())
+        jdutPrintf(L"; 错误: %s\n", m_value->valueToAcadString(false).kwszPtr());
+}
