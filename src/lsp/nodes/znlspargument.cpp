@@ -6,12 +6,6 @@
 #include "znlspfunction.h"
 #include "znlsplist.h"
 
-ZnLspArgument::~ZnLspArgument() {
-    if (m_borrowed) return;
-    clear();
-    if (m_items != m_inline) znlsp_pool::deallocate(m_items);
-}
-
 void ZnLspArgument::ownElements() {
     if (!m_borrowed) return;
     ZnLspNode** from = m_items;
@@ -33,12 +27,6 @@ void ZnLspArgument::grow(size_t need) {
     if (m_items != m_inline) znlsp_pool::deallocate(m_items);
     m_items = items;
     m_cap = cap;
-}
-
-void ZnLspArgument::PushArg(ZnLspNode* node) {
-    ownElements();
-    if (m_count == m_cap) grow(m_count + 1);
-    m_items[m_count++] = node;
 }
 
 void ZnLspArgument::SetArg(size_t i, ZnLspNode* node) {
