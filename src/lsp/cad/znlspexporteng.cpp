@@ -14,7 +14,7 @@
 #include "znlspdocenv.h"
 #include "znlsperror.h"
 #include "znlspeval.h"
-#include "znlspcadenv.h"
+#include "znlspvaluechain.h"
 #include "znlspload.h"
 #include "znlspobject.h"
 #include "znlspparser.h"

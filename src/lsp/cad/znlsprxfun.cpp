@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "znlspcadenv.h"
+#include "znlspvaluechain.h"
 #include "znlspdocenv.h"
 #include "znlspenv.h"
 #include "znlspeval.h"
