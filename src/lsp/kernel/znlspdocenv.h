@@ -23,7 +23,7 @@ public:
     void setFirstRun(bool b) { m_firstRun = b; }
     bool getFirstRun() const { return m_firstRun; }
 
-    // Host applications that define LISP functions (znlsprxfun.h), keyed by
+    // Host applications that define LISP functions (znlsprxapp.h), keyed by
     // their JdExtApp record. Registering a known record refreshes it; a name
     // taken by another record is refused (null).
     std::shared_ptr<ZnLspRxApplication> RegArxApplication(const JdExtApp* record);

@@ -72,9 +72,10 @@ public:
     JdString messageText() const;
     static JdString getErrorString(int code, const JdString& detail) { return znErrorMessage(code, detail); }
 
-    // Processes a pending error for display (see the error handling code).
+    // Processes a pending error for display, and prints "; 错误: <message>"
+    // for a pending error: both need an environment (the *error* handler),
+    // so the kernel's error processing defines them.
     ZnLspNode* procError(ZnLspEnv& env);
-    // Prints "; 错误: <message>" for a pending error.
     void Show(ZnLspEnv* env);
 
     const char* typeName() const override { return "VL-CATCH-ALL-APPLY-ERROR"; }
