@@ -7,6 +7,7 @@ and the named dictionaries.
 usage: audit_drawing.py IN.dxf
 """
 import json
+import re
 import sys
 
 import ezdxf
@@ -21,12 +22,23 @@ MAIN_ATTRIBS = (
 )
 
 
+ESCAPE = re.compile(r"\\U\+([0-9a-fA-F]{4})")
+
+
+def decode_escapes(text):
+    return ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), text)
+
+
 def plain(value):
     if isinstance(value, (Vec2, Vec3)) or (isinstance(value, tuple) and value and isinstance(value[0], float)):
         return [round(float(c), 9) for c in value]
     if isinstance(value, float):
         return round(value, 9)
-    if isinstance(value, (int, str)) or value is None:
+    if isinstance(value, str):
+        # Files before R2007 carry characters outside their code page as
+        # \U+XXXX escapes, which the library keeps in some texts.
+        return decode_escapes(value)
+    if isinstance(value, int) or value is None:
         return value
     return str(value)
 
@@ -41,7 +53,7 @@ def entity_summary(e):
     if e.dxftype() == "POLYLINE":
         out["vertices"] = [plain(v.dxf.location) for v in e.vertices]
     if e.dxftype() == "MTEXT":
-        out["text"] = e.text
+        out["text"] = plain(e.text)
     if e.dxftype() == "INSERT":
         out["attribs"] = {a.dxf.tag: a.dxf.text for a in e.attribs}
     if e.xdata:

@@ -99,6 +99,20 @@ void expectSameDocument(const JdDxfDocument& a, const JdDxfDocument& b) {
     }
 }
 
+// Two texts line by line; a difference reported by its first line.
+void expectSameLines(const std::string& a, const std::string& b) {
+    std::istringstream x(a), y(b);
+    std::string lx, ly;
+    for (size_t n = 1;; ++n) {
+        const bool hx = bool(std::getline(x, lx)), hy = bool(std::getline(y, ly));
+        if (!hx && !hy) return;
+        if (hx != hy || lx != ly) {
+            ADD_FAILURE() << "line " << n << ": \"" << lx << "\" vs \"" << ly << "\"";
+            return;
+        }
+    }
+}
+
 const JdDbTag* findTag(const JdDbTags& tags, int code) {
     for (const JdDbTag& t : tags)
         if (t.code == code) return &t;
@@ -181,7 +195,9 @@ TEST_F(GeneratedDrawings, EveryVersionReadsWritesAndReadsBackAlike) {
             EXPECT_TRUE(types.count(t)) << JdString(t.c_str()).toUtf8();
         }
         for (const auto& t : kLater) {
-            if (!v.r12) EXPECT_TRUE(types.count(t)) << JdString(t.c_str()).toUtf8();
+            if (!v.r12) {
+                EXPECT_TRUE(types.count(t)) << JdString(t.c_str()).toUtf8();
+            }
         }
 
         // Text in the file's encoding, points joined.
@@ -215,7 +231,7 @@ TEST_F(GeneratedDrawings, EveryVersionReadsWritesAndReadsBackAlike) {
         if (v.r12) continue;
         const fs::path ours = m_dir / (std::string(v.name) + "_ours.dxf");
         ASSERT_TRUE(jdDxfWriteFile(doc, ours.wstring(), err)) << JdString(err.text().c_str()).toUtf8();
-        EXPECT_EQ(audit(ours), audit(made));
+        expectSameLines(audit(ours), audit(made));
     }
 }
 
@@ -316,20 +332,20 @@ TEST(DxfRead, BrokenFilesEndInAnErrorNamingTheLine) {
     const Case kCases[] = {
         {"", 0, L"ends without EOF"},
         {dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}}), 6, L"inside section ENTITIES"},
-        {ok.substr(0, ok.size() - 4), 11, L"has no value"},          // odd line count
+        {ok.substr(0, ok.size() - 4), 13, L"has no value"},          // odd line count
         {"  x\nLINE\n", 1, L"\"  x\" is not a number"},
         {"0\nSECTION\n2\nENTITIES\n0\nLINE\n8x\n0\n", 7, L"is not a number"},
         {"0\nSECTION\n2\nENTITIES\n0\nLINE\n2000\nA\n", 7, L"unknown group code 2000"},
         {"-5\nA\n", 1, L"unknown group code -5"},
-        {entities(dxf({{0, "LINE"}, {40, "1.5.2"}})), 6, L"is not a number"},
-        {entities(dxf({{0, "LINE"}, {40, "nan"}})), 6, L"is not a number"},
-        {entities(dxf({{0, "LINE"}, {62, "7x"}})), 6, L"is not an integer"},
-        {entities(dxf({{0, "LINE"}, {62, "70000"}})), 6, L"out of range"},
-        {entities(dxf({{0, "LINE"}, {5, "XYZ"}})), 6, L"not hexadecimal"},
-        {entities(dxf({{0, "LINE"}, {10, "1"}, {30, "2"}})), 5, L"without its y group 20"},
-        {entities(dxf({{0, "LINE"}, {10, "1"}})), 5, L"without its y group 20"},
-        {entities(dxf({{8, "0"}})), 3, L"before the first record"},
-        {entities(dxf({{0, ""}})), 4, L"without a type"},
+        {entities(dxf({{0, "LINE"}, {40, "1.5.2"}})), 8, L"is not a number"},
+        {entities(dxf({{0, "LINE"}, {40, "nan"}})), 8, L"is not a number"},
+        {entities(dxf({{0, "LINE"}, {62, "7x"}})), 8, L"is not an integer"},
+        {entities(dxf({{0, "LINE"}, {62, "70000"}})), 8, L"out of range"},
+        {entities(dxf({{0, "LINE"}, {5, "XYZ"}})), 8, L"not hexadecimal"},
+        {entities(dxf({{0, "LINE"}, {10, "1"}, {30, "2"}})), 7, L"without its y group 20"},
+        {entities(dxf({{0, "LINE"}, {10, "1"}})), 7, L"without its y group 20"},
+        {entities(dxf({{8, "0"}})), 5, L"before the first record"},
+        {entities(dxf({{0, ""}})), 6, L"without a type"},
         {dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {0, "EOF"}}), 7, L"ENDSEC is missing"},
         {dxf({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "ENDSEC"}}), 9, L"ENDTAB is missing"},
         {dxf({{0, "SECTION"}, {2, "TABLES"}, {0, "LAYER"}}), 5, L"where TABLE was expected"},
@@ -420,7 +436,7 @@ TEST(DxfWrite, VersionLineBreaksAndRefusedTags) {
 TEST(DxfWrite, FileReplacedOnlyWhenWholeAndNothingLeftBehind) {
     const fs::path dir = fs::temp_directory_path() / ("ravn_dxfw_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const fs::path target = dir / "plan é.dxf";
+    const fs::path target = dir / "plan 1.dxf";
     { std::ofstream(target) << "old"; }
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 

@@ -263,6 +263,9 @@ private:
             return;
         }
         tag.slot = jdDxfCodeSlot(t.code);
+        // Dimension styles hold the arrow block's name in group 5 (their
+        // handle is group 105).
+        if (t.code == 5 && m_inDimStyle) tag.slot = JdRbSlot::String;
         switch (tag.slot) {
         case JdRbSlot::Real: tag.real = parseReal(t, t.value); break;
         case JdRbSlot::Short:
@@ -327,6 +330,7 @@ private:
                                                 s.name + L": " + (inTable ? L"ENDTAB" : L"ENDSEC") + L" is missing"};
                 if (kw.empty()) throw ReadFault{t.line + 1, L"a record without a type (empty group 0)"};
                 current = &records.emplace_back();
+                m_inDimStyle = kw == "DIMSTYLE";
             } else if (!current) {
                 throw ReadFault{t.line, L"group code " + std::to_wstring(t.code) + L" before the first record of section " + s.name};
             }
@@ -356,6 +360,7 @@ private:
                 convert(h, table.head.emplace_back());
             }
             readRecords(s, table.records, true);
+            m_inDimStyle = false;
         }
     }
 
@@ -380,6 +385,7 @@ private:
     JdDxfTextDecoder m_text;
     size_t m_sectionLine = 0;
     bool m_sawHeader = false;
+    bool m_inDimStyle = false;
 };
 
 }  // namespace

@@ -146,6 +146,13 @@ void writeTag(Out& out, const JdDbTag& t) {
     case JdRbSlot::Handle:
     case JdRbSlot::Name:
     case JdRbSlot::Binary:
+        // Text the reader found in a handle group (group 5 of a dimension
+        // style) goes back as it came.
+        if (t.code == 5 && t.slot == JdRbSlot::String) {
+            out.code(t.code);
+            out.text(t.text);
+            return;
+        }
         for (wchar_t c : t.text)
             if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f')))
                 throw WriteFault{L"group code " + std::to_wstring(t.code) + L" holds \"" + t.text +
