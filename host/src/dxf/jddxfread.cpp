@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <iterator>
 #include <string_view>
 
 #include <fcntl.h>
@@ -312,34 +313,43 @@ private:
     }
 
     // Records of a section (or of a table when `inTable`) up to ENDSEC
-    // (ENDTAB); the closing group is consumed.
+    // (ENDTAB); the closing group is consumed. A record's tags gather in a
+    // scratch list and move into one allocation of the exact size.
     void readRecords(JdDxfSection& s, std::vector<JdDbTags>& records, bool inTable) {
         RawTag t;
-        JdDbTags* current = nullptr;
+        bool started = false;
+        m_scratch.clear();
+        auto finish = [&] {
+            if (started)
+                records.emplace_back(std::make_move_iterator(m_scratch.begin()), std::make_move_iterator(m_scratch.end()));
+            m_scratch.clear();
+        };
         for (;;) {
             if (!m_tags.next(t)) unclosed(s);
             if (t.code == 0) {
                 const std::string_view kw = trim(t.value);
-                if (inTable && kw == "ENDTAB") return;
-                if (kw == "ENDSEC") {
-                    if (inTable) throw ReadFault{t.line, L"ENDSEC inside a table: ENDTAB is missing"};
+                if ((inTable && kw == "ENDTAB") || (!inTable && kw == "ENDSEC")) {
+                    finish();
                     return;
                 }
+                if (kw == "ENDSEC") throw ReadFault{t.line, L"ENDSEC inside a table: ENDTAB is missing"};
                 if (kw == "SECTION" || kw == "EOF" || (inTable && kw == "TABLE"))
                     throw ReadFault{t.line, L"\"" + std::wstring(kw.begin(), kw.end()) + L"\" inside section " +
                                                 s.name + L": " + (inTable ? L"ENDTAB" : L"ENDSEC") + L" is missing"};
                 if (kw.empty()) throw ReadFault{t.line + 1, L"a record without a type (empty group 0)"};
-                current = &records.emplace_back();
+                finish();
+                started = true;
                 m_inDimStyle = kw == "DIMSTYLE";
-            } else if (!current) {
+                // Structural keywords compare trimmed; the type is kept so.
+                JdDbTag& type = m_scratch.emplace_back();
+                type.code = 0;
+                type.slot = JdRbSlot::String;
+                decodeText(kw, type.text);
+                continue;
+            }
+            if (!started)
                 throw ReadFault{t.line, L"group code " + std::to_wstring(t.code) + L" before the first record of section " + s.name};
-            }
-            convert(t, current->emplace_back());
-            if (t.code == 0) {
-                // Structural keywords compare trimmed; keep the type as such.
-                const std::string_view kw = trim(t.value);
-                current->back().text.assign(kw.begin(), kw.end());
-            }
+            convert(t, m_scratch.emplace_back());
         }
     }
 
@@ -386,6 +396,7 @@ private:
     size_t m_sectionLine = 0;
     bool m_sawHeader = false;
     bool m_inDimStyle = false;
+    JdDbTags m_scratch;
 };
 
 }  // namespace
@@ -444,6 +455,8 @@ bool jdDxfReadFile(const std::wstring& path, JdDxfDocument& doc, JdDxfError& err
         error.message = L"the file is larger than " + std::to_wstring(kJdDxfMaxFile >> 20) + L" MB";
         return false;
     }
+    // Read, not mapped: a file cut short by another program while mapped
+    // would end the host with SIGBUS.
     if (ok) {
         content.resize(size_t(st.st_size));
         size_t got = 0;
