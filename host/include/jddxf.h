@@ -14,29 +14,38 @@
 //   the slot of its numeric range (`jdutRbSlot`); handles (5, 105, 1005)
 //   and references (320-369, 390-399, 480-481) keep upper-case hexadecimal
 //   text, binary chunks (310-319, 1004) their bytes as hexadecimal text.
-//   Comments (999) are dropped.
+//   One exception: group 5 of a DIMSTYLE record is a block name (text).
+//   Comments (999) are dropped. Values stay as the file has them otherwise
+//   (no caret or MTEXT decoding: that belongs to the objects).
 // - Text: files of AC1021 and later are UTF-8; earlier ones are in the code
 //   page of $DWGCODEPAGE (decoded through iconv, single-byte pages through a
-//   256-entry table made once per file) with \U+XXXX escapes decoded. A file
-//   without a version is read as UTF-8 when its bytes are valid UTF-8, else
-//   as ANSI_1252. Invalid UTF-8 becomes U+FFFD: text is never dropped.
-// - The reader takes the whole file in one read and walks it line by line
-//   without copying; numbers are parsed with std::from_chars. Cost O(file
-//   size) in time, memory a constant factor of it. Limits keep a hostile
-//   file bounded: a line may hold at most kJdDxfMaxLine bytes, a file at
-//   most kJdDxfMaxFile bytes (about 90 bytes of memory per tag at worst);
-//   no count read from the file sizes an allocation; there is no recursion. Every fault (binary
-//   file, odd line count, non-numeric or unknown group code, a value that
-//   does not parse for its code, a missing y coordinate, a section or table
-//   left open, no EOF) ends in a JdDxfError naming the file and line.
+//   256-entry table made once per file; an unknown page reads as
+//   ANSI_1252) with \U+XXXX escapes decoded. A file without a version is
+//   read as UTF-8 when its bytes are valid UTF-8, else as ANSI_1252.
+//   Invalid bytes become U+FFFD: text is never dropped.
+// - The reader takes the whole file in one read (not a mapping: a file cut
+//   short by another program would end the host) and walks it line by line
+//   without copying; numbers are parsed with std::from_chars; a record's
+//   tags move into one allocation of the exact size. Cost O(file size) in
+//   time, memory a constant factor of it. Limits keep a hostile file
+//   bounded: a line holds at most kJdDxfMaxLine bytes, a file at most
+//   kJdDxfMaxFile bytes (about 100 bytes of memory per tag at worst); no
+//   count read from the file sizes an allocation; there is no recursion.
+//   Every fault (binary file, odd line count, non-numeric or unknown group
+//   code, a value that does not parse for its code or is out of its range,
+//   a missing y coordinate, a section or table left open, no EOF) ends in a
+//   JdDxfError naming the file and line, and an empty document.
 // - The writer always writes AC1027 in UTF-8 ($ACADVER set, or inserted at
 //   the head of a HEADER made when there was none), CRLF line ends as the
 //   files of the common CAD programs have them, group codes right-aligned in
 //   three columns, line breaks inside a text value in caret form ("^J",
-//   "^M") so that they cannot split the line, reals in their shortest form that reads back to the same
-//   double. It writes to a temporary file beside the target, flushed to disk
-//   and renamed over the target only when all of it was written: an existing
-//   file is never left half-written or removed.
+//   "^M") so that they cannot split the line, reals in their shortest form
+//   that reads back to the same double (with ".0" when integral). A tag
+//   that no file can hold (unknown code, a slot its code does not take,
+//   non-hexadecimal handle, a number that is not finite) fails the write.
+//   It writes to a temporary file beside the target, flushed to disk and
+//   renamed over the target only when all of it was written: an existing
+//   file is never left half-written or removed, and keeps its mode.
 #pragma once
 
 #include <cstddef>
