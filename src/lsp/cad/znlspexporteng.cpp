@@ -153,7 +153,7 @@ int ZnLspExportEng::execCommand(const wchar_t* name) {
         return JdRejected;
     }
     try {
-        return env->runCommand(upper.toUtf8());
+        return znRunCommand(*env, upper.toUtf8());
     } catch (const std::bad_alloc&) {
         jdutPrintf(L"; 错误: %s\n", L"内存不足");
         return JdError;

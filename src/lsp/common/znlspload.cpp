@@ -1,6 +1,7 @@
 // Program loading: LOAD and its search over bundles, compiled modules and
 // source files, the reading of source files (protected ones decoded first),
-// command autoloading, the start-up loading of every drawing, and the small
+// the running of commands (an autoloaded command's file loaded first), the
+// start-up loading of every drawing, and the small
 // host-facing built-ins STARTAPP, INITDIA and G::STARTUP.
 #include "znlspload.h"
 
@@ -195,6 +196,8 @@ ZnLspNode* znLoadVlxFile(ZnLspEnv&, const JdString&, ZnLspErrorObjectNode& err) 
     return znFail(err, "VLX文件格式错误");
 }
 
+namespace {
+
 // Loads the file of an autoload entry of the document's command map. The
 // command must then be defined: an entry still in the map means the file
 // did not define it.
@@ -219,6 +222,46 @@ bool znAutoloadCommandFile(ZnLspDocEnv& env, const ZnLspNode* entry, ZnLspErrorO
         }
     }
     return true;
+}
+
+}  // namespace
+
+// --- Commands -----------------------------------------------------------------------------
+
+int znRunCommand(ZnLspDocEnv& env, const std::string& name) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ZnLspNodeRef entry = ZnLspNodeRef::share(env.findCommandEntry(name));
+        if (!entry) return JdError;
+        if (entry->IsSymbolNode()) {
+            auto* sym = static_cast<ZnLspSymbolNode*>(entry.get());
+            ZnLspNodeRef fn = ZnLspNodeRef::share(sym->value());
+            if (fn->IsLspFalse()) {
+                jdutPrintf(L"\n%sno function definition: %s\n", L"; 错误: ", sym->SymbolName().ToAcCString().kwszPtr());
+                return JdError;
+            }
+            if (!fn->IsFunctionObject() || fn->IsRefParam()) {
+                jdutPrintf(L"\n; 错误: 函数错误: %s\n", fn->valueToAcadString(true).kwszPtr());
+                return JdError;
+            }
+            ZnLspStackScope scope;
+            ZnLspErrorObjectNode err;
+            ZnLspArgument args;
+            ZnLspNodeRef result(static_cast<ZnLspFunctionNode*>(fn.get())->Execute(args, env, err));
+            if (result && !result->IsNoneNode()) jdutPrintf(L"%s\n", result->valueToAcadString(true).kwszPtr());
+            if (!err.IsOk()) {
+                err.Show(&env);
+                return JdError;
+            }
+            return JdNormal;
+        }
+        // An autoload entry: load the file, then run the command again.
+        ZnLspErrorObjectNode err;
+        if (!znAutoloadCommandFile(env, entry.get(), err)) {
+            if (!err.IsOk()) err.Show(&env);
+            return JdError;
+        }
+    }
+    return JdError;
 }
 
 // --- Start-up ---------------------------------------------------------------------------------

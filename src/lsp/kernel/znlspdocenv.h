@@ -55,10 +55,6 @@ public:
     ZnLspNode* findCommandEntry(const std::string& name) const;
     const std::map<std::string, ZnLspNode*>& commands() const { return m_commands; }
 
-    // Runs a command of the map: JdNormal, or JdError when there is none or
-    // it failed.
-    int runCommand(const std::string& name);
-
     // Text queued to run after the current command.
     std::wstring m_pendingText;
 

@@ -275,45 +275,6 @@ ZnLspNode* ZnLspDocEnv::findCommandEntry(const std::string& name) const {
     return it == m_commands.end() ? nullptr : it->second;
 }
 
-// Loads the file of an autoload entry; defined with LOAD.
-bool znAutoloadCommandFile(ZnLspDocEnv& env, const ZnLspNode* entry, ZnLspErrorObjectNode& err);
-
-int ZnLspDocEnv::runCommand(const std::string& name) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        ZnLspNodeRef entry = ZnLspNodeRef::share(findCommandEntry(name));
-        if (!entry) return JdError;
-        if (entry->IsSymbolNode()) {
-            auto* sym = static_cast<ZnLspSymbolNode*>(entry.get());
-            ZnLspNodeRef fn = ZnLspNodeRef::share(sym->value());
-            if (fn->IsLspFalse()) {
-                jdutPrintf(L"\n%sno function definition: %s\n", L"; 错误: ", sym->SymbolName().ToAcCString().kwszPtr());
-                return JdError;
-            }
-            if (!fn->IsFunctionObject() || fn->IsRefParam()) {
-                jdutPrintf(L"\n; 错误: 函数错误: %s\n", fn->valueToAcadString(true).kwszPtr());
-                return JdError;
-            }
-            ZnLspStackScope scope;
-            ZnLspErrorObjectNode err;
-            ZnLspArgument args;
-            ZnLspNodeRef result(static_cast<ZnLspFunctionNode*>(fn.get())->Execute(args, *this, err));
-            if (result && !result->IsNoneNode()) jdutPrintf(L"%s\n", result->valueToAcadString(true).kwszPtr());
-            if (!err.IsOk()) {
-                err.Show(this);
-                return JdError;
-            }
-            return JdNormal;
-        }
-        // An autoload entry: load the file, then run the command again.
-        ZnLspErrorObjectNode err;
-        if (!znAutoloadCommandFile(*this, entry.get(), err)) {
-            if (!err.IsOk()) err.Show(this);
-            return JdError;
-        }
-    }
-    return JdError;
-}
-
 // --- Modules ---------------------------------------------------------------------------------
 
 bool ZnLspModule::FindModuleFile(const ZnLspString& name, ZnLspString& path) {

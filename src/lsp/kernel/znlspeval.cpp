@@ -18,10 +18,6 @@ ZNLSP_IMPLEMENT_CLASS(ZnLspRefParamFunctionNode, LSP_TYPE_REFPARAMFUN, ZnLspFunc
 ZNLSP_IMPLEMENT_CLASS(ZnLspEvalParamFunctionNode, LSP_TYPE_EVALPARAMFUN, ZnLspFunctionNode)
 ZNLSP_IMPLEMENT_CLASS(ZnLspDefunNode, LSP_TYPE_DEFUN, ZnLspFunctionNode)
 
-bool ZnLspFunctionNode::Compare(compare_type kind, const ZnLspNode* other, ZnLspErrorObjectNode& err, double) const {
-    return compareByEquality(kind, this == other, this, other, err);
-}
-
 ZnLspNode* ZnLspBuiltinFunctionNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     const ZnLspBuiltinDef* def = m_def;
     if (!def || (!def->fn && !def->magicFn)) {
