@@ -281,6 +281,15 @@ bool runFile(const std::string& name, const std::string& path, Totals& totals) {
         return false;
     }
 
+    // Settings files (GETENV, SETCFG, the registry) go to a folder of the
+    // transcript's own, outside the working folder it may list.
+    std::string config = std::string(tmp && *tmp ? tmp : "/tmp") + "/ravn-settings-XXXXXX";
+    if (!mkdtemp(config.data())) {
+        std::printf("FAIL %s: cannot make a settings folder: %s\n", name.c_str(), std::strerror(errno));
+        return false;
+    }
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
     bool ran = false;
     {
         JdHostEngine host;
@@ -300,6 +309,7 @@ bool runFile(const std::string& name, const std::string& path, Totals& totals) {
 
     if (chdir(home.c_str()) != 0) std::perror("lisp_transcript: chdir");
     fs::remove_all(pattern, ec);
+    fs::remove_all(config, ec);
     return ran;
 }
 
