@@ -275,12 +275,6 @@ bool runFile(const std::string& name, const std::string& path, Totals& totals) {
     std::error_code ec;
     const fs::path home = fs::current_path(ec);
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ravn-transcript-XXXXXX";
-    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) {
-        std::printf("FAIL %s: cannot make a working folder: %s\n", name.c_str(), std::strerror(errno));
-        return false;
-    }
-
     // Settings files (GETENV, SETCFG, the registry) go to a folder of the
     // transcript's own, outside the working folder it may list.
     std::string config = std::string(tmp && *tmp ? tmp : "/tmp") + "/ravn-settings-XXXXXX";
@@ -289,6 +283,13 @@ bool runFile(const std::string& name, const std::string& path, Totals& totals) {
         return false;
     }
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ravn-transcript-XXXXXX";
+    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) {
+        fs::remove_all(config, ec);
+        std::printf("FAIL %s: cannot make a working folder: %s\n", name.c_str(), std::strerror(errno));
+        return false;
+    }
 
     bool ran = false;
     {
