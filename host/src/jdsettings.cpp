@@ -48,7 +48,7 @@ bool splitCfgName(const wchar_t* name, std::wstring& key, std::wstring& value) {
     value = path.substr(slash + 1);
     for (wchar_t& c : key)
         if (c == L'/') c = L'\\';
-    return key.find(L"\\\\") == std::wstring::npos;
+    return key.back() != L'\\' && key.find(L"\\\\") == std::wstring::npos;
 }
 
 bool isAppData(const std::wstring& key) {

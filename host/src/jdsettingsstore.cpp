@@ -126,9 +126,9 @@ bool SettingsStore::refresh() {
     struct stat st{};
     const bool exists = stat(path.c_str(), &st) == 0;
     const int64_t mtime = exists ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
-    if (m_loaded && path == m_path && exists == (m_size >= 0) &&
+    if (m_loaded && !m_broken && path == m_path && exists == (m_size >= 0) &&
         (!exists || (st.st_dev == m_dev && st.st_ino == m_ino && st.st_size == m_size && mtime == m_mtime)))
-        return !m_broken;
+        return true;
 
     m_tree.clear();
     m_path = path;
