@@ -3,9 +3,11 @@
 // the drawing database supplies or vets variables it owns. The engine never
 // calls these.
 //
-// Drawing variables belong to a document: each open drawing has its own
-// values (made from the defaults on first use, dropped when the document is
-// destroyed); the other variables belong to the session. Every variable has
+// Drawing variables, and a few others such as DWGNAME, CTAB and the view,
+// belong to a document: each open drawing has its own values (made from the
+// defaults on first use, dropped when the document is destroyed); the other
+// variables belong to the session. Writes through jdedSetVar and
+// jdhostSetVarForce go to the current document. Every variable has
 // a kind (short, long, real, text, 2D or 3D point) and, where it matters, a
 // range; values are checked against both whether a program, the host or a
 // drawing file sets them, except that the host's own writes
@@ -39,8 +41,9 @@ std::vector<JdDrawingVar> jdhostDrawingVars(JdApDocument* doc = nullptr);
 // drawing variable.
 int jdhostSetDrawingVar(const wchar_t* name, const JdDbTags& tags, JdApDocument* doc = nullptr);
 
-// Gives every drawing variable of `doc` (null: the current drawing) its
-// default, as for a new drawing.
+// Gives every variable of `doc` (null: the current drawing) that belongs to
+// the document its default, as for a new drawing (DWGNAME included: set the
+// file's name after this).
 void jdhostResetDrawingVars(JdApDocument* doc = nullptr);
 
 // Hooks of one variable, for the part of the host that owns its value.

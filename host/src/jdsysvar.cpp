@@ -6,10 +6,11 @@
 // are computed when read.
 //
 // Storage: a session variable keeps its value in its table entry; a
-// drawing variable has a slot in a per-document vector of values (one
-// vector per open document, made from the defaults on first use and dropped
-// when the document manager destroys the document). Lookup by name is
-// O(log n); reading or writing a value is O(1) after it.
+// document variable (every variable the drawing file stores, and a few more
+// such as DWGNAME and CTAB) has a slot in a per-document vector of values
+// (one vector per open document, made from the defaults on first use and
+// dropped when the document manager destroys the document). Lookup by name
+// is O(log n); reading or writing a value is O(1) after it.
 #include "jdedit.h"
 #include "jdapdoc.h"
 #include "jdhost.h"
@@ -39,7 +40,7 @@ enum Flags : unsigned {
     kPositive    = 2,    // real: greater than 0
     kNonNegative = 4,    // real: 0 or more
     kNonEmpty    = 8,    // string: not empty
-    kDrawing     = 16,   // stored in the drawing file, one value per document
+    kDocument    = 16,   // one value per document (those with a group code are in the file)
 };
 
 // Who sets a value: a program (read-only marks and ranges apply), the host
@@ -219,10 +220,10 @@ public:
 
     // The value slot of `var` for `doc` (drawing variables) or the session.
     Value& valueOf(Variable& var, JdApDocument* doc) {
-        if (!(var.flags & kDrawing)) return var.value;
+        if (!(var.flags & kDocument)) return var.value;
         std::vector<Value>& values = m_drawings[doc];
         if (values.empty())
-            for (const auto& [name, v] : m_drawingVars) values.push_back(v->initial);
+            for (const Variable* v : m_documentVars) values.push_back(v->initial);
         return values[var.slot];
     }
 
@@ -237,7 +238,8 @@ public:
 
 private:
     std::map<std::wstring, Variable> m_vars;
-    std::vector<std::pair<std::wstring, Variable*>> m_drawingVars;   // in name order
+    std::vector<std::pair<std::wstring, Variable*>> m_drawingVars;   // in the file, in name order
+    std::vector<Variable*> m_documentVars;                            // by slot
     std::map<const JdApDocument*, std::vector<Value>> m_drawings;    // null: no document
 
     Variable& add(const wchar_t* name, Kind kind, unsigned flags) {
@@ -297,10 +299,12 @@ private:
         shortVar(L"DIMASSOC", 2, 0, 2);
         shortVar(L"DIMDEC", 4, 0, 8);
         shortVar(L"DIMZIN", 0, 0, 15);
+        shortVar(L"DIMATFIT", 3, 0, 3);
         shortVar(L"DIMAUNIT", 0, 0, 4);
         shortVar(L"DIMCLRD", 0, 0, 256);
         shortVar(L"DIMCLRE", 0, 0, 256);
         shortVar(L"DIMCLRT", 0, 0, 256);
+        shortVar(L"DIMDSEP", 44, 0, 255);      // the decimal separator's character code
         shortVar(L"DIMJUST", 0, 0, 4);
         shortVar(L"DIMLUNIT", 2, 1, 6);
         shortVar(L"DIMLWD", -2, -3, 211);
@@ -311,17 +315,22 @@ private:
         shortVar(L"DIMTIH", 0, 0, 1);
         shortVar(L"DIMTIX", 0, 0, 1);
         shortVar(L"DIMTOFL", 1, 0, 1);
+        shortVar(L"DIMTMOVE", 0, 0, 2);
         shortVar(L"DIMTOH", 0, 0, 1);
         shortVar(L"CEPSNTYPE", 0, 0, 3);
         shortVar(L"CMLJUST", 0, 0, 2);
         shortVar(L"EXTNAMES", 1, 0, 1);
+        shortVar(L"GRIPS", 2, 0, 2);
         shortVar(L"INDEXCTL", 0, 0, 3);
         shortVar(L"LIMCHECK", 0, 0, 1);
+        shortVar(L"LWUNITS", 1, 0, 1);
+        shortVar(L"MEASUREINIT", 1, 0, 1);
         shortVar(L"PROXYSHOW", 1, 0, 2);
         readOnlyShort(L"PSTYLEMODE", 1);
         shortVar(L"SHADEDGE", 3, 0, 3);
         shortVar(L"SORTENTS", 127, 0, 127);
         shortVar(L"SPLINETYPE", 6, 5, 6);
+        shortVar(L"TEXTFILL", 1, 0, 1);
         shortVar(L"TREEDEPTH", 3020, -32767, 32767);
         shortVar(L"WORLDVIEW", 1, 0, 1);
         shortVar(L"XEDIT", 1, 0, 1);
@@ -448,7 +457,9 @@ private:
         textVar(L"CTAB", L"Model", kNonEmpty);
         textVar(L"DIMSTYLE", L"ISO-25", RO);
         textVar(L"DIMBLK", L"");
+        textVar(L"DIMLDRBLK", L"");
         textVar(L"DIMPOST", L"");
+        textVar(L"DIMTXSTY", L"Standard", kNonEmpty);
         textVar(L"DWGCODEPAGE", L"ANSI_1252", RO);
         textVar(L"DWGNAME", L"Drawing1.dwg", RO);
         // The next handle of the drawing, in hexadecimal; the drawing
@@ -499,7 +510,7 @@ private:
             {L"CHAMFERD", 40}, {L"CLAYER", 8}, {L"CMLJUST", 70}, {L"CMLSCALE", 40}, {L"CMLSTYLE", 2},
             {L"DIMADEC", 70}, {L"DIMASSOC", 280}, {L"DIMASZ", 40}, {L"DIMAUNIT", 70}, {L"DIMBLK", 1},
             {L"DIMCEN", 40}, {L"DIMCLRD", 70}, {L"DIMCLRE", 70}, {L"DIMCLRT", 70}, {L"DIMDEC", 70},
-            {L"DIMDLI", 40}, {L"DIMEXE", 40}, {L"DIMEXO", 40}, {L"DIMGAP", 40}, {L"DIMJUST", 70},
+            {L"DIMDLI", 40}, {L"DIMATFIT", 70}, {L"DIMDSEP", 70}, {L"DIMLDRBLK", 1}, {L"DIMTMOVE", 70}, {L"DIMTXSTY", 7}, {L"DIMEXE", 40}, {L"DIMEXO", 40}, {L"DIMGAP", 40}, {L"DIMJUST", 70},
             {L"DIMLFAC", 40}, {L"DIMLUNIT", 70}, {L"DIMLWD", 371}, {L"DIMLWE", 372}, {L"DIMPOST", 1},
             {L"DIMRND", 40}, {L"DIMSCALE", 40}, {L"DIMSE1", 70}, {L"DIMSE2", 70}, {L"DIMSTYLE", 2},
             {L"DIMTAD", 70}, {L"DIMTFAC", 40}, {L"DIMTIH", 70}, {L"DIMTIX", 70}, {L"DIMTOFL", 70},
@@ -524,14 +535,27 @@ private:
             Variable* var = find(st.name);
             JD_ASSERT(var);
             if (!var) continue;
-            var->flags |= kDrawing;
+            var->flags |= kDocument;
             var->dxf = st.code;
-            var->slot = m_drawingVars.size();
             m_drawingVars.push_back({st.name, var});
         }
         std::sort(m_drawingVars.begin(), m_drawingVars.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (size_t i = 0; i < m_drawingVars.size(); ++i) m_drawingVars[i].second->slot = i;
+        // Variables of the document that the file does not store: its name
+        // and folder, the current layout and viewport's view, undo state.
+        for (const wchar_t* name : {L"CTAB", L"CVPORT", L"DWGNAME", L"DWGPREFIX", L"DWGTITLED", L"GRIDMODE",
+                                    L"GRIDUNIT", L"LASTPOINT", L"REFEDITNAME", L"SAVENAME", L"SNAPANG",
+                                    L"SNAPBASE", L"SNAPMODE", L"SNAPUNIT", L"TARGET", L"UNDOCTL", L"UNDOMARKS",
+                                    L"VIEWCTR", L"VIEWDIR", L"VIEWSIZE", L"VIEWTWIST"}) {
+            Variable* var = find(name);
+            JD_ASSERT(var);
+            if (var) var->flags |= kDocument;
+        }
+        for (auto& [name, var] : m_vars) {
+            if (!(var.flags & kDocument)) continue;
+            var.slot = m_documentVars.size();
+            m_documentVars.push_back(&var);
+        }
         resetAll();
     }
 };
@@ -669,7 +693,7 @@ int setVar(const wchar_t* name, const resbuf* value, Writer writer, JdApDocument
     }
     t.valueOf(*var, doc) = std::move(v);
     if (var->compute) var->fixed = true;
-    if (writer == Writer::Program && (var->flags & kDrawing) && doc) doc->noteChange();
+    if (writer == Writer::Program && var->dxf && doc) doc->noteChange();
     return JdNormal;
 }
 
@@ -812,7 +836,7 @@ int jdhostSetDrawingVar(const wchar_t* name, const JdDbTags& tags, JdApDocument*
     Table& t = table();
     std::lock_guard<std::recursive_mutex> lock(t.mutex);
     const Variable* var = t.find(name);
-    if (!var || !(var->flags & kDrawing)) return JdError;
+    if (!var || !var->dxf) return JdError;
     resbuf* rb = jdutNewRb(JdRtNone);
     const int status = recordOf(*var, tags, rb) ? setVar(name, rb, Writer::File, doc) : JdRejected;
     jdutRelRb(rb);

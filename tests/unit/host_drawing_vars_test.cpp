@@ -85,6 +85,10 @@ TEST_F(HostDrawingVars, FileFormOfTheDefaults) {
     EXPECT_EQ(findVar(vars, L"$LIMMAX")->tags[0].dims, 2);
     EXPECT_DOUBLE_EQ(findVar(vars, L"$LIMMAX")->tags[0].point[0], 420.0);
 
+    // Whatever is written reads back.
+    for (const JdDrawingVar& v : vars)
+        EXPECT_EQ(jdhostSetDrawingVar(v.name.c_str(), v.tags), JdNormal) << JdString(v.name.c_str()).toUtf8();
+
     // A true colour is written as index and 24-bit value.
     ASSERT_EQ(setText(L"CECOLOR", L"RGB:10,20,30"), JdNormal);
     const auto after = jdhostDrawingVars();
@@ -150,11 +154,17 @@ TEST_F(HostDrawingVars, ValuesBelongToTheirDocument) {
     EXPECT_EQ(integer(L"CMDECHO"), 0);              // the session's
     EXPECT_EQ(integer(L"DBMOD"), 0);
     ASSERT_EQ(setShort(L"LUPREC", 6), JdNormal);
+    resbuf* name = jdutBuildList(JdRtString, L"b.dxf", 0);
+    ASSERT_EQ(jdhostSetVarForce(L"DWGNAME", name), JdNormal);   // per document, not in the file
+    jdutRelRb(name);
     docs->setCurDocument(a);
+    EXPECT_EQ(text(L"DWGNAME"), L"Drawing1.dwg");
     EXPECT_EQ(integer(L"LUPREC"), 2);
     EXPECT_EQ(integer(L"DBMOD"), 1);
     // The file form of a document that is not current.
     EXPECT_EQ(findVar(jdhostDrawingVars(b), L"$LUPREC")->tags[0].integer, 6);
+    docs->setCurDocument(b);
+    EXPECT_EQ(text(L"DWGNAME"), L"b.dxf");
     docs->destroyDocument(b);
     docs->destroyDocument(a);
     if (previous) docs->setCurDocument(previous);
