@@ -47,6 +47,8 @@
 (vl-registry-delete k "Count") ; => nil
 (vl-registry-read k "Count") ; => nil
 (vl-registry-delete (strcat k "\\Sub")) ; => nil
+(vl-registry-delete (strcat k "\\Sub") "") ; => T
+(vl-registry-read (strcat k "\\Sub")) ; => nil
 (vl-registry-delete (strcat k "\\Sub\\Deeper")) ; => T
 (vl-registry-delete (strcat k "\\Sub")) ; => T
 (vl-registry-descendents k) ; => nil

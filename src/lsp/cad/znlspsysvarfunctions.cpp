@@ -215,14 +215,14 @@ ZnLspNode* fnRegWrite(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err)
     return value->AddRef();
 }
 
-// (VL-REGISTRY-DELETE key [value-name]): T when the value, or the key
-// with its values (it must have no subkeys), was deleted.
+// (VL-REGISTRY-DELETE key [value-name]): T when the value, or (without a
+// name, or with nil) the key with its values, was deleted; a key with
+// subkeys stays. "" names the default value.
 ZnLspNode* fnRegDelete(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     JdString key, name;
     bool named;
     if (!registryKey(args, key, err) || !optionalString(args, 1, name, named, err)) return nullptr;
-    const wchar_t* valueName = named ? name.kwszPtr() : (args.ArgCount() > 1 ? L"" : nullptr);
-    return znBool(env, jdrxRegDelete(key.kwszPtr(), valueName) == JdNormal);
+    return znBool(env, jdrxRegDelete(key.kwszPtr(), named ? name.kwszPtr() : nullptr) == JdNormal);
 }
 
 // (VL-REGISTRY-DESCENDENTS key [value-names]): the names of the key's
