@@ -14,7 +14,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -94,6 +96,23 @@ bool replaceFile(const std::string& path, const std::string& data) {
     if (ok) ok = rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) unlink(tmp.c_str());
     return ok;
+}
+
+// Removes the temporary files of writers that died before their rename
+// (their process no longer exists).
+void removeStaleTemporaries(const std::string& dir, const std::string& fileName) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    const std::string prefix = fileName + ".tmp.";
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || *end || pid == getpid()) continue;
+        if (kill(pid_t(pid), 0) != 0 && errno == ESRCH) unlink((dir + "/" + name).c_str());
+    }
+    closedir(d);
 }
 
 }  // namespace
@@ -207,8 +226,11 @@ bool SettingsStore::commit(Tree next) {
             data += '\n';
         }
     }
+    // A file this store could not read back is never written.
+    if (data.size() > size_t(kMaxFileSize)) return false;
     const std::string dir = folder();
     if (!makeFolders(dir) || !replaceFile(m_path, data)) return false;
+    removeStaleTemporaries(dir, m_fileName);
     m_tree = std::move(next);
     struct stat st{};
     if (stat(m_path.c_str(), &st) == 0) {

@@ -13,8 +13,11 @@
 //
 // Costs: a read is one stat plus a map lookup (O(log keys)); a write
 // rewrites the file (O(size)); listing the subkeys of a key walks its
-// subtree. A file that exists but cannot be read (unreadable, too large)
-// makes the store refuse writes, so it is never overwritten with less.
+// subtree. A file that exists but cannot be read (unreadable, over 64 MB)
+// makes the store refuse writes, so it is never overwritten with less, and a
+// change that would make the file larger than that is refused. Temporary
+// files of writers that died before their rename are removed by the next
+// successful write.
 #pragma once
 
 #include <cstdint>

@@ -158,6 +158,10 @@ TEST_F(HostSettings, AKilledWriterLeavesAWholeFile) {
         EXPECT_EQ(v.find_first_not_of(v[0]), std::wstring::npos) << "round " << round;
         EXPECT_EQ((v.size() - 20000) % 1000, 0u);
     }
+    // The next change clears what the killed writers left.
+    ASSERT_EQ(regWrite(key, L"v", L"done"), JdNormal);
+    for (const auto& entry : fs::directory_iterator(root / "ravn"))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 }  // namespace
