@@ -180,13 +180,15 @@ ZnLspNode* ZnLspErrorObjectNode::deepCloneItem(bool) const {
     return copy;
 }
 
+// The error line starts with a line break, as every result line does: the
+// program may have left its output in the middle of a line.
 void ZnLspErrorObjectNode::Show(ZnLspEnv* env) {
     if (env) {
         ZnLspNodeRef shown(procError(*env));
         if (shown && !shown->IsNil() && !shown->IsNoneNode())
-            jdutPrintf(L"; 错误: %s\n", shown->valueToAcadString(false).kwszPtr());
+            jdutPrintf(L"\n; 错误: %s\n", shown->valueToAcadString(false).kwszPtr());
         return;
     }
     if (m_state == ERROR && m_value && !m_value->IsNil())
-        jdutPrintf(L"; 错误: %s\n", m_value->valueToAcadString(false).kwszPtr());
+        jdutPrintf(L"\n; 错误: %s\n", m_value->valueToAcadString(false).kwszPtr());
 }
