@@ -42,8 +42,9 @@ private:
 // The other-language form of a command name: "_NAME" (the untranslated
 // global name) gives the command's local name, and a local or global name
 // without the underscore gives "_" and the global name; '.' markers are
-// ignored. JdNormal with `*result` (free it with jdutDelBuffer), JdError
-// for an unknown command.
+// ignored. Registered commands are looked up first, then the host's own
+// (jdhostcommands.h). JdNormal with `*result` (free it with jdutDelBuffer),
+// JdError for an unknown command.
 int jdedGetCName(const wchar_t* name, wchar_t** result);
 
 // The command stack, also registered under "ACRX_REGISTERED_COMMANDS".

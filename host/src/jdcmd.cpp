@@ -4,6 +4,7 @@
 
 #include "jdads.h"
 #include "jdhost_internal.h"
+#include "jdhostcommands.h"
 
 #include <dlfcn.h>
 
@@ -98,7 +99,15 @@ std::wstring JdEdCommandStack::otherLanguageName(const wchar_t* name) const {
 int jdedGetCName(const wchar_t* name, wchar_t** result) {
     if (!result) return JdError;
     *result = nullptr;
-    const std::wstring other = jdedCommandStack()->otherLanguageName(name);
+    std::wstring other = jdedCommandStack()->otherLanguageName(name);
+    if (other.empty() && name) {
+        // The host's own commands have one name in both forms.
+        if (const JdHostCommand* command = jdhostFindCommand(name)) {
+            const wchar_t* bare = name;
+            while (*bare == L'.') ++bare;
+            other = *bare == L'_' ? std::wstring(command->name) : L"_" + std::wstring(command->name);
+        }
+    }
     if (other.empty()) return JdError;
     *result = jdutNewString(other.c_str());
     return JdNormal;

@@ -62,7 +62,10 @@
 ; command names in the other language form
 (getcname "_LspInnerLoadInit") ; => "LspInnerLoadInit"
 (getcname "lspinnerloadinit") ; => "_LspInnerLoadInit"
+(getcname "quit") ; => "_QUIT"
+(getcname "_Quit") ; => "QUIT"
 (getcname "no-such-command") ; => nil
+(getcname "_") ; => nil
 (getcname 'line) ; => ; 错误: 参数类型错误: stringp LINE
 
 (ver) ; => "Ravn LISP 2022 (en)"
