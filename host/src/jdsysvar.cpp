@@ -63,6 +63,7 @@ struct Variable {
     unsigned flags = 0;
     int32_t lo = 1, hi = 0;          // integer range; none when lo > hi
     Compute compute = nullptr;       // dynamic variables
+    Compute fresh = nullptr;         // the default of each new document, when not fixed
     TextCheck check = nullptr;
     short dxf = 0;                   // group code in the drawing file
     size_t slot = 0;                 // index among the drawing variables
@@ -223,7 +224,7 @@ public:
         if (!(var.flags & kDocument)) return var.value;
         std::vector<Value>& values = m_drawings[doc];
         if (values.empty())
-            for (const Variable* v : m_documentVars) values.push_back(v->initial);
+            for (const Variable* v : m_documentVars) values.push_back(v->fresh ? v->fresh() : v->initial);
         return values[var.slot];
     }
 
@@ -439,9 +440,11 @@ private:
         realVar(L"USERR4", 0.0); realVar(L"USERR5", 0.0);
         realVar(L"VIEWSIZE", 297.0, RO);
         realVar(L"VIEWTWIST", 0.0, RO);
+        // A new drawing is made and last saved now.
         const double loadDate = julianNow();
         realVar(L"TDCREATE", loadDate, RO);
         realVar(L"TDUPDATE", loadDate, RO);
+        m_vars[L"TDCREATE"].fresh = m_vars[L"TDUPDATE"].fresh = dateValue;
         dynamicVar(L"CDATE", Kind::Real, cdateValue);
         dynamicVar(L"DATE", Kind::Real, dateValue);
         dynamicVar(L"TDINDWG", Kind::Real, tdindwgValue);
