@@ -14,6 +14,7 @@
 #include "jdhost.h"
 #include "znlspdocenv.h"
 #include "znlspexporteng.h"
+#include "znlspmem.h"
 #include "znlspobject.h"
 
 namespace {
@@ -202,6 +203,13 @@ TEST_F(EngineInterface, EvalTextAndCheckText) {
     EXPECT_EQ(g_eng->checkText(L"1)"), 4117);
     EXPECT_EQ(g_eng->checkText(L"\"abc"), 4097);
     EXPECT_STREQ(g_eng->getVersionText(), L"");
+    // MEM reports the pool's figures, not a fixed text.
+    const std::string mem = eval(L"(mem)");
+    EXPECT_EQ(mem.rfind("Segments: ", 0), 0u) << mem;
+    EXPECT_EQ(mem.find('"'), std::string::npos) << mem;
+    if (!znlsp_pool::passthrough()) {
+        EXPECT_EQ(mem.find("total: 0 "), std::string::npos) << mem;
+    }
 }
 
 TEST_F(EngineInterface, CommandsAndTheirRefusals) {

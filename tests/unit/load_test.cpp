@@ -344,6 +344,43 @@ TEST_F(Loading, TheLoadedFileList) {
     EXPECT_EQ(env->getLoadedFileAt(1).toUtf8(), path("one.lsp"));
 }
 
+// An error shown after a file's form failed names the file and the line of
+// the innermost failing form read from a file; the error line is unchanged.
+TEST_F(Loading, ErrorsNameTheFileAndLineOfTheFailingForm) {
+    write("where.lsp",
+          ";; a comment\n"
+          "(defun where-inner (x)\n"
+          "  (car x))\n"
+          "(setq where-ok 1)\n"
+          "(where-inner 5)\n");
+    write("typed.lsp", "(defun typed-fn (x) (typed-helper x))\n");
+    const std::string at3 = "; 位置: " + path("where.lsp") + " 第 3 行";
+    const struct {
+        const char* text;
+        std::string shown;
+    } cases[] = {
+        {"(load \"where\")", "; 错误: 参数类型错误: consp 5\n" + at3},
+        // a function of the file called later: still the file's form
+        {"(where-inner 7)", "; 错误: 参数类型错误: consp 7\n" + at3},
+        // typed text alone names no file
+        {"(car 9)", "; 错误: 参数类型错误: consp 9"},
+        // the innermost form from a file is the file's call of a typed function
+        {"(progn (load \"typed\") (defun typed-helper (x) (car x)) (typed-fn 1))",
+         "; 错误: 参数类型错误: consp 1\n; 位置: " + path("typed.lsp") + " 第 1 行"},
+        // caught errors leave nothing behind for the next one
+        {"(progn (vl-catch-all-apply 'where-inner '(2)) (car 3))", "; 错误: 参数类型错误: consp 3"},
+    };
+    for (const auto& c : cases) {
+        out.clear();
+        ZnLspStackScope scope;
+        ZnLspErrorObjectNode err;
+        ZnLspNodeRef v(ZnLspEngine::EvaluateText(ZnLspString(c.text), *env, err));
+        ASSERT_FALSE(err.IsOk()) << c.text;
+        err.Show(env);
+        EXPECT_EQ(out, c.shown + "\n") << c.text;
+    }
+}
+
 TEST_F(Loading, ProtectedFilesLoadWholeOrNotAtAll) {
     std::string file;
     ASSERT_EQ(znProtectEncode("(setq first-form \"ran\")\n(defun sq (n) (* n n))\n(sq 9)\n", file, znProtectKey()),
@@ -403,7 +440,7 @@ TEST_F(Loading, TheDrawingStartupSequence) {
     env->setFileLoaded(false);
     znDocumentStartup(*env);
     EXPECT_EQ(eval("order"), "(\"startup\" \"auto\" \"doc\" \"2022\")");
-    EXPECT_EQ(out, "; 错误: 参数类型错误: consp 5\n");
+    EXPECT_EQ(out, "; 错误: 参数类型错误: consp 5\n; 位置: " + path("ravn2022.lsp") + " 第 2 行\n");
     EXPECT_FALSE(ZnLspEnv::GetWhiteBoard()->getFirstRun());
     EXPECT_TRUE(env->getFileLoaded());
 

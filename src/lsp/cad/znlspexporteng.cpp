@@ -199,15 +199,21 @@ int ZnLspExportEng::evalText(const wchar_t* text, resbuf** result) {
             status = JdError;
             shown.clear();
             ZnLspNodeRef errorValue(err.procError(*env));
-            if (errorValue && !errorValue->IsNil() && !errorValue->IsNoneNode())
+            if (errorValue && !errorValue->IsNil() && !errorValue->IsNoneNode()) {
                 shown.format(L"\n%s%s", L"; 错误: ", errorValue->valueToAcadString(false).kwszPtr());
+                const JdString where = err.whereText();
+                if (!where.isEmpty()) shown += JdString(L"\n") + where;
+            }
         }
         env->initTraceStatus();
     } catch (const std::bad_alloc&) {
         status = JdError;
         shown = JdString(L"\n; 错误: 内存不足");
     }
-    if (!shown.isEmpty()) jdutPrintf(L"\n%s\n", shown.kwszPtr());
+    if (!shown.isEmpty()) {
+        const JdString line = JdString(L"\n") + shown + JdString(L"\n");
+        jdutPrintText(line.c_str(), line.length());
+    }
     return status;
 }
 

@@ -15,6 +15,7 @@
 #include "znlspdocenv.h"
 #include "znlspeval.h"
 #include "znlspexporteng.h"
+#include "znlspparser.h"
 #include "znlspprotect.h"
 
 namespace {
@@ -172,8 +173,10 @@ ZnLspNode* znLoadLspFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNo
     if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) content.erase(0, 3);
 
     ZnLspNodePtrArray* forms = nullptr;
-    const int code = ZnLspEngine::LexicalAnalysis(ZnLspString(std::move(content)), env, forms);
-    // Unbalanced parentheses do not prevent the forms read from running.
+    const int code = znReadAllForms(env, content.data(), content.size(), forms, znSourceFileNumber(path));
+    // Unbalanced parentheses do not prevent the forms read from running;
+    // the load then fails with the reader's code, since the file was not
+    // read whole (unless its forms failed first).
     if (code != 0 && code != RD_MORE_LPARENS && code != RD_MORE_RPARENS) {
         ZnLspNodePtrArray::FreeNodesArray(forms);
         err.SetError(code);
@@ -181,6 +184,11 @@ ZnLspNode* znLoadLspFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNo
     }
     ZnLspNode* value = ZnLspEngine::ExecuteLspNode(forms, 0, env, err);
     ZnLspNodePtrArray::FreeNodesArray(forms);
+    if (value && code != 0) {
+        value->Release();
+        err.SetError(code);
+        return nullptr;
+    }
     return value;
 }
 

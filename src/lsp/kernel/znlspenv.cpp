@@ -297,7 +297,10 @@ int ZnLspDocEnv::runCommand(const std::string& name) {
             ZnLspErrorObjectNode err;
             ZnLspArgument args;
             ZnLspNodeRef result(static_cast<ZnLspFunctionNode*>(fn.get())->Execute(args, *this, err));
-            if (result && !result->IsNoneNode()) jdutPrintf(L"%s\n", result->valueToAcadString(true).kwszPtr());
+            if (result && !result->IsNoneNode()) {
+                const JdString shown = result->valueToAcadString(true) + JdString(L"\n");
+                jdutPrintText(shown.c_str(), shown.length());
+            }
             if (!err.IsOk()) {
                 err.Show(this);
                 return JdError;

@@ -246,8 +246,17 @@ ZnLspNode* ZnLspDefunNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErro
     return znDoListFunction(m_list, args, env, err, &m_plan);
 }
 
+// A list called as a function is a lambda list, or the (QUOTE function)
+// form that FUNCTION gives, whose function is called.
 ZnLspNode* ZnLspListNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     ZnLspNodeRef self = ZnLspNodeRef::share(this);
+    if (m_count == 2) {
+        ZnLspNode* head = item(0);
+        ZnLspNode* inner = item(1);
+        if (head->IsSymbolNode() && inner->IsFunctionObject() && !inner->IsList() &&
+            static_cast<ZnLspSymbolNode*>(head)->SymbolName() == ZnLspString("QUOTE"))
+            return znApplyFunction(inner, args, env, err);
+    }
     return znDoListFunction(this, args, env, err);
 }
 
@@ -299,6 +308,15 @@ inline ZnLspNode* evalArg(ZnLspNode* e, ZnLspEnv& env, ZnLspErrorObjectNode& err
 inline bool isCallableType(uint32_t t) { return t >= LSP_TYPE_FUNCTION && t <= LSP_TYPE_EXPORTFUN; }
 }  // namespace
 
+namespace {
+// The result of a form's evaluation; a failure notes the form as where the
+// error arose (only the innermost form from a file is kept).
+inline ZnLspNode* formResult(ZnLspNode* result, const ZnLspListNode* form, ZnLspErrorObjectNode& err) {
+    if (__builtin_expect(result == nullptr, 0)) err.noteFailedForm(form);
+    return result;
+}
+}  // namespace
+
 ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     size_t n = m_count;
     if (!n) return quickCreateNilNode();
@@ -306,19 +324,19 @@ ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     auto at = [this, direct](size_t i) { return direct ? direct[i] : item(i); };
     if (n >= 3 && at(n - 2)->IsDot()) {
         err.SetMessage(std::string(kZnDotPositionMessage));
-        return nullptr;
+        return formResult(nullptr, this, err);
     }
-    if (znStackExhausted(err)) return nullptr;
+    if (znStackExhausted(err)) return formResult(nullptr, this, err);
     ZnLspNode* head = at(0);
     if (head->IsSymbolNode()) {
         if (ZnLspFunctionNode* special = static_cast<ZnLspSymbolNode*>(head)->refFun()) {
             if (direct) {
                 ZnLspArgument forms(direct + 1, n - 1);
-                return special->Execute(forms, env, err);
+                return formResult(special->Execute(forms, env, err), this, err);
             }
             ZnLspArgument args;
             for (size_t i = 1; i < n; ++i) args.PushArg(at(i)->AddRef());
-            return special->Execute(args, env, err);
+            return formResult(special->Execute(args, env, err), this, err);
         }
     }
     // The form is held by whoever evaluates it (a body, an argument vector,
@@ -326,7 +344,7 @@ ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     ZnLspArgument args;
     for (size_t i = 1; i < n; ++i) {
         ZnLspNode* v = evalArg(at(i), env, err);
-        if (!v) return nullptr;
+        if (!v) return formResult(nullptr, this, err);
         args.PushArg(v);
     }
     // A built-in reached through its symbol is called without a reference
@@ -334,25 +352,24 @@ ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (head->IsSymbolNode()) {
         ZnLspNode* value = static_cast<ZnLspSymbolNode*>(head)->value();
         if (value->type() == LSP_TYPE_EVALPARAMFUN)
-            return static_cast<ZnLspBuiltinFunctionNode*>(value)->ZnLspBuiltinFunctionNode::Execute(args, env, err);
+            return formResult(
+                static_cast<ZnLspBuiltinFunctionNode*>(value)->ZnLspBuiltinFunctionNode::Execute(args, env, err), this,
+                err);
     }
     ZnLspNodeRef fn(evalArg(head, env, err));
-    if (!fn) return nullptr;
+    if (!fn) return formResult(nullptr, this, err);
     uint32_t t = fn->type();
     if (isCallableType(t) || (t == LSP_TYPE_LIST && !fn->IsLspFalse())) {
         if (t == LSP_TYPE_REFPARAMFUN) {
             setSpecialFormRefused(err, head->IsSymbolNode() ? static_cast<ZnLspSymbolNode*>(head)->SymbolName().c_str()
                                                             : static_cast<ZnLspFunctionNode*>(fn.get())->functionRawName());
-            return nullptr;
+            return formResult(nullptr, this, err);
         }
-        return static_cast<ZnLspFunctionNode*>(fn.get())->Execute(args, env, err);
+        return formResult(static_cast<ZnLspFunctionNode*>(fn.get())->Execute(args, env, err), this, err);
     }
-    if (fn->IsLspFalse()) {
-        setNoFunction(err, head);
-        return nullptr;
-    }
-    setBadFunction(err, fn.get());
-    return nullptr;
+    if (fn->IsLspFalse()) setNoFunction(err, head);
+    else setBadFunction(err, fn.get());
+    return formResult(nullptr, this, err);
 }
 
 // --- User functions --------------------------------------------------------------------------
@@ -633,7 +650,10 @@ bool ZnLspString::Execute(ZnLspEnv* env, bool print, bool showError) const {
     ZnLspStackScope scope;
     ZnLspErrorObjectNode err;
     ZnLspNodeRef value(Execute(*env, err));
-    if (value && print) jdutPrintf(L"%s\n", value->valueToAcadString(true).kwszPtr());
+    if (value && print) {
+        const JdString shown = value->valueToAcadString(true) + JdString(L"\n");
+        jdutPrintText(shown.c_str(), shown.length());
+    }
     bool ok = err.IsOk();
     if (!ok && showError) err.Show(env);
     value.reset();

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "znlspboard.h"
 #include "znlspenv.h"
@@ -81,7 +82,7 @@ struct ZnLspReaderImpl {
         pos.line = p.m_line;
         pos.startCol = p.m_tokStart;
         pos.endCol = p.m_tokEnd;
-        pos.extra = 0;
+        pos.extra = p.m_sourceFile;
         node->setPos(0, pos);
     }
 
@@ -310,7 +311,7 @@ struct ZnLspReaderImpl {
         pos.line = f.line;
         pos.startCol = f.startCol;
         pos.endCol = p.m_lastCloseCol;
-        pos.extra = 0;
+        pos.extra = p.m_sourceFile;
         list->setPos(0, pos);
         list->reCalLineCol();
         list->pinElements();
@@ -528,10 +529,11 @@ ZnLspNode* ZnLspParser::readOne(int& err, bool allowCloseParen) {
 
 namespace {
 template <class Ch>
-int readAll(ZnLspBoard& board, const Ch* text, size_t length, ZnLspNodePtrArray*& forms) {
+int readAll(ZnLspBoard& board, const Ch* text, size_t length, ZnLspNodePtrArray*& forms, int sourceFile = 0) {
     forms = nullptr;
     ZnLspParser parser;
     parser.init(board);
+    parser.setSourceFile(sourceFile);
     std::basic_string<Ch> clean;
     int prep = 0;
     if constexpr (sizeof(Ch) == 1) parser.preprocess(text, length, clean, prep);
@@ -549,10 +551,39 @@ int readAll(ZnLspBoard& board, const Ch* text, size_t length, ZnLspNodePtrArray*
 }
 }  // namespace
 
-int znReadAllForms(ZnLspBoard& board, const char* text, size_t length, ZnLspNodePtrArray*& forms) {
-    return readAll(board, text, length, forms);
+int znReadAllForms(ZnLspBoard& board, const char* text, size_t length, ZnLspNodePtrArray*& forms, int sourceFile) {
+    return readAll(board, text, length, forms, sourceFile);
 }
 
 int znReadAllFormsW(ZnLspBoard& board, const wchar_t* text, size_t length, ZnLspNodePtrArray*& forms) {
     return readAll(board, text, length, forms);
+}
+
+namespace {
+// The source files read so far, numbered from 1 in the order first read;
+// kept for the life of the process (forms of a file outlive its load).
+struct SourceFiles {
+    std::vector<JdString> names;
+    std::unordered_map<std::wstring, int> numbers;
+};
+SourceFiles& sourceFiles() {
+    static auto* files = new SourceFiles();
+    return *files;
+}
+}  // namespace
+
+int znSourceFileNumber(const JdString& path) {
+    SourceFiles& f = sourceFiles();
+    auto it = f.numbers.find(path.str());
+    if (it != f.numbers.end()) return it->second;
+    f.names.push_back(path);
+    const int number = int(f.names.size());
+    f.numbers.emplace(path.str(), number);
+    return number;
+}
+
+JdString znSourceFileName(int number) {
+    const SourceFiles& f = sourceFiles();
+    if (number < 1 || size_t(number) > f.names.size()) return JdString();
+    return f.names[size_t(number) - 1];
 }
