@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -413,6 +414,15 @@ TEST_F(Loading, AutoloadedCommandsLoadOnFirstUse) {
     EXPECT_EQ(out, "; 错误: no function definition: C:OTHER\n");
     EXPECT_EQ(eval("loads"), "2");
 
+    // a file that only registers the command for autoloading again: the
+    // same message, every time
+    write("again.lsp", "(autoload \"again\" '(\"again\"))\n");
+    eval("(autoload \"again\" '(\"again\"))");
+    for (int i = 0; i < 2; ++i) {
+        out.clear();
+        EXPECT_EQ(env->runCommand("AGAIN"), JdError);
+        EXPECT_EQ(out, "; 错误: no function definition: C:AGAIN\n");
+    }
     eval("(autoload \"nofile\" '(\"nf\"))");
     out.clear();
     EXPECT_EQ(env->runCommand("NF"), JdError);
@@ -487,9 +497,12 @@ TEST_F(Loading, AutoloadedCommandsTypedAtTheConsole) {
     write("input",
           "(autoload \"typed\" '(\"typed\"))\n"
           "(autoarxload \"libravnsample.so\" '(\"ravnsample\"))\n"
-          "typed\ntyped\nravnsample\nravnsample\n(arx)\n");
+          "typed\ntyped\nravnsample\nravnsample\n(arx)\n"
+          "(autoarxload \"libravnsample.so\" '(\"notinsample\"))\nnotinsample\nnotinsample\n");
     const std::string cmd = "cd '" + dir.string() + "' && '" + ravn + "' <input >output 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);   // the undefined command failed
     std::ifstream in(dir / "output");
     std::stringstream ss;
     ss << in.rdbuf();
@@ -502,7 +515,9 @@ TEST_F(Loading, AutoloadedCommandsTypedAtTheConsole) {
     EXPECT_EQ(count("typed ran"), 2u) << output;
     EXPECT_EQ(count("ravn sample command"), 2u) << output;
     EXPECT_EQ(count("(\"libravnsample.so\")"), 1u) << output;   // loaded once
-    EXPECT_EQ(count("错误"), 0u) << output;
+    // a command the loaded module does not define: the same message each time
+    EXPECT_EQ(count("; 错误: no function definition: C:NOTINSAMPLE\n"), 2u) << output;
+    EXPECT_EQ(count("错误"), 2u) << output;
 }
 
 // --- Host services ----------------------------------------------------------------------

@@ -202,9 +202,9 @@ ZnLspNode* znLoadVlxFile(ZnLspEnv&, const JdString&, ZnLspErrorObjectNode& err) 
     return znFail(err, "VLX文件格式错误");
 }
 
-// Loads the file of an autoload entry of the document's command map. The
-// command must then be defined: an entry still in the map means the file
-// did not define it.
+// Loads the file of an autoload entry of the document's command map (a host
+// module that is loaded already is not loaded again); whether the command is
+// then defined is the caller's to check.
 bool znAutoloadCommandFile(ZnLspDocEnv& env, const ZnLspNode* entry, ZnLspErrorObjectNode& err) {
     const ZnLspListNode* l = asList(entry);
     JdString file;
@@ -213,19 +213,9 @@ bool znAutoloadCommandFile(ZnLspDocEnv& env, const ZnLspNode* entry, ZnLspErrorO
         znFail(err, "LOAD 失败: " + znPrinted(entry));
         return false;
     }
-    if (kind == kAutoloadArx) {
-        if (!znArxLoad(file, err)) return false;
-    } else {
-        ZnLspNodeRef value(znLoadFile(env, file, err));
-        if (!value) return false;
-    }
-    for (const auto& [name, e] : env.commands()) {
-        if (e == entry) {
-            znFail(err, ERR_NO_FUNCTION, "C:" + name);
-            return false;
-        }
-    }
-    return true;
+    if (kind == kAutoloadArx) return znArxLoaded(file) || znArxLoad(file, err);
+    ZnLspNodeRef value(znLoadFile(env, file, err));
+    return bool(value);
 }
 
 // --- Start-up ---------------------------------------------------------------------------------
