@@ -382,6 +382,45 @@ TEST_F(Loading, ErrorsNameTheFileAndLineOfTheFailingForm) {
     }
 }
 
+// Source files that are not UTF-8 are read in the code page LSPCODEPAGE
+// names; without it their bytes are kept. A UTF-8 byte-order mark is skipped.
+TEST_F(Loading, SourceFilesInALegacyCodePage) {
+    write("gbk.lsp", "(setq s \"\xD6\xD0\xCE\xC4\")");         // 中文 in GBK
+    write("latin.lsp", "(setq s \"caf\xE9\")");                  // café in Windows-1252
+    write("utf8.lsp", "\xEF\xBB\xBF(setq s \"中文\")");         // with a byte-order mark
+    auto setCodePage = [](const wchar_t* name) {
+        resbuf rb{};
+        rb.restype = JdRtString;
+        rb.resval.rstring = const_cast<wchar_t*>(name);
+        ASSERT_EQ(jdedSetVar(L"LSPCODEPAGE", &rb), JdNormal);
+    };
+    const struct {
+        const wchar_t* codePage;
+        const char* file;
+        const char* value;   // of S after the load, or the load's error
+    } cases[] = {
+        {L"", "gbk", nullptr},                     // bytes kept as they are
+        {L"", "utf8", "\"中文\""},
+        {L"GBK", "gbk", "\"中文\""},
+        {L"GBK", "utf8", "\"中文\""},              // UTF-8 stays UTF-8 whatever the setting
+        {L"CP1252", "latin", "\"café\""},
+        {L"NO-SUCH-CODE-PAGE", "latin", "error: LOAD 失败: 无法按代码页 NO-SUCH-CODE-PAGE 读取 "},
+        {L"UTF-16", "latin", "error: LOAD 失败: 无法按代码页 UTF-16 读取 "},   // an odd byte count
+    };
+    for (const auto& c : cases) {
+        setCodePage(c.codePage);
+        eval("(setq s nil)");
+        const std::string loaded = eval(("(load \"" + std::string(c.file) + "\")").c_str());
+        if (!c.value) {
+            EXPECT_EQ(eval("(strlen s)"), "4") << c.file;
+        } else if (std::string(c.value).rfind("error: ", 0) == 0) {
+            EXPECT_EQ(loaded, c.value + path(std::string(c.file) + ".lsp")) << c.file;
+        } else {
+            EXPECT_EQ(loaded, c.value) << c.file;
+        }
+    }
+}
+
 TEST_F(Loading, ProtectedFilesLoadWholeOrNotAtAll) {
     std::string file;
     ASSERT_EQ(znProtectEncode("(setq first-form \"ran\")\n(defun sq (n) (* n n))\n(sq 9)\n", file, znProtectKey()),
