@@ -309,11 +309,12 @@ inline bool isCallableType(uint32_t t) { return t >= LSP_TYPE_FUNCTION && t <= L
 }  // namespace
 
 namespace {
-// The result of a form's evaluation; a failure notes the form as where the
-// error arose (only the innermost form from a file is kept).
-inline ZnLspNode* formResult(ZnLspNode* result, const ZnLspListNode* form, ZnLspErrorObjectNode& err) {
-    if (__builtin_expect(result == nullptr, 0)) err.noteFailedForm(form);
-    return result;
+// Notes a form that failed as where the error arose. Failures are noted
+// where the evaluator tests a form's result anyway (an argument, a form of
+// a body or of a loaded text), so the innermost such form from a file is
+// noted first and kept; out of line, off the evaluator's hot path.
+[[gnu::cold, gnu::noinline]] void noteFailedForm(ZnLspErrorObjectNode& err, const ZnLspNode* form) {
+    err.noteFailedForm(form);
 }
 }  // namespace
 
@@ -324,19 +325,19 @@ ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     auto at = [this, direct](size_t i) { return direct ? direct[i] : item(i); };
     if (n >= 3 && at(n - 2)->IsDot()) {
         err.SetMessage(std::string(kZnDotPositionMessage));
-        return formResult(nullptr, this, err);
+        return nullptr;
     }
-    if (znStackExhausted(err)) return formResult(nullptr, this, err);
+    if (znStackExhausted(err)) return nullptr;
     ZnLspNode* head = at(0);
     if (head->IsSymbolNode()) {
         if (ZnLspFunctionNode* special = static_cast<ZnLspSymbolNode*>(head)->refFun()) {
             if (direct) {
                 ZnLspArgument forms(direct + 1, n - 1);
-                return formResult(special->Execute(forms, env, err), this, err);
+                return special->Execute(forms, env, err);
             }
             ZnLspArgument args;
             for (size_t i = 1; i < n; ++i) args.PushArg(at(i)->AddRef());
-            return formResult(special->Execute(args, env, err), this, err);
+            return special->Execute(args, env, err);
         }
     }
     // The form is held by whoever evaluates it (a body, an argument vector,
@@ -344,7 +345,10 @@ ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     ZnLspArgument args;
     for (size_t i = 1; i < n; ++i) {
         ZnLspNode* v = evalArg(at(i), env, err);
-        if (!v) return formResult(nullptr, this, err);
+        if (!v) {
+            noteFailedForm(err, at(i));
+            return nullptr;
+        }
         args.PushArg(v);
     }
     // A built-in reached through its symbol is called without a reference
@@ -352,24 +356,25 @@ ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (head->IsSymbolNode()) {
         ZnLspNode* value = static_cast<ZnLspSymbolNode*>(head)->value();
         if (value->type() == LSP_TYPE_EVALPARAMFUN)
-            return formResult(
-                static_cast<ZnLspBuiltinFunctionNode*>(value)->ZnLspBuiltinFunctionNode::Execute(args, env, err), this,
-                err);
+            return static_cast<ZnLspBuiltinFunctionNode*>(value)->ZnLspBuiltinFunctionNode::Execute(args, env, err);
     }
     ZnLspNodeRef fn(evalArg(head, env, err));
-    if (!fn) return formResult(nullptr, this, err);
+    if (!fn) {
+        noteFailedForm(err, head);
+        return nullptr;
+    }
     uint32_t t = fn->type();
     if (isCallableType(t) || (t == LSP_TYPE_LIST && !fn->IsLspFalse())) {
         if (t == LSP_TYPE_REFPARAMFUN) {
             setSpecialFormRefused(err, head->IsSymbolNode() ? static_cast<ZnLspSymbolNode*>(head)->SymbolName().c_str()
                                                             : static_cast<ZnLspFunctionNode*>(fn.get())->functionRawName());
-            return formResult(nullptr, this, err);
+            return nullptr;
         }
-        return formResult(static_cast<ZnLspFunctionNode*>(fn.get())->Execute(args, env, err), this, err);
+        return static_cast<ZnLspFunctionNode*>(fn.get())->Execute(args, env, err);
     }
     if (fn->IsLspFalse()) setNoFunction(err, head);
     else setBadFunction(err, fn.get());
-    return formResult(nullptr, this, err);
+    return nullptr;
 }
 
 // --- User functions --------------------------------------------------------------------------
@@ -582,7 +587,10 @@ bool evalForEffect(ZnLspNode* e, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     env.enterListNode();
     ZnLspNode* r = e->eval(env, err);
     env.leaveListNode();
-    if (!r) return false;
+    if (!r) {
+        noteFailedForm(err, e);
+        return false;
+    }
     r->Release();
     return true;
 }
@@ -595,6 +603,7 @@ ZnLspNode* executeSequence(size_t start, size_t n, ItemAt itemAt, ZnLspEnv& env,
     env.enterListNode();
     ZnLspNode* r = itemAt(n - 1)->eval(env, err);
     env.leaveListNode();
+    if (__builtin_expect(r == nullptr, 0)) noteFailedForm(err, itemAt(n - 1));
     return r;
 }
 }  // namespace
@@ -724,8 +733,10 @@ ZnLspNode* ZnLspErrorObjectNode::procError(ZnLspEnv& env) {
     updateLimit();
     env.setNodeInError(outerFlag);
     ZnLspNode::FreeNodeItem(r);
-    if (!r && inner.state() == ERROR && inner.peekValue() && !inner.peekValue()->IsLspFalse())
-        jdutPrintf(L"; 错误: %s\n", inner.peekValue()->valueToAcadString(false).kwszPtr());
+    if (!r && inner.state() == ERROR && inner.peekValue() && !inner.peekValue()->IsLspFalse()) {
+        const JdString line = JdString(L"; 错误: ") + inner.peekValue()->valueToAcadString(false) + JdString(L"\n");
+        jdutPrintText(line.c_str(), line.length());
+    }
     m_errInList = false;
     setValue(nullptr);   // state stays "error": every enclosing evaluation unwinds
     return nullptr;
