@@ -42,11 +42,13 @@ before-error ; => "ran"
 ;; a file with unbalanced parentheses: what was read runs, then the load
 ;; fails with the reader's error (the rest of the file was not read)
 (load "load/stray") ; => ; 错误: unexpected')'
+; .. ; 位置: $FIXTURES/load/stray.lsp 第 2 行
 stray-first ; => "ran"
 (stray-after) ; => ; 错误: no function definition: STRAY-AFTER
 (load "load/stray" 'partial) ; => PARTIAL
 ; a list left open reads to the end of the file: the same reader error
 (load "load/unclosed") ; => ; 错误: unexpected')'
+; .. ; 位置: $FIXTURES/load/unclosed.lsp 第 3 行
 unclosed-first ; => "ran"
 (unclosed-before) ; => 1
 (load "load/unclosed" 'partial) ; => PARTIAL

@@ -281,7 +281,9 @@ ZnLspNode* znLoadLspFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNo
     if (!decodeSourceText(content, path, err)) return nullptr;
 
     ZnLspNodePtrArray* forms = nullptr;
-    const int code = znReadAllForms(env, content.data(), content.size(), forms, znSourceFileNumber(path));
+    const int fileNumber = znSourceFileNumber(path);
+    int faultLine = 0;
+    const int code = znReadAllForms(env, content.data(), content.size(), forms, fileNumber, &faultLine);
     // Unbalanced parentheses do not prevent the forms read from running;
     // the load then fails with the reader's code, since the file was not
     // read whole (unless its forms failed first).
@@ -295,6 +297,7 @@ ZnLspNode* znLoadLspFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNo
     if (value && code != 0) {
         value->Release();
         err.SetError(code);
+        err.noteWhere(fileNumber, faultLine);
         return nullptr;
     }
     return value;

@@ -82,6 +82,14 @@ public:
     void noteFailedForm(const ZnLspNode* form) {
         if (m_whereFile == 0 && m_state == ERROR) noteFormPosition(form);
     }
+    // Notes a place in a source file directly (a reader's fault), unless a
+    // place is noted already.
+    void noteWhere(int sourceFile, int line) {
+        if (m_whereFile == 0 && sourceFile > 0 && line > 0) {
+            m_whereFile = sourceFile;
+            m_whereLine = line;
+        }
+    }
     // The line naming that form's file and line, or the empty text.
     JdString whereText() const;
 

@@ -49,6 +49,9 @@ public:
     void setSourceFile(int number) { m_sourceFile = number; }
 
     int line() const { return m_line; }
+    // The line of a parenthesis fault met while reading: the stray ')', or
+    // the '(' of the outermost list left open at the end (0: none).
+    int faultLine() const { return m_faultLine; }
     int column() const { return m_col; }
 
 private:
@@ -64,6 +67,7 @@ private:
     size_t m_pos = 0;
     int m_line = 1;
     int m_sourceFile = 0;
+    int m_faultLine = 0;
     int m_col = 0;
     int m_tokStart = 0;
     int m_tokEnd = 0;
@@ -76,8 +80,10 @@ private:
 // reading takes precedence over the preprocessing code (4116/4117), so text
 // whose parentheses balance but which fails to read is never reported as
 // read. Forms read before an error stay in the array.
-// `sourceFile` numbers the file the text comes from (0: none).
-int znReadAllForms(ZnLspBoard& board, const char* text, size_t length, ZnLspNodePtrArray*& forms, int sourceFile = 0);
+// `sourceFile` numbers the file the text comes from (0: none); `faultLine`,
+// when given, receives the line of a parenthesis fault (0: none).
+int znReadAllForms(ZnLspBoard& board, const char* text, size_t length, ZnLspNodePtrArray*& forms, int sourceFile = 0,
+                   int* faultLine = nullptr);
 int znReadAllFormsW(ZnLspBoard& board, const wchar_t* text, size_t length, ZnLspNodePtrArray*& forms);
 
 // Source files are known by a small number, stored in the fourth field of

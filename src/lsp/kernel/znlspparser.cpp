@@ -332,7 +332,10 @@ struct ZnLspReaderImpl {
             skipWhiteAndComment();
             if (end()) {
                 bool inList = false;
-                for (const Frame& f : frames) inList = inList || f.isList;
+                for (const Frame& f : frames) {
+                    if (f.isList && !inList) p.m_faultLine = f.line;   // the outermost list left open
+                    inList = inList || f.isList;
+                }
                 return fail(inList ? RD_MORE_RPARENS : RD_END_OF_TEXT);
             }
             Ch c = peek();
@@ -354,6 +357,7 @@ struct ZnLspReaderImpl {
                         return ZnLspNode::RPAREN;
                     }
                     err = RD_MORE_RPARENS;
+                    p.m_faultLine = p.m_line;
                     return nullptr;
                 }
                 Frame& top = frames.back();
@@ -478,6 +482,7 @@ void ZnLspParser::init(ZnLspBoard& board) {
     m_col = 0;
     m_tokStart = m_tokEnd = 0;
     m_lastCloseCol = -1;
+    m_faultLine = 0;
     m_openParens.clear();
 }
 
@@ -529,7 +534,8 @@ ZnLspNode* ZnLspParser::readOne(int& err, bool allowCloseParen) {
 
 namespace {
 template <class Ch>
-int readAll(ZnLspBoard& board, const Ch* text, size_t length, ZnLspNodePtrArray*& forms, int sourceFile = 0) {
+int readAll(ZnLspBoard& board, const Ch* text, size_t length, ZnLspNodePtrArray*& forms, int sourceFile = 0,
+            int* faultLine = nullptr) {
     forms = nullptr;
     ZnLspParser parser;
     parser.init(board);
@@ -547,12 +553,14 @@ int readAll(ZnLspBoard& board, const Ch* text, size_t length, ZnLspNodePtrArray*
         if (!forms) forms = ZnLspNodePtrArray::alloc_me();
         forms->AddNode(node);
     }
+    if (faultLine) *faultLine = err ? parser.faultLine() : 0;
     return err ? err : prep;
 }
 }  // namespace
 
-int znReadAllForms(ZnLspBoard& board, const char* text, size_t length, ZnLspNodePtrArray*& forms, int sourceFile) {
-    return readAll(board, text, length, forms, sourceFile);
+int znReadAllForms(ZnLspBoard& board, const char* text, size_t length, ZnLspNodePtrArray*& forms, int sourceFile,
+                   int* faultLine) {
+    return readAll(board, text, length, forms, sourceFile, faultLine);
 }
 
 int znReadAllFormsW(ZnLspBoard& board, const wchar_t* text, size_t length, ZnLspNodePtrArray*& forms) {
