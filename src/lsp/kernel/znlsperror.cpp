@@ -3,10 +3,12 @@
 #include "znlsperror.h"
 
 #include <cstring>
+#include <string>
 
 #include "jdads.h"
 #include "znlspenv.h"
 #include "znlsplist.h"
+#include "znlspparser.h"
 
 namespace {
 struct CatalogueEntry {
@@ -67,6 +69,19 @@ JdString znErrorMessage(int code, const JdString& detail) {
     return fillTemplate(tpl, detail);
 }
 
+JdString znCatalogueText(int code, std::initializer_list<JdString> fields) {
+    const char* tpl = znErrorTemplate(code);
+    if (!tpl) return JdString();
+    JdString out;
+    auto field = fields.begin();
+    for (const char* p; (p = std::strstr(tpl, "%s")) != nullptr; tpl = p + 2) {
+        out += JdString::fromUtf8(tpl, size_t(p - tpl));
+        if (field != fields.end()) out += *field++;
+    }
+    out += JdString::fromUtf8(tpl);
+    return out;
+}
+
 ZnLspErrorObjectNode::~ZnLspErrorObjectNode() {
     if (m_value) m_value->Release();
 }
@@ -76,6 +91,22 @@ void ZnLspErrorObjectNode::SetOk() {
     m_state = OK;
     m_code = 0;
     m_exitOrQuit = false;
+    m_whereFile = 0;
+    m_whereLine = 0;
+}
+
+void ZnLspErrorObjectNode::noteFormPosition(const ZnLspNode* form) {
+    const ZnLspSrcPos pos = form->getPos(0);
+    if (pos.extra <= 0 || pos.line < 1) return;
+    m_whereFile = pos.extra;
+    m_whereLine = pos.line;
+}
+
+JdString ZnLspErrorObjectNode::whereText() const {
+    if (m_whereFile == 0) return JdString();
+    const JdString file = znSourceFileName(m_whereFile);
+    if (file.isEmpty()) return JdString();
+    return znCatalogueText(MSG_ERROR_WHERE, {file, JdString::fromUtf8(std::to_string(m_whereLine).c_str())});
 }
 
 void ZnLspErrorObjectNode::SetError(int code) {
@@ -152,6 +183,8 @@ ZnLspErrorObjectNode& ZnLspErrorObjectNode::operator=(const ZnLspErrorObjectNode
     m_code = other.m_code;
     setValue(other.m_value ? other.m_value->AddRef() : nullptr);
     copyErrStatus(other);
+    m_whereFile = other.m_whereFile;
+    m_whereLine = other.m_whereLine;
     return *this;
 }
 
@@ -183,12 +216,17 @@ ZnLspNode* ZnLspErrorObjectNode::deepCloneItem(bool) const {
 // The error line starts with a line break, as every result line does: the
 // program may have left its output in the middle of a line.
 void ZnLspErrorObjectNode::Show(ZnLspEnv* env) {
+    JdString message;
     if (env) {
         ZnLspNodeRef shown(procError(*env));
-        if (shown && !shown->IsNil() && !shown->IsNoneNode())
-            jdutPrintf(L"\n; 错误: %s\n", shown->valueToAcadString(false).kwszPtr());
-        return;
+        if (!shown || shown->IsNil() || shown->IsNoneNode()) return;
+        message = shown->valueToAcadString(false);
+    } else {
+        if (m_state != ERROR || !m_value || m_value->IsNil()) return;
+        message = m_value->valueToAcadString(false);
     }
-    if (m_state == ERROR && m_value && !m_value->IsNil())
-        jdutPrintf(L"\n; 错误: %s\n", m_value->valueToAcadString(false).kwszPtr());
+    JdString text = JdString(L"\n; 错误: ") + message + JdString(L"\n");
+    const JdString where = whereText();
+    if (!where.isEmpty()) text += where + JdString(L"\n");
+    jdutPrintText(text.c_str(), text.length());
 }
