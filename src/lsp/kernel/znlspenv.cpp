@@ -284,7 +284,7 @@ bool znAutoloadCommandFile(ZnLspDocEnv& env, const ZnLspNode* entry, ZnLspErrorO
 // ends in the one message "no function definition: C:NAME".
 int ZnLspDocEnv::runCommand(const std::string& name) {
     auto noDefinition = [&name]() {
-        const JdString text = JdString(L"; 错误: ") +
+        const JdString text = JdString(L"\n; 错误: ") +
                               znErrorMessage(ERR_NO_FUNCTION, JdString::fromUtf8(("C:" + name).c_str())) +
                               JdString(L"\n");
         jdutPrintText(text.c_str(), text.length());
