@@ -475,6 +475,9 @@ private:
         textVar(L"LASTPROMPT", L"", RO);
         textVar(L"LOCALE", L"CHS", RO);
         textVar(L"LOGINNAME", envText("USER", "user"), RO);
+        // The code page (an iconv name such as "GBK" or "CP1252") of LISP
+        // source files that are not UTF-8; empty: their bytes are kept.
+        textVar(L"LSPCODEPAGE", L"");
         textVar(L"MENUNAME", L"", RO);
         textVar(L"MODEMACRO", L"");
         textVar(L"PLATFORM", platformText(), RO);

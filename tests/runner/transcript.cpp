@@ -58,6 +58,14 @@ std::string dropOneSpace(const std::string& s) { return !s.empty() && s[0] == ' 
 
 std::wstring wide(const std::string& utf8) { return JdString::fromUtf8(utf8.data(), utf8.size()).str(); }
 
+// An expected line with "$FIXTURES" standing for the fixtures folder.
+std::string withFixtures(std::string line) {
+    static const std::string folder = std::getenv("RAVN_FIXTURES") ? std::getenv("RAVN_FIXTURES") : "";
+    for (size_t at = line.find("$FIXTURES"); at != std::string::npos; at = line.find("$FIXTURES", at + folder.size()))
+        line.replace(at, 9, folder);
+    return line;
+}
+
 // Lines with trailing blanks removed; empty lines dropped.
 std::vector<std::string> normalise(const std::string& text) {
     std::vector<std::string> lines;
@@ -206,7 +214,7 @@ private:
 
         std::vector<std::string> expected;
         for (const auto& l : input.expected)
-            for (auto& n : normalise(l)) expected.push_back(std::move(n));
+            for (auto& n : normalise(withFixtures(l))) expected.push_back(std::move(n));
         const std::vector<std::string> actual = normalise(m_output);
         if (!asserted && actual == expected) {
             ++m_totals.passed;

@@ -64,8 +64,14 @@ void znExtFrames::popTo(size_t depth) {
 
 ZNLSP_IMPLEMENT_CLASS(ZnLspRxFunNode, LSP_TYPE_RXFUN, ZnLspFunctionNode)
 
+ZnLspRxAppPtr ZnLspRxFunNode::application() const {
+    ZnLspRxAppPtr load = m_load.lock();
+    if (!load || ZnLspEnv::GetWhiteBoard()->FindArxApplication(load->key()) != load) return nullptr;
+    return load;
+}
+
 const void* ZnLspRxFunNode::entryAddress() const {
-    ZnLspRxAppPtr app = ZnLspEnv::GetWhiteBoard()->GetRxApplication(m_app);
+    ZnLspRxAppPtr app = application();
     return app ? app->entryAddress(m_code) : nullptr;
 }
 
@@ -93,7 +99,7 @@ private:
 }  // namespace
 
 ZnLspNode* ZnLspRxFunNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    ZnLspRxAppPtr app = ZnLspEnv::GetWhiteBoard()->GetRxApplication(m_app);
+    ZnLspRxAppPtr app = application();
     if (!app) {
         err.SetMessage(std::string(kAdsRequestError));
         return nullptr;

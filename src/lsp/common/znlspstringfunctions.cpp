@@ -6,6 +6,7 @@
 // successive offsets stays linear. Unit formatting, wild cards, unit
 // conversion and coordinate systems are the host's.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -461,6 +462,13 @@ bool unitArg(ZnLspArgument& args, size_t i, long lo, long hi, const char* label,
     return true;
 }
 
+// The unit conversions (RTOS, ANGTOS, DISTOF, ANGTOF, CVUNIT) share one
+// rule at the edges: a value that is not finite (infinity, NaN) is refused
+// with nil, whether it comes in or would come out, and so is a value the
+// host cannot write in the mode asked for (for example a distance whose
+// digits do not fit the host's buffer). No conversion answers NaN or a
+// made-up text.
+
 // RTOS / ANGTOS number [mode [precision]], selected by `angle`.
 ZnLspNode* formatUnits(ZnLspArgument& args, ZnLspErrorObjectNode& err, bool angle) {
     double value;
@@ -469,10 +477,11 @@ ZnLspNode* formatUnits(ZnLspArgument& args, ZnLspErrorObjectNode& err, bool angl
     if (!unitArg(args, 1, angle ? 0 : 1, angle ? 4 : 5, angle ? "angtos 模式: " : "rtos 模式: ", mode, err) ||
         !unitArg(args, 2, 0, -1, angle ? "angtos 过程: " : "rtos 过程: ", prec, err))
         return nullptr;
+    if (!std::isfinite(value)) return znNil();
     wchar_t buf[kHostBuffer] = {};
     const int status = angle ? jddbAngToS(value, mode, prec, buf, kHostBuffer)
                              : jddbRToS(value, mode, prec, buf, kHostBuffer);
-    if (status != JdNormal) return znStr(std::string("0"));
+    if (status != JdNormal) return znNil();
     buf[kHostBuffer - 1] = L'\0';
     return znStr(JdString(buf));
 }
@@ -489,7 +498,7 @@ ZnLspNode* parseUnits(ZnLspArgument& args, ZnLspErrorObjectNode& err, bool angle
         return nullptr;
     double v = 0.0;
     const int status = angle ? jddbAngToF(text.c_str(), mode, &v) : jddbDisToF(text.c_str(), mode, &v);
-    return status == JdNormal ? znReal(v) : znNil();
+    return status == JdNormal && std::isfinite(v) ? znReal(v) : znNil();
 }
 
 ZnLspNode* fnDistof(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) { return parseUnits(args, err, false); }
@@ -508,7 +517,9 @@ ZnLspNode* fnCvunit(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     if (!znArgWString(args, 1, from, err) || !znArgWString(args, 2, to, err)) return nullptr;
     double out[3];
     for (int k = 0; k < (dim ? dim : 1); ++k)
-        if (jdutCvUnit(coords[k], from.c_str(), to.c_str(), &out[k]) != JdNormal) return znNil();
+        if (!std::isfinite(coords[k]) || jdutCvUnit(coords[k], from.c_str(), to.c_str(), &out[k]) != JdNormal ||
+            !std::isfinite(out[k]))
+            return znNil();
     if (dim == 0) return znReal(out[0]);
     return dim == 2 ? ZnLspNode::createListNodePnt2D(out) : ZnLspNode::create3DPointNode(out);
 }

@@ -1,10 +1,14 @@
 // The processing of a pending error at the end of an evaluation: exits and
-// passed values, the *error* handler, and the "; 错误: " line.
+// passed values, the *error* handler, and the "; 错误: " line with, for a
+// form read from a source file, the line naming its file and line.
+#include <string>
+
 #include "jdads.h"
 #include "znlspenv.h"
 #include "znlsperror.h"
 #include "znlspfunction.h"
 #include "znlsplist.h"
+#include "znlspparser.h"
 #include "znlspstackguard.h"
 
 ZnLspNode* ZnLspErrorObjectNode::procError(ZnLspEnv& env) {
@@ -67,22 +71,36 @@ ZnLspNode* ZnLspErrorObjectNode::procError(ZnLspEnv& env) {
     }
     env.setNodeInError(outerFlag);
     ZnLspNode::FreeNodeItem(r);
-    if (!r && inner.state() == ERROR && inner.peekValue() && !inner.peekValue()->IsLspFalse())
-        jdutPrintf(L"; 错误: %s\n", inner.peekValue()->valueToAcadString(false).kwszPtr());
+    if (!r && inner.state() == ERROR && inner.peekValue() && !inner.peekValue()->IsLspFalse()) {
+        const JdString line = JdString(L"; 错误: ") + inner.peekValue()->valueToAcadString(false) + JdString(L"\n");
+        jdutPrintText(line.c_str(), line.length());
+    }
     m_errInList = false;
     setValue(nullptr);   // state stays "error": every enclosing evaluation unwinds
     return nullptr;
 }
 
+JdString ZnLspErrorObjectNode::whereText() const {
+    if (m_whereFile == 0) return JdString();
+    const JdString file = znSourceFileName(m_whereFile);
+    if (file.isEmpty()) return JdString();
+    return znCatalogueText(MSG_ERROR_WHERE, {file, JdString::fromUtf8(std::to_string(m_whereLine).c_str())});
+}
+
 // The error line starts with a line break, as every result line does: the
 // program may have left its output in the middle of a line.
 void ZnLspErrorObjectNode::Show(ZnLspEnv* env) {
+    JdString message;
     if (env) {
         ZnLspNodeRef shown(procError(*env));
-        if (shown && !shown->IsNil() && !shown->IsNoneNode())
-            jdutPrintf(L"\n; 错误: %s\n", shown->valueToAcadString(false).kwszPtr());
-        return;
+        if (!shown || shown->IsNil() || shown->IsNoneNode()) return;
+        message = shown->valueToAcadString(false);
+    } else {
+        if (m_state != ERROR || !m_value || m_value->IsNil()) return;
+        message = m_value->valueToAcadString(false);
     }
-    if (m_state == ERROR && m_value && !m_value->IsNil())
-        jdutPrintf(L"\n; 错误: %s\n", m_value->valueToAcadString(false).kwszPtr());
+    JdString text = JdString(L"\n; 错误: ") + message + JdString(L"\n");
+    const JdString where = whereText();
+    if (!where.isEmpty()) text += where + JdString(L"\n");
+    jdutPrintText(text.c_str(), text.length());
 }

@@ -31,9 +31,13 @@ int ZnLspRxApplication::requestDefine() const { return jdExtAppDispatch(m_appId,
 
 ZnLspRxAppPtr ZnLspAppEnv::RegArxApplication(const JdExtApp* record) {
     if (!record || !record->name || !*record->name) return nullptr;
-    for (const ZnLspRxAppPtr& app : m_rxApps) {
+    for (ZnLspRxAppPtr& app : m_rxApps) {
         if (app->key() == record) {
-            app->refresh(record);
+            // The same record from another load of its module (a module
+            // unloaded without removing itself, then loaded again) starts a
+            // new registration: values of the old load must not reach it.
+            if (app->appId() != record->appId) app = std::make_shared<ZnLspRxApplication>(record);
+            else app->refresh(record);
             return app;
         }
         if (app->name().compareNoCase(record->name) == 0) return nullptr;

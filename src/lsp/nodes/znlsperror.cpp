@@ -4,6 +4,7 @@
 #include "znlsperror.h"
 
 #include <cstring>
+#include <string>
 
 #include "jdads.h"
 #include "znlsplist.h"
@@ -67,6 +68,19 @@ JdString znErrorMessage(int code, const JdString& detail) {
     return fillTemplate(tpl, detail);
 }
 
+JdString znCatalogueText(int code, std::initializer_list<JdString> fields) {
+    const char* tpl = znErrorTemplate(code);
+    if (!tpl) return JdString();
+    JdString out;
+    auto field = fields.begin();
+    for (const char* p; (p = std::strstr(tpl, "%s")) != nullptr; tpl = p + 2) {
+        out += JdString::fromUtf8(tpl, size_t(p - tpl));
+        if (field != fields.end()) out += *field++;
+    }
+    out += JdString::fromUtf8(tpl);
+    return out;
+}
+
 ZnLspErrorObjectNode::~ZnLspErrorObjectNode() {
     if (m_value) m_value->Release();
 }
@@ -76,6 +90,15 @@ void ZnLspErrorObjectNode::SetOk() {
     m_state = OK;
     m_code = 0;
     m_exitOrQuit = false;
+    m_whereFile = 0;
+    m_whereLine = 0;
+}
+
+void ZnLspErrorObjectNode::noteFormPosition(const ZnLspNode* form) {
+    const ZnLspSrcPos pos = form->getPos(0);
+    if (pos.extra <= 0 || pos.line < 1) return;
+    m_whereFile = pos.extra;
+    m_whereLine = pos.line;
 }
 
 void ZnLspErrorObjectNode::SetError(int code) {
@@ -152,6 +175,8 @@ ZnLspErrorObjectNode& ZnLspErrorObjectNode::operator=(const ZnLspErrorObjectNode
     m_code = other.m_code;
     setValue(other.m_value ? other.m_value->AddRef() : nullptr);
     copyErrStatus(other);
+    m_whereFile = other.m_whereFile;
+    m_whereLine = other.m_whereLine;
     return *this;
 }
 

@@ -34,6 +34,9 @@ enum : int {
 // The message of a code with its detail; a code without a message gives the
 // empty text.
 JdString znErrorMessage(int code, const JdString& detail);
+// A catalogue text whose "%s" places are filled in order with `fields`
+// (places beyond the fields stay empty).
+JdString znCatalogueText(int code, std::initializer_list<JdString> fields);
 // The raw template of a code (null when the code has none).
 const char* znErrorTemplate(int code);
 // The detail template of a type-error kind (null outside 0..18).
@@ -84,9 +87,26 @@ public:
     JdString messageText() const;
     static JdString getErrorString(int code, const JdString& detail) { return znErrorMessage(code, detail); }
 
-    // Processes a pending error for display, and prints "; 错误: <message>"
-    // for a pending error: both need an environment (the *error* handler),
-    // so the kernel's error processing defines them.
+    // Where the error arose: the first failing form (innermost, as the
+    // error unwinds) that was read from a source file is kept until SetOk.
+    void noteFailedForm(const ZnLspNode* form) {
+        if (m_whereFile == 0 && m_state == ERROR) noteFormPosition(form);
+    }
+    // Notes a place in a source file directly (a reader's fault), unless a
+    // place is noted already.
+    void noteWhere(int sourceFile, int line) {
+        if (m_whereFile == 0 && sourceFile > 0 && line > 0) {
+            m_whereFile = sourceFile;
+            m_whereLine = line;
+        }
+    }
+
+    // The line naming that form's file and line, or the empty text; the
+    // processing of a pending error for display; the "; 错误: <message>"
+    // line of a pending error. They need the reader's file names and an
+    // environment (the *error* handler), so the kernel's error processing
+    // defines them.
+    JdString whereText() const;
     ZnLspNode* procError(ZnLspEnv& env);
     void Show(ZnLspEnv* env);
 
@@ -97,6 +117,7 @@ public:
 
 private:
     void setValue(ZnLspNode* v) { ZnLspNode* old = m_value; m_value = v; if (old) old->Release(); }
+    void noteFormPosition(const ZnLspNode* form);
 
     int m_state = OK;
     int m_code = 0;
@@ -104,4 +125,6 @@ private:
     bool m_exitOrQuit = false;
     bool m_nodeInError = false;
     bool m_errInList = false;
+    int m_whereFile = 0;   // source file number (0: not noted)
+    int m_whereLine = 0;
 };
