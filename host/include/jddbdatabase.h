@@ -211,6 +211,14 @@ public:
     // JdError when invalid or already registered.
     int registerApp(const std::wstring& name);
 
+    // O(1) iteration: the record at `index` of a table (null past the end),
+    // a record's index, and the live dictionary entry at or after `index`
+    // (which moves past it; null at the end).
+    JdDbObjectId tableRecordAt(const std::wstring& table, size_t index) const;
+    size_t tableRecordIndex(JdDbObjectId record) const;
+    JdDbObjectId dictionaryEntryAt(JdDbObjectId dict, size_t& index) const;
+    // Position of a key among the entries (past the end when absent).
+    size_t dictionaryEntryIndex(JdDbObjectId dict, const std::wstring& key) const;
     // Iteration positions of TBLNEXT and DICTNEXT (kept per table and per
     // dictionary; TBLSEARCH/DICTSEARCH with set-next move them).
     size_t& tableCursor(const std::wstring& table);

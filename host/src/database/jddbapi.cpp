@@ -272,11 +272,7 @@ resbuf* jddbTblSearch(const wchar_t* table, const wchar_t* name, int setnext) {
     if (!JdDbDatabase::isTableName(table)) { setErrno(19); return nullptr; }
     const JdDbObjectId id = db->tableRecord(table, name);
     if (id.isNull()) return nullptr;
-    if (setnext) {
-        const auto recs = db->tableRecords(table);
-        for (size_t i = 0; i < recs.size(); ++i)
-            if (recs[i] == id) db->tableCursor(table) = i + 1;
-    }
+    if (setnext) db->tableCursor(table) = db->tableRecordIndex(id) + 1;
     return objectChain(db, id, nullptr);
 }
 
@@ -286,9 +282,11 @@ resbuf* jddbTblNext(const wchar_t* table, int rewind) {
     if (!JdDbDatabase::isTableName(table)) { setErrno(19); return nullptr; }
     size_t& cursor = db->tableCursor(table);
     if (rewind) cursor = 0;
-    const auto recs = db->tableRecords(table);
-    if (cursor >= recs.size()) return nullptr;
-    return objectChain(db, recs[cursor++], nullptr);
+    for (JdDbObjectId id = db->tableRecordAt(table, cursor); !id.isNull(); id = db->tableRecordAt(table, cursor)) {
+        ++cursor;
+        if (resbuf* rb = objectChain(db, id, nullptr)) return rb;
+    }
+    return nullptr;
 }
 
 int jddbTblObjName(const wchar_t* table, const wchar_t* name, jds_name result) {
@@ -321,11 +319,7 @@ resbuf* jddbDictSearch(const jds_name dict, const wchar_t* key, int setnext) {
     if (!db || !key) return nullptr;
     const JdDbObjectId e = db->dictionaryEntry(id, key);
     if (e.isNull()) return nullptr;
-    if (setnext) {
-        const auto entries = db->dictionaryEntries(id);
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].second == e) db->dictionaryCursor(id) = i + 1;
-    }
+    if (setnext) db->dictionaryCursor(id) = db->dictionaryEntryIndex(id, key) + 1;
     return objectChain(db, e, nullptr);
 }
 
@@ -335,11 +329,8 @@ resbuf* jddbDictNext(const jds_name dict, int rewind) {
     if (!db) return nullptr;
     size_t& cursor = db->dictionaryCursor(id);
     if (rewind) cursor = 0;
-    const auto entries = db->dictionaryEntries(id);
-    while (cursor < entries.size()) {
-        resbuf* rb = objectChain(db, entries[cursor++].second, nullptr);
-        if (rb) return rb;
-    }
+    for (JdDbObjectId e = db->dictionaryEntryAt(id, cursor); !e.isNull(); e = db->dictionaryEntryAt(id, cursor))
+        if (resbuf* rb = objectChain(db, e, nullptr)) return rb;
     return nullptr;
 }
 

@@ -209,6 +209,7 @@ struct JdDbDatabaseImpl {
         const std::wstring name = o->text(2);
         const uint32_t slot = adopt(std::move(o));
         attach(slot, tables[table].slot);
+        obj(slot)->position = tables[table].records.size();
         tables[table].records.push_back(slot);
         tables[table].byName[foldKey(name)] = slot;
         return slot;
@@ -604,6 +605,7 @@ struct JdDbDatabaseImpl {
             if (!jddbSNValidName(name) || hasRecord(table, name)) return JdRejected;
             const uint32_t slot = adopt(std::move(o));
             attach(slot, tables[table].slot);
+            obj(slot)->position = tables[table].records.size();
             tables[table].records.push_back(slot);
             tables[table].byName[foldKey(name)] = slot;
             notify(0, slot);
@@ -954,6 +956,37 @@ int JdDbDatabase::registerApp(const std::wstring& name) {
     return JdNormal;
 }
 
+JdDbObjectId JdDbDatabase::tableRecordAt(const std::wstring& table, size_t index) const {
+    const int t = tableIndex(table);
+    if (t < 0 || index >= m_impl->tables[t].records.size()) return {};
+    return m_impl->idOf(m_impl->tables[t].records[index]);
+}
+
+size_t JdDbDatabase::tableRecordIndex(JdDbObjectId record) const {
+    const GenObject* o = record.db == this ? m_impl->obj(record.slot) : nullptr;
+    return o ? o->position : static_cast<size_t>(-1);
+}
+
+JdDbObjectId JdDbDatabase::dictionaryEntryAt(JdDbObjectId dict, size_t& index) const {
+    const GenObject* d = dictOf(this, dict);
+    if (!d) return {};
+    for (; index < d->entries.size(); ++index) {
+        if (!d->entries[index].alive) continue;
+        const uint32_t s = m_impl->slotOfHandle(d->entries[index].handle);
+        if (s == kNone) continue;
+        ++index;
+        return m_impl->idOf(s);
+    }
+    return {};
+}
+
+size_t JdDbDatabase::dictionaryEntryIndex(JdDbObjectId dict, const std::wstring& key) const {
+    const GenObject* d = dictOf(this, dict);
+    if (!d) return static_cast<size_t>(-1);
+    const auto it = d->entryIndex.find(foldKey(key));
+    return it == d->entryIndex.end() ? static_cast<size_t>(-1) : it->second;
+}
+
 size_t& JdDbDatabase::tableCursor(const std::wstring& table) {
     static size_t none = 0;
     const int t = tableIndex(table);
@@ -1039,6 +1072,7 @@ int JdDbDatabase::endLoad(uint64_t seed) {
         if (t < 0 || o->dxfName() == L"BLOCK" || !o->isModelled()) continue;
         const std::wstring name = o->text(2);
         if (name.empty() || m.tables[t].byName.count(foldKey(name))) continue;
+        o->position = m.tables[t].records.size();
         m.tables[t].records.push_back(order[i]);
         m.tables[t].byName[foldKey(name)] = order[i];
         if (m.tables[t].slot != kNone) JdDbObjectAccess::setOwner(*o, m.idOf(m.tables[t].slot));
@@ -1064,6 +1098,7 @@ int JdDbDatabase::endLoad(uint64_t seed) {
                 auto r = m.create(L"BLOCK_RECORD");
                 r->setField(JdDbTag::str(2, name));
                 rec = m.adopt(std::move(r));
+                m.obj(rec)->position = m.tables[8].records.size();
                 m.tables[8].records.push_back(rec);
                 m.tables[8].byName[foldKey(name)] = rec;
                 if (m.tables[8].slot != kNone) JdDbObjectAccess::setOwner(*m.obj(rec), m.idOf(m.tables[8].slot));
