@@ -402,3 +402,67 @@ TEST_F(HostDatabase, ADrawingLoadsFromItsOwnGroupLists) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostDatabase, ModifyReplacesRunsMergesExtendedDataAndMovesBetweenSpaces) {
+    ASSERT_EQ(jddbRegApp(L"A1"), JdNormal);
+    ASSERT_EQ(jddbRegApp(L"A2"), JdNormal);
+    jds_name e{0, 0};
+    ASSERT_EQ(make({S(0, L"LWPOLYLINE"), P(10, 0, 0), P(10, 1, 0), P(10, 2, 0), X(), S(1001, L"A1"),
+                    S(1000, L"one"), S(1001, L"A2"), S(1000, L"two")}, e), JdNormal);
+    const JdDbObjectId id = JdDbDatabase::idOfName(e);
+    // Vertices given at all replace the old run; A1 is replaced, A2 kept.
+    ASSERT_EQ(db->modifyObject(id, {P(10, 5, 5), P(10, 6, 6), X(), S(1001, L"A1"), S(1000, L"uno")}), JdNormal);
+    const JdDbTags got = db->object(id)->getTags();
+    int vertices = 0;
+    for (const auto& t : got) vertices += t.code == 10;
+    EXPECT_EQ(vertices, 2);
+    EXPECT_EQ(find(got, 90)->integer, 2);
+    ASSERT_EQ(db->object(id)->xdata().size(), 2u);
+    EXPECT_EQ(db->object(id)->xdata()[0].items[0].text, L"uno");
+    EXPECT_EQ(db->object(id)->xdata()[1].items[0].text, L"two");
+    // An application given with no data loses its data.
+    ASSERT_EQ(db->modifyObject(id, {X(), S(1001, L"A2")}), JdNormal);
+    EXPECT_EQ(db->object(id)->xdata().size(), 1u);
+
+    EXPECT_EQ(db->object(id)->ownerId(), db->modelSpace());
+    ASSERT_EQ(db->modifyObject(id, {I(67, 1)}), JdNormal);
+    EXPECT_EQ(db->object(id)->ownerId(), db->paperSpace());
+    EXPECT_TRUE(db->blockEntities(db->modelSpace()).empty());
+    EXPECT_EQ(db->firstEntity(), id);
+}
+
+TEST_F(HostDatabase, ReferencesAndPolylinesTakeTheirPartsExtents) {
+    EXPECT_EQ(make({S(0, L"BLOCK"), S(2, L"Box"), P(10, 1, 1)}), JdNormal);
+    EXPECT_EQ(make({S(0, L"LINE"), P(10, 1, 1), P(11, 3, 2)}), JdNormal);
+    EXPECT_EQ(make({S(0, L"ENDBLK")}), JdKeyword);
+    jds_name ins{0, 0};
+    ASSERT_EQ(make({S(0, L"INSERT"), S(2, L"Box"), P(10, 10, 10), R(41, 2), R(42, 2), R(43, 1), R(50, 90)}, ins),
+              JdNormal);
+    JdDbExtents ext;
+    ASSERT_TRUE(db->object(JdDbDatabase::idOfName(ins))->getExtents(ext));
+    // (0,0)-(2,1) from the base point, scaled by 2, turned a quarter.
+    EXPECT_NEAR(ext.min.x, 8, 1e-9); EXPECT_NEAR(ext.max.x, 10, 1e-9);
+    EXPECT_NEAR(ext.min.y, 10, 1e-9); EXPECT_NEAR(ext.max.y, 14, 1e-9);
+
+    EXPECT_EQ(make({S(0, L"POLYLINE")}), JdNormal);
+    EXPECT_EQ(make({S(0, L"VERTEX"), P(10, -1, 0)}), JdNormal);
+    EXPECT_EQ(make({S(0, L"VERTEX"), P(10, 4, 3)}), JdNormal);
+    EXPECT_EQ(make({S(0, L"SEQEND")}), JdNormal);
+    JdDbExtents pe;
+    ASSERT_TRUE(db->object(db->lastEntity())->getExtents(pe));
+    EXPECT_EQ(pe.min.x, -1); EXPECT_EQ(pe.max.y, 3);
+}
+
+TEST_F(HostDatabase, TableRecordsAreMadeAndRenamedByTheirData) {
+    jds_name lay{0, 0};
+    ASSERT_EQ(make({S(0, L"LAYER"), S(2, L"Doors"), I(70, 0), I(62, 3), S(6, L"Continuous")}, lay), JdNormal);
+    EXPECT_EQ(make({S(0, L"LAYER"), S(2, L"DOORS")}), JdRejected);         // names ignore case
+    EXPECT_EQ(db->modifyObject(JdDbDatabase::idOfName(lay), {S(2, L"Gates")}), JdNormal);
+    EXPECT_TRUE(db->tableRecord(L"LAYER", L"Doors").isNull());
+    EXPECT_FALSE(db->tableRecord(L"LAYER", L"gates").isNull());
+    EXPECT_EQ(db->modifyObject(db->tableRecord(L"LAYER", L"0"), {S(2, L"Zero")}), JdRejected);
+}
+
+}  // namespace

@@ -690,14 +690,32 @@ struct JdDbDatabaseImpl {
             tables[table].byName.erase(foldKey(oldName));
             tables[table].byName[foldKey(newName)] = slot;
         }
+        moveSpace(slot, tags);
         notify(1, slot);
         return JdNormal;
+    }
+
+    // A main entity whose new data names the other space (67) moves there,
+    // to the end of that space's order; its sub-entities follow.
+    void moveSpace(uint32_t slot, const JdDbTags& tags) {
+        GenObject* o = obj(slot);
+        if (!o->isEntity() || o->parent != kNone || o->ownerId().isNull()) return;
+        const auto given = std::find_if(tags.begin(), tags.end(), [](const JdDbTag& t) { return t.code == 67; });
+        if (given == tags.end()) return;
+        const uint32_t from = o->ownerId().slot;
+        const uint32_t to = given->integer == 1 ? paperSpace : modelSpace;
+        if (from == to || (from != modelSpace && from != paperSpace)) return;
+        obj(from)->live.set(o->position, false);
+        attach(slot, to);
+        for (uint32_t s : o->subs) JdDbObjectAccess::setOwner(*obj(s), idOf(to));
+        if (o->isErased()) obj(to)->live.set(o->position, false);
     }
 
     int erase(uint32_t slot, bool on) {
         GenObject* o = obj(slot);
         if (!o || !o->isEntity() || o->parent != kNone) return JdRejected;
         if (o->dxfName() == L"BLOCK" || o->dxfName() == L"ENDBLK") return JdRejected;
+        if (o->ownerId().isNull()) return JdRejected;   // left over from a drawing replaced by loading
         if (o->isErased() == on) return JdNormal;
         if (!on) ensureLayer(*o);
         JdDbObjectAccess::setErased(*o, on);
@@ -726,8 +744,6 @@ struct JdDbDatabaseImpl {
             const GenObject* p = obj(o->parent);
             if (o->position + 1 < p->subs.size()) return p->subs[o->position + 1];
             o = p;
-            slot = o->parent;
-            slot = p->id().slot;
         } else if (!o->subs.empty() && !o->isErased()) {
             return o->subs.front();
         }

@@ -264,6 +264,67 @@ bool extViewport(const GenObject& o, JdDbExtents& e) {
 }
 bool extVertex(const GenObject& o, JdDbExtents& e) { addWcs(e, o, 10); return e.valid; }
 
+// Extents of the live sub-entities (vertices, attributes) of a parent.
+void addSubs(const GenObject& o, JdDbExtents& e) {
+    JdDbDatabase* db = o.id().db;
+    if (!db) return;
+    for (uint32_t s : o.subs) {
+        const JdDbObject* sub = db->object({db, s});
+        JdDbExtents se;
+        if (sub && sub->getExtents(se)) e.add(se);
+    }
+}
+
+bool extPolyline(const GenObject& o, JdDbExtents& e) {
+    JdDbExtents v;
+    addSubs(o, v);
+    if (!v.valid) return false;
+    // 2D polyline vertices lie in the polyline's OCS.
+    const bool flat = !(o.integer(70) & (8 | 16 | 64));
+    if (!flat) { e.add(v); return e.valid; }
+    const JdGePoint3d n = normalOf(o);
+    const double z = o.point(10).z;
+    for (double x : {v.min.x, v.max.x})
+        for (double y : {v.min.y, v.max.y}) e.add(ocsToWcs({x, y, z}, n));
+    return e.valid;
+}
+
+// A block reference: the block's extents moved by its base point, scaled,
+// rotated and placed in the reference's OCS (corners of the block's box, a
+// safe bound), plus its attributes. Nesting deeper than 32 levels (a block
+// that holds a reference to itself) stops there.
+bool extInsert(const GenObject& o, JdDbExtents& e) {
+    static thread_local int depth = 0;
+    JdDbDatabase* db = o.id().db;
+    if (!db || depth > 32) return false;
+    const JdDbObjectId rec = db->tableRecord(L"BLOCK_RECORD", o.text(2));
+    if (rec.isNull()) return false;
+    JdDbExtents inner;
+    ++depth;
+    for (const JdDbObjectId& id : db->blockEntities(rec)) {
+        JdDbExtents one;
+        if (db->object(id)->getExtents(one)) inner.add(one);
+    }
+    --depth;
+    JdGePoint3d base{};
+    if (const auto* r = static_cast<const GenObject*>(db->object(rec)); r && r->blockBegin != UINT32_MAX)
+        base = static_cast<const GenObject*>(db->object({db, r->blockBegin}))->point(10);
+    if (inner.valid) {
+        const double sx = o.real(41, 1.0), sy = o.real(42, 1.0), sz = o.real(43, 1.0);
+        const double a = o.real(50) * M_PI / 180, c = std::cos(a), s = std::sin(a);
+        const JdGePoint3d ins = o.point(10), n = normalOf(o);
+        for (double x : {inner.min.x, inner.max.x})
+            for (double y : {inner.min.y, inner.max.y})
+                for (double z : {inner.min.z, inner.max.z}) {
+                    const double px = (x - base.x) * sx, py = (y - base.y) * sy, pz = (z - base.z) * sz;
+                    e.add(ocsToWcs({ins.x + px * c - py * s, ins.y + px * s + py * c, ins.z + pz}, n));
+                }
+        e.unbounded = inner.unbounded;
+    }
+    addSubs(o, e);
+    return e.valid;
+}
+
 // --- value checks ----------------------------------------------------------------
 
 bool positive(const GenObject& o, int code) { return o.real(code, 1.0) > 0.0; }
@@ -335,11 +396,11 @@ std::map<std::wstring, Schema> buildSchemas() {
                                      Run({3}), Req(1), FT(7, L"Standard"), F(210), F(11), F(42), F(43), F(50),
                                      F(73), F(44), F(90), F(63), F(45), F(441)}, extMText, checkText));
     list.push_back(entity(L"INSERT", {M(L"AcDbBlockReference"), F(66), Req(2), Req(10), F(41), F(42), F(43), F(50),
-                                      F(70), F(71), F(44), F(45), F(210)}, nullptr, checkInsert));
+                                      F(70), F(71), F(44), F(45), F(210)}, extInsert, checkInsert));
     list.push_back(entity(L"LWPOLYLINE", {M(L"AcDbPolyline"), Count(90, 10), FI(70, 0), F(43), F(38), F(39),
                                           Run({10, 40, 41, 42, 91}, kRequired), F(210)}, extLwPolyline));
     list.push_back(entity(L"POLYLINE", {Special(kPolylineMarker), FI(66, 1), FP(10, 0, 0, 0), F(39), FI(70, 0), F(40),
-                                        F(41), F(71), F(72), F(73), F(74), F(75), F(210)}, nullptr));
+                                        F(41), F(71), F(72), F(73), F(74), F(75), F(210)}, extPolyline));
     list.push_back(entity(L"VERTEX", {M(L"AcDbVertex"), Special(kVertexMarker), Req(10), F(40), F(41), F(42), FI(70, 0),
                                       F(50), F(71), F(72), F(73), F(74), F(91)}, extVertex));
     list.push_back(entity(L"SEQEND", {}, nullptr));
