@@ -234,8 +234,8 @@ public:
     void beginLoad();
     int loadObject(const JdDbTags& tags);
     int endLoad(uint64_t seed = 0);
-    // Every object in file order, for writing: tables, blocks, entities,
-    // objects (see the writer).
+    // Every object in the order made (erased ones too: a writer skips them
+    // and groups the rest by kind: tables, blocks, entities, objects).
     std::vector<JdDbObjectId> allObjects() const;
 
     JdDbDatabaseImpl* impl() const { return m_impl.get(); }

@@ -151,6 +151,8 @@ TEST_F(HostDatabase, RefusedDataMakesNothing) {
         {S(0, L"ENDBLK")},                                             // no block open
         {S(0, L"LINE"), P(10, NAN, 0), P(11, 1, 1)},                   // not a number
         {S(8, L"0"), P(10, 0, 0)},                                     // no type
+        {S(0, L"POINT"), P(10, 0, 0), I(62, 300)},                     // colour out of range
+        {S(0, L"POINT"), P(10, 0, 0), S(8, L"a*b")},                   // invalid layer name
     };
     const uint64_t seed = db->handseed();
     for (const auto& r : refused) {
@@ -300,6 +302,9 @@ TEST_F(HostDatabase, ExtendedDataByRegisteredApplication) {
     JdDbTags big{S(0, L"POINT"), P(10, 0, 0), X(), S(1001, L"MYAPP")};
     for (int k = 0; k < 70; ++k) big.push_back(S(1000, std::wstring(250, L'x').c_str()));
     EXPECT_EQ(make(big), JdRejected);
+    // So are unbalanced braces.
+    EXPECT_EQ(make({S(0, L"POINT"), P(10, 0, 0), X(), S(1001, L"MYAPP"), S(1002, L"{")}), JdRejected);
+    EXPECT_EQ(make({S(0, L"POINT"), P(10, 0, 0), X(), S(1001, L"MYAPP"), S(1002, L"}")}), JdRejected);
 }
 
 TEST_F(HostDatabase, TablesAndErrno) {

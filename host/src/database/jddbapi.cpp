@@ -41,6 +41,9 @@ bool chainToTags(const resbuf* rb, JdDbTags& out) {
             out.push_back(t);
             continue;
         }
+        // Only group codes belong in data; a result type (5000 and up) or an
+        // unknown negative code makes the chain unusable.
+        if (code < -5 || code > 1071) return false;
         t.slot = tagSlot(code);
         switch (t.slot) {
         case JdRbSlot::String:
@@ -62,6 +65,7 @@ bool chainToTags(const resbuf* rb, JdDbTags& out) {
             break;
         }
         case JdRbSlot::Binary:
+            if (rb->resval.rbinary.clen < 0 || (rb->resval.rbinary.clen > 0 && !rb->resval.rbinary.buf)) return false;
             for (short i = 0; i < rb->resval.rbinary.clen; ++i) {
                 const auto b = static_cast<unsigned char>(rb->resval.rbinary.buf[i]);
                 t.text.push_back(kHex[b >> 4]);

@@ -342,10 +342,13 @@ struct JdDbDatabaseImpl {
     // when missing, at commit).
     bool referencesValid(const GenObject& o) const {
         if (!o.isEntity()) return true;
+        // Common properties within their ranges.
+        if (const JdDbTag* c = o.field(62); c && (c->integer < 0 || c->integer > 257)) return false;
+        if (const JdDbTag* w = o.field(370); w && (w->integer < -3 || w->integer > 211)) return false;
+        if (const JdDbTag* s = o.field(48); s && !(s->real > 0)) return false;
+        if (const JdDbTag* v = o.field(60); v && v->integer != 0 && v->integer != 1) return false;
         if (const JdDbTag* lt = o.field(6)) {
-            const std::wstring n = foldKey(lt->text);
             if (!hasRecord(1, lt->text)) return false;
-            (void)n;
         }
         if (const JdDbTag* l = o.field(8)) {
             if (l->text.empty() || jddbSNValidName(l->text) == false) return false;
@@ -369,9 +372,20 @@ struct JdDbDatabaseImpl {
         return true;
     }
 
+    // Every application registered, braces (1002) balanced within each, and
+    // the whole within the size limit.
     bool xdataValid(const std::vector<JdDbObject::XData>& x) const {
-        for (const auto& app : x)
+        for (const auto& app : x) {
             if (!appRegistered(app.app)) return false;
+            int depth = 0;
+            for (const auto& t : app.items) {
+                if (t.code != 1002) continue;
+                if (t.text == L"{") ++depth;
+                else if (t.text == L"}" && depth > 0) --depth;
+                else return false;
+            }
+            if (depth != 0) return false;
+        }
         return jddbXDataSizeOf(x) <= kXDataLimit;
     }
 

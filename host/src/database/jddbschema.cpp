@@ -606,7 +606,7 @@ bool GenObject::parse(const JdDbTags& tags, ApplyMode mode, Body& body, Header& 
     for (size_t i = 0; i < tags.size(); ++i) {
         const JdDbTag& t = tags[i];
         if (!tagFinite(t)) return false;
-        if (t.code == -1) continue;
+        if (t.code == -1 || t.code == -2 || t.code == -4 || t.code == -5) continue;
         if (t.code == 0) { header.type = t.text; continue; }
         if (t.code == -3) {
             header.xdataGiven = true;
