@@ -78,7 +78,7 @@ public:
     JdDbObject& operator=(const JdDbObject&) = delete;
 
     // The type's name as the drawing file spells it ("LINE", "LAYER", ...).
-    const std::wstring& dxfName() const { return m_dxfName; }
+    const std::wstring& dxfName() const { return *m_dxfName; }
     JdDbObjectId id() const { return m_id; }
     JdDbObjectId ownerId() const { return m_owner; }
     uint64_t handle() const { return m_handle; }
@@ -106,11 +106,12 @@ public:
     const std::vector<uint64_t>& persistentReactors() const { return m_reactors; }
 
 protected:
-    explicit JdDbObject(std::wstring dxfName) : m_dxfName(std::move(dxfName)) {}
+    // Type names are kept once per process (objects share them).
+    explicit JdDbObject(const std::wstring& dxfName);
 
     friend class JdDbDatabase;
     friend struct JdDbObjectAccess;
-    std::wstring m_dxfName;
+    const std::wstring* m_dxfName;
     JdDbObjectId m_id;
     JdDbObjectId m_owner;
     uint64_t m_handle = 0;

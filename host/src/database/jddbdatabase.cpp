@@ -12,6 +12,7 @@
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 using namespace jddb;
 
@@ -82,6 +83,13 @@ void JdDbExtents::add(double x, double y, double z) {
 void JdDbExtents::add(const JdDbExtents& o) {
     if (o.valid) { add(o.min); add(o.max); }
     unbounded = unbounded || o.unbounded;
+}
+
+JdDbObject::JdDbObject(const std::wstring& dxfName) {
+    static std::mutex mutex;
+    static auto* names = new std::unordered_set<std::wstring>;   // never destroyed
+    std::lock_guard<std::mutex> lock(mutex);
+    m_dxfName = &*names->insert(dxfName).first;
 }
 
 JdDbObject::~JdDbObject() = default;
@@ -181,11 +189,11 @@ struct JdDbDatabaseImpl {
         JdDbObjectAccess::setOwner(*o, idOf(owner));
         GenObject* b = obj(owner);
         if (!b || b->dxfName() != L"BLOCK_RECORD" || !o->isEntity() || o->parent != kNone) return;
-        if (o->dxfName() == L"BLOCK") { b->blockBegin = slot; return; }
-        if (o->dxfName() == L"ENDBLK") { b->blockEnd = slot; return; }
-        o->position = b->order.size();
-        b->order.push_back(slot);
-        if (!o->isErased()) b->live.set(o->position, true);
+        if (o->dxfName() == L"BLOCK") { b->box().blockBegin = slot; return; }
+        if (o->dxfName() == L"ENDBLK") { b->box().blockEnd = slot; return; }
+        o->position = b->box().order.size();
+        b->box().order.push_back(slot);
+        if (!o->isErased()) b->box().live.set(o->position, true);
     }
 
     std::unique_ptr<GenObject> create(const std::wstring& type) {
@@ -235,14 +243,14 @@ struct JdDbDatabaseImpl {
     void dictSet(uint32_t dict, const std::wstring& key, uint64_t handle) {
         GenObject* d = obj(dict);
         const std::wstring k = foldKey(key);
-        const auto it = d->entryIndex.find(k);
-        if (it != d->entryIndex.end()) {
-            d->entries[it->second] = {key, handle, true};
+        const auto it = d->box().entryIndex.find(k);
+        if (it != d->box().entryIndex.end()) {
+            d->box().entries[it->second] = {key, handle, true};
             return;
         }
-        d->entryIndex[k] = d->entries.size();
-        d->entries.push_back({key, handle, true});
-        ++d->liveEntries;
+        d->box().entryIndex[k] = d->box().entries.size();
+        d->box().entries.push_back({key, handle, true});
+        ++d->box().liveEntries;
     }
 
     // A block record with its BLOCK and ENDBLK entities.
@@ -435,11 +443,11 @@ struct JdDbDatabaseImpl {
         std::vector<std::tuple<int64_t, std::wstring, uint32_t>> rows;
         const GenObject* n = obj(nod);
         if (!n) return {};
-        const auto it = n->entryIndex.find(foldKey(L"ACAD_LAYOUT"));
-        if (it == n->entryIndex.end() || !n->entries[it->second].alive) return {};
-        const GenObject* dict = obj(slotOfHandle(n->entries[it->second].handle));
+        const auto it = n->box().entryIndex.find(foldKey(L"ACAD_LAYOUT"));
+        if (it == n->box().entryIndex.end() || !n->box().entries[it->second].alive) return {};
+        const GenObject* dict = obj(slotOfHandle(n->box().entries[it->second].handle));
         if (!dict) return {};
-        for (const auto& e : dict->entries) {
+        for (const auto& e : dict->box().entries) {
             if (!e.alive) continue;
             const GenObject* lay = obj(slotOfHandle(e.handle));
             if (!lay || lay->dxfName() != L"LAYOUT") continue;
@@ -513,15 +521,15 @@ struct JdDbDatabaseImpl {
             if (rec == modelSpace || rec == paperSpace) { dropSequences(); return JdRejected; }
             // Redefinition: the old content is erased, the new appended.
             GenObject* r = obj(rec);
-            for (uint32_t s : r->order) {
+            for (uint32_t s : r->box().order) {
                 GenObject* e = obj(s);
                 if (!e->isErased()) {
                     JdDbObjectAccess::setErased(*e, true);
                     for (uint32_t ss : e->subs) JdDbObjectAccess::setErased(*obj(ss), true);
-                    r->live.set(e->position, false);
+                    r->box().live.set(e->position, false);
                 }
             }
-            if (r->blockBegin != kNone) obj(r->blockBegin)->body() = blockBegin->body();
+            if (r->box().blockBegin != kNone) obj(r->box().blockBegin)->body() = blockBegin->body();
             notify(1, rec);
         } else {
             rec = addRecord(8, {JdDbTag::str(0, L"BLOCK_RECORD"), JdDbTag::str(2, name)});
@@ -719,10 +727,10 @@ struct JdDbDatabaseImpl {
         const uint32_t from = o->ownerId().slot;
         const uint32_t to = given->integer == 1 ? paperSpace : modelSpace;
         if (from == to || (from != modelSpace && from != paperSpace)) return;
-        obj(from)->live.set(o->position, false);
+        obj(from)->box().live.set(o->position, false);
         attach(slot, to);
         for (uint32_t s : o->subs) JdDbObjectAccess::setOwner(*obj(s), idOf(to));
-        if (o->isErased()) obj(to)->live.set(o->position, false);
+        if (o->isErased()) obj(to)->box().live.set(o->position, false);
     }
 
     int erase(uint32_t slot, bool on) {
@@ -735,7 +743,7 @@ struct JdDbDatabaseImpl {
         JdDbObjectAccess::setErased(*o, on);
         for (uint32_t s : o->subs) JdDbObjectAccess::setErased(*obj(s), on);
         if (GenObject* b = obj(o->ownerId().isNull() ? kNone : o->ownerId().slot); b && b->dxfName() == L"BLOCK_RECORD")
-            b->live.set(o->position, !on);
+            b->box().live.set(o->position, !on);
         notify(2, slot, on);
         return JdNormal;
     }
@@ -745,8 +753,8 @@ struct JdDbDatabaseImpl {
     uint32_t firstLiveFrom(size_t walkIndex, size_t pos) const {
         for (size_t k = walkIndex; k < walkBlocks.size(); ++k, pos = 0) {
             const GenObject* b = obj(walkBlocks[k]);
-            const size_t p = b->live.next(pos);
-            if (p != JdDbLiveSet::npos && p < b->order.size()) return b->order[p];
+            const size_t p = b->box().live.next(pos);
+            if (p != JdDbLiveSet::npos && p < b->box().order.size()) return b->box().order[p];
         }
         return kNone;
     }
@@ -767,8 +775,8 @@ struct JdDbDatabaseImpl {
         if (w == walkBlocks.end()) {
             const GenObject* b = obj(owner);
             if (!b || b->dxfName() != L"BLOCK_RECORD") return kNone;
-            const size_t p = b->live.next(o->position + 1);
-            return p != JdDbLiveSet::npos && p < b->order.size() ? b->order[p] : kNone;
+            const size_t p = b->box().live.next(o->position + 1);
+            return p != JdDbLiveSet::npos && p < b->box().order.size() ? b->box().order[p] : kNone;
         }
         return firstLiveFrom(static_cast<size_t>(w - walkBlocks.begin()), o->position + 1);
     }
@@ -776,9 +784,9 @@ struct JdDbDatabaseImpl {
     uint32_t last() const {
         for (size_t k = walkBlocks.size(); k-- > 0;) {
             const GenObject* b = obj(walkBlocks[k]);
-            if (b->order.empty()) continue;
-            const size_t p = b->live.prev(b->order.size() - 1);
-            if (p != JdDbLiveSet::npos) return b->order[p];
+            if (b->box().order.empty()) continue;
+            const size_t p = b->box().live.prev(b->box().order.size() - 1);
+            if (p != JdDbLiveSet::npos) return b->box().order[p];
         }
         return kNone;
     }
@@ -869,8 +877,8 @@ std::vector<JdDbObjectId> JdDbDatabase::blockEntities(JdDbObjectId block) const 
     std::vector<JdDbObjectId> out;
     const GenObject* b = block.db == this ? m_impl->obj(block.slot) : nullptr;
     if (!b || b->dxfName() != L"BLOCK_RECORD") return out;
-    for (size_t p = b->live.next(0); p != JdDbLiveSet::npos && p < b->order.size(); p = b->live.next(p + 1))
-        out.push_back(m_impl->idOf(b->order[p]));
+    for (size_t p = b->box().live.next(0); p != JdDbLiveSet::npos && p < b->box().order.size(); p = b->box().live.next(p + 1))
+        out.push_back(m_impl->idOf(b->box().order[p]));
     return out;
 }
 
@@ -906,15 +914,15 @@ GenObject* dictOf(const JdDbDatabase* db, JdDbObjectId id) {
 JdDbObjectId JdDbDatabase::dictionaryEntry(JdDbObjectId dict, const std::wstring& key) const {
     const GenObject* d = dictOf(this, dict);
     if (!d) return {};
-    const auto it = d->entryIndex.find(foldKey(key));
-    if (it == d->entryIndex.end() || !d->entries[it->second].alive) return {};
-    return m_impl->idOf(m_impl->slotOfHandle(d->entries[it->second].handle));
+    const auto it = d->box().entryIndex.find(foldKey(key));
+    if (it == d->box().entryIndex.end() || !d->box().entries[it->second].alive) return {};
+    return m_impl->idOf(m_impl->slotOfHandle(d->box().entries[it->second].handle));
 }
 
 std::vector<std::pair<std::wstring, JdDbObjectId>> JdDbDatabase::dictionaryEntries(JdDbObjectId dict) const {
     std::vector<std::pair<std::wstring, JdDbObjectId>> out;
     if (const GenObject* d = dictOf(this, dict))
-        for (const auto& e : d->entries)
+        for (const auto& e : d->box().entries)
             if (e.alive) out.emplace_back(e.key, m_impl->idOf(m_impl->slotOfHandle(e.handle)));
     return out;
 }
@@ -935,23 +943,23 @@ int JdDbDatabase::dictionaryAdd(JdDbObjectId dict, const std::wstring& key, JdDb
 int JdDbDatabase::dictionaryRemove(JdDbObjectId dict, const std::wstring& key) {
     GenObject* d = dictOf(this, dict);
     if (!d) return JdRejected;
-    const auto it = d->entryIndex.find(foldKey(key));
-    if (it == d->entryIndex.end() || !d->entries[it->second].alive) return JdRejected;
-    auto& e = d->entries[it->second];
+    const auto it = d->box().entryIndex.find(foldKey(key));
+    if (it == d->box().entryIndex.end() || !d->box().entries[it->second].alive) return JdRejected;
+    auto& e = d->box().entries[it->second];
     if (JdDbObject* o = object(m_impl->idOf(m_impl->slotOfHandle(e.handle))))
         JdDbObjectAccess::setOwner(*o, {});
     e.alive = false;
-    d->entryIndex.erase(it);
-    --d->liveEntries;
+    d->box().entryIndex.erase(it);
+    --d->box().liveEntries;
     // Compact once most entries are dead (positions of DICTNEXT restart).
-    if (d->entries.size() > 16 && d->liveEntries * 2 < d->entries.size()) {
+    if (d->box().entries.size() > 16 && d->box().liveEntries * 2 < d->box().entries.size()) {
         std::vector<GenObject::Entry> kept;
-        for (auto& x : d->entries)
+        for (auto& x : d->box().entries)
             if (x.alive) kept.push_back(std::move(x));
-        d->entries = std::move(kept);
-        d->entryIndex.clear();
-        for (size_t i = 0; i < d->entries.size(); ++i) d->entryIndex[foldKey(d->entries[i].key)] = i;
-        d->cursor = 0;
+        d->box().entries = std::move(kept);
+        d->box().entryIndex.clear();
+        for (size_t i = 0; i < d->box().entries.size(); ++i) d->box().entryIndex[foldKey(d->box().entries[i].key)] = i;
+        d->box().cursor = 0;
     }
     m_impl->notify(1, dict.slot);
     return JdNormal;
@@ -960,14 +968,14 @@ int JdDbDatabase::dictionaryRemove(JdDbObjectId dict, const std::wstring& key) {
 int JdDbDatabase::dictionaryRename(JdDbObjectId dict, const std::wstring& oldKey, const std::wstring& newKey) {
     GenObject* d = dictOf(this, dict);
     if (!d || newKey.empty()) return JdRejected;
-    const auto it = d->entryIndex.find(foldKey(oldKey));
-    if (it == d->entryIndex.end() || !d->entries[it->second].alive) return JdRejected;
+    const auto it = d->box().entryIndex.find(foldKey(oldKey));
+    if (it == d->box().entryIndex.end() || !d->box().entries[it->second].alive) return JdRejected;
     const std::wstring nk = foldKey(newKey);
-    if (nk != it->first && d->entryIndex.count(nk)) return JdRejected;
+    if (nk != it->first && d->box().entryIndex.count(nk)) return JdRejected;
     const size_t idx = it->second;
-    d->entryIndex.erase(it);
-    d->entryIndex[nk] = idx;
-    d->entries[idx].key = newKey;
+    d->box().entryIndex.erase(it);
+    d->box().entryIndex[nk] = idx;
+    d->box().entries[idx].key = newKey;
     m_impl->notify(1, dict.slot);
     return JdNormal;
 }
@@ -1000,9 +1008,9 @@ size_t JdDbDatabase::tableRecordIndex(JdDbObjectId record) const {
 JdDbObjectId JdDbDatabase::dictionaryEntryAt(JdDbObjectId dict, size_t& index) const {
     const GenObject* d = dictOf(this, dict);
     if (!d) return {};
-    for (; index < d->entries.size(); ++index) {
-        if (!d->entries[index].alive) continue;
-        const uint32_t s = m_impl->slotOfHandle(d->entries[index].handle);
+    for (; index < d->box().entries.size(); ++index) {
+        if (!d->box().entries[index].alive) continue;
+        const uint32_t s = m_impl->slotOfHandle(d->box().entries[index].handle);
         if (s == kNone) continue;
         ++index;
         return m_impl->idOf(s);
@@ -1013,8 +1021,8 @@ JdDbObjectId JdDbDatabase::dictionaryEntryAt(JdDbObjectId dict, size_t& index) c
 size_t JdDbDatabase::dictionaryEntryIndex(JdDbObjectId dict, const std::wstring& key) const {
     const GenObject* d = dictOf(this, dict);
     if (!d) return static_cast<size_t>(-1);
-    const auto it = d->entryIndex.find(foldKey(key));
-    return it == d->entryIndex.end() ? static_cast<size_t>(-1) : it->second;
+    const auto it = d->box().entryIndex.find(foldKey(key));
+    return it == d->box().entryIndex.end() ? static_cast<size_t>(-1) : it->second;
 }
 
 size_t& JdDbDatabase::tableCursor(const std::wstring& table) {
@@ -1026,7 +1034,7 @@ size_t& JdDbDatabase::tableCursor(const std::wstring& table) {
 size_t& JdDbDatabase::dictionaryCursor(JdDbObjectId dict) {
     static size_t none = 0;
     GenObject* d = dictOf(this, dict);
-    return d ? d->cursor : (none = 0);
+    return d ? d->box().cursor : (none = 0);
 }
 
 std::vector<JdDbObjectId> JdDbDatabase::allObjects() const {
@@ -1045,8 +1053,7 @@ void JdDbDatabase::beginLoad() {
     for (auto& o : m.objects) {
         JdDbObjectAccess::setErased(*o, true);
         JdDbObjectAccess::setOwner(*o, {});
-        o->entries.clear();
-        o->entryIndex.clear();
+        o->dropBox();
     }
     m.byHandle.clear();
     for (auto& t : m.tables) t = JdDbDatabaseImpl::Table{};
@@ -1201,9 +1208,9 @@ int JdDbDatabase::endLoad(uint64_t seed) {
     if (m.nod == kNone) m.nod = m.addDictionary(kNone);
     auto ensureDict = [&](const wchar_t* key) {
         GenObject* n = m.obj(m.nod);
-        const auto it = n->entryIndex.find(foldKey(key));
-        if (it != n->entryIndex.end() && m.slotOfHandle(n->entries[it->second].handle) != kNone)
-            return m.slotOfHandle(n->entries[it->second].handle);
+        const auto it = n->box().entryIndex.find(foldKey(key));
+        if (it != n->box().entryIndex.end() && m.slotOfHandle(n->box().entries[it->second].handle) != kNone)
+            return m.slotOfHandle(n->box().entries[it->second].handle);
         const uint32_t d = m.addDictionary(m.nod);
         m.dictSet(m.nod, key, m.obj(d)->handle());
         return d;

@@ -11,6 +11,7 @@
 #include "jddbdatabase.h"
 #include "jddbliveset.h"
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,13 +56,41 @@ const Schema* schemaFor(const std::wstring& dxfName);
 // Whether a type without a table is an entity (by name; unknown: by tags).
 bool isKnownEntityType(const std::wstring& dxfName);
 
-// The modelled state of an object: one value per field item, one run per
-// run or tail item, and groups the table does not know, kept in order.
+// The modelled state of an object: the fields that are set and the runs
+// that are not empty, each keyed by its item in the type's table (kept
+// sparse: most fields of most objects are at their defaults), and groups
+// the table does not know, kept in order.
 struct Body {
-    std::vector<JdDbTag> fields;
-    std::vector<char> has;
-    std::vector<JdDbTags> runs;
+    std::vector<std::pair<uint16_t, JdDbTag>> fields;   // ascending item
+    std::vector<std::pair<uint16_t, JdDbTags>> runs;    // ascending item
     JdDbTags extras;
+
+    const JdDbTag* fieldAt(int item) const {
+        for (const auto& f : fields)
+            if (f.first == item) return &f.second;
+        return nullptr;
+    }
+    void setFieldAt(int item, const JdDbTag& tag) {
+        auto it = fields.begin();
+        while (it != fields.end() && it->first < item) ++it;
+        if (it != fields.end() && it->first == item) it->second = tag;
+        else fields.insert(it, {static_cast<uint16_t>(item), tag});
+    }
+    const JdDbTags* runAt(int item) const {
+        for (const auto& r : runs)
+            if (r.first == item) return &r.second;
+        return nullptr;
+    }
+    JdDbTags& runFor(int item) {
+        auto it = runs.begin();
+        while (it != runs.end() && it->first < item) ++it;
+        if (it == runs.end() || it->first != item) it = runs.insert(it, {static_cast<uint16_t>(item), {}});
+        return it->second;
+    }
+    void clearRun(int item) {
+        for (auto it = runs.begin(); it != runs.end(); ++it)
+            if (it->first == item) { runs.erase(it); return; }
+    }
 };
 
 // How a group list is being applied.
@@ -114,17 +143,29 @@ public:
     uint32_t parent = UINT32_MAX;       // VERTEX, ATTRIB, SEQEND: their parent
     std::vector<uint32_t> subs;         // POLYLINE, INSERT: their sub-entities
     size_t position = 0;                // place in the owner's order
-    // Block records: the order of their entities and its live positions.
-    std::vector<uint32_t> order;
-    JdDbLiveSet live;
-    uint32_t blockBegin = UINT32_MAX, blockEnd = UINT32_MAX;
-    // Dictionaries: entries in insertion order (dead ones skipped) and the
-    // index by folded key.
+    // What block records and dictionaries hold besides their data: the
+    // order of a block's entities with its live positions, and a
+    // dictionary's entries in insertion order (dead ones skipped) with their
+    // index by folded key. Made on first use, so other objects do not pay.
     struct Entry { std::wstring key; uint64_t handle; bool alive; };
-    std::vector<Entry> entries;
-    std::unordered_map<std::wstring, size_t> entryIndex;
-    size_t liveEntries = 0;
-    size_t cursor = 0;                  // DICTNEXT position
+    struct Container {
+        std::vector<uint32_t> order;
+        JdDbLiveSet live;
+        uint32_t blockBegin = UINT32_MAX, blockEnd = UINT32_MAX;
+        std::vector<Entry> entries;
+        std::unordered_map<std::wstring, size_t> entryIndex;
+        size_t liveEntries = 0;
+        size_t cursor = 0;                  // DICTNEXT position
+    };
+    Container& box() {
+        if (!m_box) m_box = std::make_unique<Container>();
+        return *m_box;
+    }
+    const Container& box() const {
+        static const Container empty;
+        return m_box ? *m_box : empty;
+    }
+    void dropBox() { m_box.reset(); }
 
 private:
     friend class ::JdDbDatabase;
@@ -132,6 +173,7 @@ private:
     const Schema* m_schema;
     bool m_entity;
     Body m_body;
+    std::unique_ptr<Container> m_box;
 };
 
 // World point of a point in the object coordinate system of `normal`.

@@ -307,8 +307,8 @@ bool extInsert(const GenObject& o, JdDbExtents& e) {
     }
     --depth;
     JdGePoint3d base{};
-    if (const auto* r = static_cast<const GenObject*>(db->object(rec)); r && r->blockBegin != UINT32_MAX)
-        base = static_cast<const GenObject*>(db->object({db, r->blockBegin}))->point(10);
+    if (const auto* r = static_cast<const GenObject*>(db->object(rec)); r && r->box().blockBegin != UINT32_MAX)
+        base = static_cast<const GenObject*>(db->object({db, r->box().blockBegin}))->point(10);
     if (inner.valid) {
         const double sx = o.real(41, 1.0), sy = o.real(42, 1.0), sz = o.real(43, 1.0);
         const double a = o.real(50) * M_PI / 180, c = std::cos(a), s = std::sin(a);
@@ -552,20 +552,14 @@ JdGePoint3d ocsToWcs(const JdGePoint3d& p, const JdGePoint3d& nIn) {
 // --- the object ---------------------------------------------------------------------
 
 GenObject::GenObject(std::wstring dxfName, const Schema* schema, bool entity)
-    : JdDbObject(std::move(dxfName)), m_schema(schema), m_entity(entity) {
-    if (m_schema) {
-        const size_t n = m_schema->items.size();
-        m_body.fields.resize(n);
-        m_body.has.assign(n, 0);
-        m_body.runs.resize(n);
-    }
+    : JdDbObject(dxfName), m_schema(schema), m_entity(entity) {
 }
 
 const JdDbTag* GenObject::field(int code) const {
     if (!m_schema) return nullptr;
     const auto it = m_schema->itemOfCode.find(code);
     if (it == m_schema->itemOfCode.end() || m_schema->items[it->second].kind != ItemKind::Field) return nullptr;
-    if (m_body.has[it->second]) return &m_body.fields[it->second];
+    if (const JdDbTag* t = m_body.fieldAt(it->second)) return t;
     return (m_schema->items[it->second].flags & (kOptional | kRequired)) ? nullptr : &m_schema->items[it->second].def;
 }
 double GenObject::real(int code, double fallback) const { const JdDbTag* t = field(code); return t ? t->real : fallback; }
@@ -578,28 +572,23 @@ JdGePoint3d GenObject::point(int code, JdGePoint3d fallback) const {
 const JdDbTags* GenObject::run(int code) const {
     if (!m_schema) return nullptr;
     if (m_schema->tailItem >= 0 && m_schema->items[m_schema->tailItem].code == code)
-        return &m_body.runs[m_schema->tailItem];
+        return m_body.runAt(m_schema->tailItem);
     const auto it = m_schema->itemOfCode.find(code);
     if (it == m_schema->itemOfCode.end() || m_schema->items[it->second].kind != ItemKind::Run) return nullptr;
-    return &m_body.runs[it->second];
+    return m_body.runAt(it->second);
 }
 void GenObject::setField(const JdDbTag& tag) {
     if (!m_schema) return;
     const auto it = m_schema->itemOfCode.find(tag.code);
     if (it == m_schema->itemOfCode.end() || m_schema->items[it->second].kind != ItemKind::Field) return;
-    m_body.fields[it->second] = tag;
-    m_body.has[it->second] = 1;
+    m_body.setFieldAt(it->second, tag);
 }
 
 bool GenObject::parse(const JdDbTags& tags, ApplyMode mode, Body& body, Header& header) const {
     if (mode == ApplyMode::Modify) {
         body = m_body;
-    } else if (m_schema) {
-        const size_t n = m_schema->items.size();
-        body.fields.assign(n, JdDbTag{});
-        body.has.assign(n, 0);
-        body.runs.assign(n, JdDbTags{});
-        body.extras.clear();
+    } else {
+        body = Body{};
     }
     std::vector<char> runGiven(m_schema ? m_schema->items.size() : 0, 0);
     bool extrasGiven = false, markerSeen = false, inTail = false;
@@ -647,9 +636,9 @@ bool GenObject::parse(const JdDbTags& tags, ApplyMode mode, Body& body, Header& 
         const int tail = m_schema->tailItem;
         if (!inTail && tail >= 0 && t.code == m_schema->items[tail].code) {
             inTail = true;
-            body.runs[tail].clear();
+            body.clearRun(tail);
         }
-        if (inTail) { body.runs[tail].push_back(t); continue; }
+        if (inTail) { body.runFor(tail).push_back(t); continue; }
         const auto it = m_schema->itemOfCode.find(t.code);
         if (it == m_schema->itemOfCode.end()) {
             if (!extrasGiven) { body.extras.clear(); extrasGiven = true; }
@@ -659,12 +648,11 @@ bool GenObject::parse(const JdDbTags& tags, ApplyMode mode, Body& body, Header& 
         const int idx = it->second;
         if (m_schema->items[idx].kind == ItemKind::Count) continue;   // derived from the run
         if (m_schema->items[idx].kind == ItemKind::Run) {
-            if (!runGiven[idx]) { body.runs[idx].clear(); runGiven[idx] = 1; }
-            body.runs[idx].push_back(t);
+            if (!runGiven[idx]) { body.clearRun(idx); runGiven[idx] = 1; }
+            body.runFor(idx).push_back(t);
         } else {
             if (t.slot != m_schema->items[idx].def.slot && !(t.slot == JdRbSlot::Handle && t.code == 5)) return false;
-            body.fields[idx] = t;
-            body.has[idx] = 1;
+            body.setFieldAt(idx, t);
         }
     }
     return true;
@@ -675,12 +663,16 @@ bool GenObject::complete(const Body& body) const {
     for (size_t i = 0; i < m_schema->items.size(); ++i) {
         const Item& it = m_schema->items[i];
         if (!(it.flags & kRequired)) continue;
-        if (it.kind == ItemKind::Field && !body.has[i]) return false;
-        if ((it.kind == ItemKind::Run || it.kind == ItemKind::Tail) && body.runs[i].empty()) return false;
+        const int item = static_cast<int>(i);
+        if (it.kind == ItemKind::Field && !body.fieldAt(item)) return false;
+        if (it.kind == ItemKind::Run || it.kind == ItemKind::Tail) {
+            const JdDbTags* r = body.runAt(item);
+            if (!r || r->empty()) return false;
+        }
     }
     if (!m_schema->check) return true;
     // Checks read through the accessors: look at `body` through a scratch object.
-    GenObject probe(m_dxfName, m_schema, m_entity);
+    GenObject probe(dxfName(), m_schema, m_entity);
     probe.m_body = body;
     return m_schema->check(probe);
 }
@@ -695,11 +687,13 @@ void GenObject::appendBody(JdDbTags& out) const {
         switch (it.kind) {
         case ItemKind::Marker: out.push_back(it.def); break;
         case ItemKind::Field:
-            if (m_body.has[i]) out.push_back(m_body.fields[i]);
+            if (const JdDbTag* t = m_body.fieldAt(static_cast<int>(i))) out.push_back(*t);
             else if (!(it.flags & (kOptional | kRequired))) out.push_back(it.def);
             break;
         case ItemKind::Run:
-        case ItemKind::Tail: out.insert(out.end(), m_body.runs[i].begin(), m_body.runs[i].end()); break;
+        case ItemKind::Tail:
+            if (const JdDbTags* r = m_body.runAt(static_cast<int>(i))) out.insert(out.end(), r->begin(), r->end());
+            break;
         case ItemKind::Count: {
             int64_t n = 0;
             if (const JdDbTags* r = run(it.code))
@@ -714,9 +708,9 @@ void GenObject::appendBody(JdDbTags& out) const {
             break;
         }
     }
-    if (m_dxfName == L"DICTIONARY") {
+    if (dxfName() == L"DICTIONARY") {
         const bool hard = integer(280) == 1;
-        for (const auto& e : entries)
+        for (const auto& e : box().entries)
             if (e.alive) {
                 out.push_back(JdDbTag::str(3, e.key));
                 out.push_back(JdDbTag::handle(hard ? 360 : 350, handleHex(e.handle), JdRbSlot::Name));
@@ -727,8 +721,8 @@ void GenObject::appendBody(JdDbTags& out) const {
 
 JdDbTags GenObject::getTags() const {
     JdDbTags out;
-    out.push_back(JdDbTag::str(0, m_dxfName));
-    out.push_back(JdDbTag::handle(m_dxfName == L"DIMSTYLE" ? 105 : 5, handleHex(m_handle)));
+    out.push_back(JdDbTag::str(0, dxfName()));
+    out.push_back(JdDbTag::handle(dxfName() == L"DIMSTYLE" ? 105 : 5, handleHex(m_handle)));
     if (!m_reactors.empty()) {
         out.push_back(JdDbTag::str(102, L"{ACAD_REACTORS"));
         for (uint64_t h : m_reactors) out.push_back(JdDbTag::handle(330, handleHex(h), JdRbSlot::Name));
