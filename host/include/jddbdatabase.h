@@ -206,6 +206,9 @@ public:
     int dictionaryAdd(JdDbObjectId dict, const std::wstring& key, JdDbObjectId obj);
     int dictionaryRemove(JdDbObjectId dict, const std::wstring& key);
     int dictionaryRename(JdDbObjectId dict, const std::wstring& oldKey, const std::wstring& newKey);
+    // The object's extension dictionary; with `create` one is made (owned
+    // by the object) when it has none. Null when absent or not allowed.
+    JdDbObjectId extensionDictionary(JdDbObjectId id, bool create);
     // Paper-space layout names in tab order ("Model" left out).
     std::vector<std::wstring> layoutNames() const;
     // Registers an application for extended data: JdNormal when added,

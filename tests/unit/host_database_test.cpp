@@ -320,6 +320,10 @@ TEST_F(HostDatabase, TablesAndErrno) {
     resbuf errnoValue{};
     ASSERT_EQ(jdedGetVar(L"ERRNO", &errnoValue), JdNormal);
     EXPECT_EQ(errnoValue.resval.rint, 19);
+    // A valid table with no such record clears it, so nil is not taken for a bad table.
+    EXPECT_EQ(jddbTblSearch(L"LAYER", L"nosuch", 0), nullptr);
+    ASSERT_EQ(jdedGetVar(L"ERRNO", &errnoValue), JdNormal);
+    EXPECT_EQ(errnoValue.resval.rint, 0);
     // TBLNEXT walks every linetype, then nil; rewind starts over.
     int count = 0;
     for (rb = jddbTblNext(L"LTYPE", 1); rb; rb = jddbTblNext(L"LTYPE", 0)) { ++count; jdutRelRb(rb); }
@@ -351,6 +355,20 @@ TEST_F(HostDatabase, DictionariesAndLayouts) {
     EXPECT_EQ(jddbDictRemove(nod, L"OUR_DATA"), JdNormal);
     EXPECT_EQ(jddbDictSearch(nod, L"OUR_DATA", 0), nullptr);
     EXPECT_EQ(db->layoutNames(), std::vector<std::wstring>{L"Layout1"});
+    // An entity's extension dictionary shows in its data and takes entries.
+    jds_name pt{0, 0};
+    ASSERT_EQ(make({S(0, L"POINT"), P(10, 0, 0)}, pt), JdNormal);
+    const JdDbObjectId xd = db->extensionDictionary(JdDbDatabase::idOfName(pt), true);
+    ASSERT_FALSE(xd.isNull());
+    EXPECT_EQ(db->extensionDictionary(JdDbDatabase::idOfName(pt), true), xd);
+    const JdDbTag* x = find(tagsOf(pt), 360);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->text, db->object(xd)->handleText());
+    jds_name xdName{0, 0}, xr2{0, 0};
+    db->nameOf(xd, xdName);
+    ASSERT_EQ(make({S(0, L"XRECORD"), S(1, L"more")}, xr2), JdNormal);
+    EXPECT_EQ(jddbDictAdd(xdName, L"K", xr2), JdNormal);
+    EXPECT_EQ(jddbEntDel(pt), JdNormal);
     // An entity made with 67 = 1 goes to paper space and is walked after model space.
     jds_name ms{0, 0}, ps{0, 0}, n{0, 0};
     ASSERT_EQ(make({S(0, L"POINT"), P(10, 0, 0), I(67, 1)}, ps), JdNormal);

@@ -274,6 +274,7 @@ resbuf* jddbTblSearch(const wchar_t* table, const wchar_t* name, int setnext) {
     JdDbDatabase* db = jddbWorkingDatabase();
     if (!db || !table || !name) return nullptr;
     if (!JdDbDatabase::isTableName(table)) { setErrno(19); return nullptr; }
+    setErrno(0);
     const JdDbObjectId id = db->tableRecord(table, name);
     if (id.isNull()) return nullptr;
     if (setnext) db->tableCursor(table) = db->tableRecordIndex(id) + 1;
@@ -284,6 +285,7 @@ resbuf* jddbTblNext(const wchar_t* table, int rewind) {
     JdDbDatabase* db = jddbWorkingDatabase();
     if (!db || !table) return nullptr;
     if (!JdDbDatabase::isTableName(table)) { setErrno(19); return nullptr; }
+    setErrno(0);
     size_t& cursor = db->tableCursor(table);
     if (rewind) cursor = 0;
     for (JdDbObjectId id = db->tableRecordAt(table, cursor); !id.isNull(); id = db->tableRecordAt(table, cursor)) {
@@ -297,6 +299,7 @@ int jddbTblObjName(const wchar_t* table, const wchar_t* name, jds_name result) {
     JdDbDatabase* db = jddbWorkingDatabase();
     if (!db || !table || !name || !result) return JdError;
     if (!JdDbDatabase::isTableName(table)) { setErrno(19); return JdError; }
+    setErrno(0);
     return nameResult(db, db->tableRecord(table, name), result);
 }
 

@@ -980,6 +980,20 @@ int JdDbDatabase::dictionaryRename(JdDbObjectId dict, const std::wstring& oldKey
     return JdNormal;
 }
 
+JdDbObjectId JdDbDatabase::extensionDictionary(JdDbObjectId id, bool create) {
+    GenObject* o = id.db == this ? m_impl->obj(id.slot) : nullptr;
+    if (!o || o->isErased()) return {};
+    if (const uint32_t d = o->extensionDictionary() ? m_impl->slotOfHandle(o->extensionDictionary()) : kNone; d != kNone)
+        return m_impl->idOf(d);
+    if (!create) return {};
+    const uint32_t d = m_impl->addDictionary(id.slot, true);
+    o = m_impl->obj(id.slot);
+    JdDbObjectAccess::setExtDict(*o, m_impl->obj(d)->handle());
+    m_impl->notify(0, d);
+    m_impl->notify(1, id.slot);
+    return m_impl->idOf(d);
+}
+
 std::vector<std::wstring> JdDbDatabase::layoutNames() const {
     std::vector<std::wstring> out;
     for (const auto& [name, block] : m_impl->layoutBlocks())
