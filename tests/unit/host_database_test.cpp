@@ -204,6 +204,23 @@ TEST_F(HostDatabase, PolylineAndAttributesAreMadeAsSequences) {
     const JdDbObjectId rec = db->tableRecord(L"BLOCK", L"door");
     ASSERT_FALSE(rec.isNull());
     EXPECT_EQ(db->blockEntities(rec).size(), 2u);
+    // The block table answers with the BLOCK entity and -2 naming its first
+    // entity, from which ENTNEXT walks the definition.
+    resbuf* blk = jddbTblSearch(L"BLOCK", L"Door", 0);
+    ASSERT_NE(blk, nullptr);
+    EXPECT_EQ(std::wstring(blk->resval.rstring), L"BLOCK");
+    const resbuf* first = blk;
+    while (first && first->restype != -2) first = first->rbnext;
+    ASSERT_NE(first, nullptr);
+    jds_name inBlock{0, 0};
+    ASSERT_EQ(jddbEntNext(first->resval.rlname, inBlock), JdNormal);
+    EXPECT_EQ(tagsOf(inBlock)[0].text, L"ATTDEF");
+    EXPECT_NE(jddbEntNext(inBlock, inBlock), JdNormal);
+    jdutRelRb(blk);
+    resbuf* firstBlock = jddbTblNext(L"BLOCK", 1);   // the spaces are left out
+    ASSERT_NE(firstBlock, nullptr);
+    EXPECT_EQ(std::wstring(firstBlock->rbnext->resval.rstring), L"Door");
+    jdutRelRb(firstBlock);
 
     jds_name ins{0, 0};
     EXPECT_EQ(make({S(0, L"INSERT"), S(2, L"Door"), P(10, 5, 5), I(66, 1)}), JdNormal);

@@ -881,6 +881,12 @@ std::vector<JdDbObjectId> JdDbDatabase::subEntities(JdDbObjectId parent) const {
     return out;
 }
 
+JdDbObjectId JdDbDatabase::blockBegin(JdDbObjectId block) const {
+    const GenObject* b = block.db == this ? m_impl->obj(block.slot) : nullptr;
+    if (!b || b->dxfName() != L"BLOCK_RECORD") return {};
+    return m_impl->idOf(b->box().blockBegin);
+}
+
 std::vector<JdDbObjectId> JdDbDatabase::blockEntities(JdDbObjectId block) const {
     std::vector<JdDbObjectId> out;
     const GenObject* b = block.db == this ? m_impl->obj(block.slot) : nullptr;
