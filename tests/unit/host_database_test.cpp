@@ -162,7 +162,23 @@ TEST_F(HostDatabase, RefusedDataMakesNothing) {
     }
 }
 
+// Records what passes the database's change path.
+struct ChangeLog : JdDbDatabaseReactor {
+    std::vector<std::string> events;
+    void objectAppended(JdDbDatabase* d, JdDbObjectId id) override { events.push_back("+" + name(d, id)); }
+    void objectModified(JdDbDatabase* d, JdDbObjectId id) override { events.push_back("~" + name(d, id)); }
+    void objectErased(JdDbDatabase* d, JdDbObjectId id, bool erased) override {
+        events.push_back((erased ? "-" : "^") + name(d, id));
+    }
+    static std::string name(JdDbDatabase* d, JdDbObjectId id) {
+        const std::wstring& n = d->object(id)->dxfName();
+        return std::string(n.begin(), n.end());
+    }
+};
+
 TEST_F(HostDatabase, NewLayerIsMadeAndChangesAreCounted) {
+    ChangeLog log;
+    db->addReactor(&log);
     const int before = doc->dbmod();
     jds_name e{0, 0};
     ASSERT_EQ(make({S(0, L"LINE"), S(8, L"Walls"), P(10, 0, 0), P(11, 1, 0)}, e), JdNormal);
@@ -178,6 +194,11 @@ TEST_F(HostDatabase, NewLayerIsMadeAndChangesAreCounted) {
     EXPECT_EQ(find(got, 10)->point[0], 0);
     EXPECT_EQ(find(got, 8)->text, L"Walls");
     EXPECT_EQ(db->modifyObject(JdDbDatabase::idOfName(e), {S(0, L"CIRCLE")}), JdRejected);
+    EXPECT_EQ(jddbEntDel(e), JdNormal);
+    EXPECT_EQ(jddbEntDel(e), JdNormal);
+    db->removeReactor(&log);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"+LAYER", "+LINE", "~LINE", "-LINE", "^LINE"}));
+    EXPECT_EQ(doc->dbmod(), before + 5);
 }
 
 TEST_F(HostDatabase, PolylineAndAttributesAreMadeAsSequences) {
@@ -233,6 +254,14 @@ TEST_F(HostDatabase, PolylineAndAttributesAreMadeAsSequences) {
     ASSERT_EQ(jddbEntNext(n, n2), JdNormal);
     EXPECT_EQ(tagsOf(n2)[0].text, L"SEQEND");
     EXPECT_NE(jddbEntNext(n2, n), JdNormal);
+
+    // Redefining a block with a reference to itself is refused and dropped;
+    // the old definition stays.
+    EXPECT_EQ(make({S(0, L"BLOCK"), S(2, L"Door"), P(10, 0, 0)}), JdNormal);
+    EXPECT_EQ(make({S(0, L"INSERT"), S(2, L"Door"), P(10, 0, 0)}), JdNormal);
+    EXPECT_EQ(make({S(0, L"ENDBLK")}), JdRejected);
+    EXPECT_FALSE(db->sequenceInProgress());
+    EXPECT_EQ(db->blockEntities(rec).size(), 2u);
 
     // An anonymous block gets a fresh name.
     EXPECT_EQ(make({S(0, L"BLOCK"), S(2, L"*U"), I(70, 1), P(10, 0, 0)}), JdNormal);
@@ -378,7 +407,8 @@ TEST_F(HostDatabase, DictionariesAndLayouts) {
     const JdDbObjectId xd = db->extensionDictionary(JdDbDatabase::idOfName(pt), true);
     ASSERT_FALSE(xd.isNull());
     EXPECT_EQ(db->extensionDictionary(JdDbDatabase::idOfName(pt), true), xd);
-    const JdDbTag* x = find(tagsOf(pt), 360);
+    const JdDbTags ptTags = tagsOf(pt);
+    const JdDbTag* x = find(ptTags, 360);
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->text, db->object(xd)->handleText());
     jds_name xdName{0, 0}, xr2{0, 0};
@@ -429,7 +459,8 @@ TEST_F(HostDatabase, ADrawingLoadsFromItsOwnGroupLists) {
     ASSERT_EQ(copy.endLoad(db->handseed()), JdNormal);
     const JdDbObjectId l = copy.idOfHandle(lineHandle);
     ASSERT_FALSE(l.isNull());
-    EXPECT_EQ(find(copy.object(l)->getTags(), 8)->text, L"Walls");
+    const JdDbTags loaded = copy.object(l)->getTags();
+    EXPECT_EQ(find(loaded, 8)->text, L"Walls");
     EXPECT_EQ(copy.firstEntity(), l);
     EXPECT_EQ(copy.blockEntities(copy.tableRecord(L"BLOCK", L"B")).size(), 1u);
     EXPECT_FALSE(copy.tableRecord(L"LAYER", L"Walls").isNull());

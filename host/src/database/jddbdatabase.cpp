@@ -482,10 +482,9 @@ struct JdDbDatabaseImpl {
     uint32_t commit(Complex c, uint32_t owner) {
         ensureLayer(*c.parent);
         for (auto& s : c.subs) ensureLayer(*s);
-        if (owner != modelSpace && owner != kNone) {
-            // 67/410 follow the owner, not the data.
-            if (owner == paperSpace) c.parent->setField(JdDbTag::integ(67, 1, JdRbSlot::Short));
-        }
+        // 67 follows the owner, not the data.
+        if (owner != modelSpace && std::find(walkBlocks.begin(), walkBlocks.end(), owner) != walkBlocks.end())
+            c.parent->setField(JdDbTag::integ(67, 1, JdRbSlot::Short));
         const uint32_t slot = adopt(std::move(c.parent));
         attach(slot, owner);
         GenObject* p = obj(slot);
@@ -520,6 +519,12 @@ struct JdDbDatabaseImpl {
             blockBegin->setField(JdDbTag::str(2, name));
             blockBegin->setField(JdDbTag::integ(70, flags | 1, JdRbSlot::Short));
         }
+        // A definition may not refer to itself.
+        for (const auto& c : blockEntities)
+            if (c.parent->dxfName() == L"INSERT" && foldKey(c.parent->text(2)) == foldKey(name)) {
+                dropSequences();
+                return JdRejected;
+            }
         uint32_t rec;
         const auto it = tables[8].byName.find(foldKey(name));
         if (it != tables[8].byName.end()) {
@@ -586,9 +591,7 @@ struct JdDbDatabaseImpl {
         if (!o->isEntity() && blockActive) { dropSequences(); return JdRejected; }
 
         if (type == L"BLOCK") {
-            std::wstring name = o->text(2);
-            if (foldKey(name) == L"$model_space") name = L"*Model_Space";
-            if (foldKey(name) == L"$paper_space") name = L"*Paper_Space";
+            const std::wstring name = o->text(2);
             if (!(o->integer(70) & 1) && (name.empty() || name[0] != L'*') && !jddbSNValidName(name)) return JdRejected;
             blockActive = true;
             blockBegin = std::move(o);

@@ -4,6 +4,7 @@
 
 #include "../jdhost_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwctype>
 #include <map>
@@ -291,21 +292,23 @@ bool extPolyline(const GenObject& o, JdDbExtents& e) {
 
 // A block reference: the block's extents moved by its base point, scaled,
 // rotated and placed in the reference's OCS (corners of the block's box, a
-// safe bound), plus its attributes. Nesting deeper than 32 levels (a block
-// that holds a reference to itself) stops there.
+// safe bound), plus its attributes. A block reached again while its own
+// extents are being found (a cycle of references) adds nothing.
 bool extInsert(const GenObject& o, JdDbExtents& e) {
-    static thread_local int depth = 0;
+    static thread_local std::vector<uint32_t> visiting;
     JdDbDatabase* db = o.id().db;
-    if (!db || depth > 32) return false;
+    if (!db) return false;
     const JdDbObjectId rec = db->tableRecord(L"BLOCK_RECORD", o.text(2));
-    if (rec.isNull()) return false;
+    if (rec.isNull() || visiting.size() > 256 ||
+        std::find(visiting.begin(), visiting.end(), rec.slot) != visiting.end())
+        return false;
     JdDbExtents inner;
-    ++depth;
+    visiting.push_back(rec.slot);
     for (const JdDbObjectId& id : db->blockEntities(rec)) {
         JdDbExtents one;
         if (db->object(id)->getExtents(one)) inner.add(one);
     }
-    --depth;
+    visiting.pop_back();
     JdGePoint3d base{};
     if (const auto* r = static_cast<const GenObject*>(db->object(rec)); r && r->box().blockBegin != UINT32_MAX)
         base = static_cast<const GenObject*>(db->object({db, r->box().blockBegin}))->point(10);
