@@ -490,6 +490,7 @@ TEST_F(HostDatabase, ModifyReplacesRunsMergesExtendedDataAndMovesBetweenSpaces) 
     for (const auto& t : got) vertices += t.code == 10;
     EXPECT_EQ(vertices, 2);
     EXPECT_EQ(find(got, 90)->integer, 2);
+    EXPECT_EQ(find(got, 10)->dims, 2);          // the file holds vertices with x and y
     ASSERT_EQ(db->object(id)->xdata().size(), 2u);
     EXPECT_EQ(db->object(id)->xdata()[0].items[0].text, L"uno");
     EXPECT_EQ(db->object(id)->xdata()[1].items[0].text, L"two");

@@ -458,6 +458,13 @@ std::map<std::wstring, Schema> buildSchemas() {
     list.push_back(object(L"XRECORD", {M(L"AcDbXrecord"), FI(280, 1)}));
     list.push_back(object(L"GROUP", {M(L"AcDbGroup"), FT(300, L""), FI(70, 0), FI(71, 1), Run({340})}));
 
+    for (auto& s : list) {
+        if (s.name == L"LWPOLYLINE") s.flatCodes = {10};
+        if (s.name == L"HATCH") s.flatTail = true;
+        if (s.name == L"VPORT") s.flatCodes = {10, 11, 12, 13, 14, 15};
+        if (s.name == L"VIEWPORT") s.flatCodes = {12, 13, 14, 15};
+        if (s.name == L"VIEW") s.flatCodes = {10};
+    }
     std::map<std::wstring, Schema> out;
     for (auto& s : list) {
         for (size_t i = 0; i < s.items.size(); ++i) {
@@ -596,7 +603,17 @@ bool GenObject::parse(const JdDbTags& tags, ApplyMode mode, Body& body, Header& 
     std::vector<char> runGiven(m_schema ? m_schema->items.size() : 0, 0);
     bool extrasGiven = false, markerSeen = false, inTail = false;
     for (size_t i = 0; i < tags.size(); ++i) {
-        const JdDbTag& t = tags[i];
+        JdDbTag flat;
+        const JdDbTag* tp = &tags[i];
+        if (m_schema && tp->slot == JdRbSlot::Point && tp->code < 1000 &&
+            ((inTail && m_schema->flatTail) ||
+             std::find(m_schema->flatCodes.begin(), m_schema->flatCodes.end(), tp->code) != m_schema->flatCodes.end())) {
+            flat = *tp;
+            flat.point[2] = 0.0;
+            flat.dims = 2;
+            tp = &flat;
+        }
+        const JdDbTag& t = *tp;
         if (!tagFinite(t)) return false;
         if (t.code == -1 || t.code == -2 || t.code == -4 || t.code == -5) continue;
         if (t.code == 0) { header.type = t.text; continue; }
