@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -559,11 +560,24 @@ TEST(HostDatabaseLoad, DataWithoutHandlesOrOwners) {
         {S(0, L"INSERT"), S(8, L"0"), S(2, L"B"), P(10, 5, 5)},
     };
     for (const auto& tags : file) ASSERT_EQ(db.loadObject(tags), JdNormal);
+    // Types without a table are kept as read: an entity in the walk, an object as is.
+    const JdDbTags odd{S(0, L"ODDSHAPE"), T::handle(5, L"9A0"), S(100, L"AcDbEntity"), S(8, L"0"),
+                       S(100, L"AcDbOdd"), I(70, 3), P(10, 1, 2, 3), S(1, L"kept")};
+    const JdDbTags thing{S(0, L"ODDTHING"), T::handle(5, L"9A1"), S(100, L"AcDbOddThing"), R(40, 2.5), S(3, L"x")};
+    ASSERT_EQ(db.loadObject(odd), JdNormal);
+    ASSERT_EQ(db.loadObject(thing), JdNormal);
     ASSERT_EQ(db.endLoad(), JdNormal);
     EXPECT_EQ(db.blockEntities(db.tableRecord(L"BLOCK", L"B")).size(), 1u);
     std::vector<std::wstring> walked;
     for (JdDbObjectId id = db.firstEntity(); !id.isNull(); id = db.nextEntity(id)) walked.push_back(db.object(id)->dxfName());
-    EXPECT_EQ(walked, (std::vector<std::wstring>{L"LINE", L"POLYLINE", L"VERTEX", L"VERTEX", L"SEQEND", L"INSERT"}));
+    EXPECT_EQ(walked, (std::vector<std::wstring>{L"LINE", L"POLYLINE", L"VERTEX", L"VERTEX", L"SEQEND", L"INSERT",
+                                                 L"ODDSHAPE"}));
+    for (const JdDbTags& given : {odd, thing}) {
+        JdDbTags back = db.object(db.idOfHandle(given[1].text == L"9A0" ? 0x9A0 : 0x9A1))->getTags();
+        back.erase(std::remove_if(back.begin(), back.end(), [](const JdDbTag& t) { return t.code == 330; }), back.end());
+        ASSERT_EQ(back.size(), given.size());
+        for (size_t i = 0; i < given.size(); ++i) EXPECT_TRUE(back[i].code == given[i].code && sameValue(back[i], given[i]));
+    }
     EXPECT_EQ(db.object(db.tableRecord(L"LAYER", L"L1"))->ownerId().isNull(), false);
     EXPECT_FALSE(db.tableRecord(L"STYLE", L"Standard").isNull());
     for (JdDbObjectId id : db.allObjects())
@@ -572,7 +586,8 @@ TEST(HostDatabaseLoad, DataWithoutHandlesOrOwners) {
             EXPECT_LT(db.object(id)->handle(), db.handseed());
         }
     JdDbExtents ext;
-    ASSERT_TRUE(db.object(db.lastEntity())->getExtents(ext));
+    ASSERT_TRUE(db.object(db.nextEntity(db.nextEntity(db.nextEntity(db.nextEntity(db.nextEntity(db.firstEntity()))))))
+                    ->getExtents(ext));
     EXPECT_EQ(ext.max.x, 6);
 }
 

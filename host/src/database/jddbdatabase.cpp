@@ -202,14 +202,20 @@ struct JdDbDatabaseImpl {
         if (!o->isErased()) b->box().live.set(o->position, true);
     }
 
-    std::unique_ptr<GenObject> create(const std::wstring& type) {
+    // A type without a table is an entity when known as one or when its
+    // data has the entity subclass marker.
+    std::unique_ptr<GenObject> create(const std::wstring& type, const JdDbTags* tags = nullptr) {
         const Schema* s = schemaFor(type);
-        return std::make_unique<GenObject>(type, s, isKnownEntityType(type));
+        bool entity = isKnownEntityType(type);
+        if (!s && !entity && tags)
+            for (const auto& t : *tags)
+                if (t.code == 100 && t.text == L"AcDbEntity") { entity = true; break; }
+        return std::make_unique<GenObject>(type, s, entity);
     }
 
     // A new object from tags (not placed).
     std::unique_ptr<GenObject> build(const JdDbTags& tags) {
-        auto o = create(tags.empty() ? std::wstring() : tags.front().text);
+        auto o = create(tags.empty() ? std::wstring() : tags.front().text, &tags);
         Body body;
         Header header;
         if (!o->parse(tags, ApplyMode::Make, body, header)) return nullptr;
@@ -1100,7 +1106,7 @@ int JdDbDatabase::loadObject(const JdDbTags& tags) {
     auto& m = *m_impl;
     if (!m.loading || tags.empty() || tags.front().code != 0) return JdRejected;
     const std::wstring type = tags.front().text;
-    auto o = m.create(type);
+    auto o = m.create(type, &tags);
     Body body;
     Header header;
     if (!o->parse(tags, ApplyMode::Load, body, header)) return JdRejected;
