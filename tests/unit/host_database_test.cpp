@@ -9,6 +9,7 @@
 #include "jddbdatabase.h"
 #include "jdedinput.h"
 #include "jdedit.h"
+#include "jdutil.h"
 
 #include "../../host/src/database/jddbliveset.h"
 
@@ -589,6 +590,39 @@ TEST(HostDatabaseLoad, DataWithoutHandlesOrOwners) {
     ASSERT_TRUE(db.object(db.nextEntity(db.nextEntity(db.nextEntity(db.nextEntity(db.nextEntity(db.firstEntity()))))))
                     ->getExtents(ext));
     EXPECT_EQ(ext.max.x, 6);
+}
+
+}  // namespace
+
+namespace {
+
+// Points of an entity name's coordinate system: a circle's OCS, a line's world.
+TEST_F(HostDatabase, TransformsThroughAnEntitysCoordinateSystem) {
+    jds_name circle{0, 0}, line{0, 0};
+    ASSERT_EQ(make({S(0, L"CIRCLE"), P(10, 1, 2, 3), R(40, 1), P(210, 0, 0, -1)}, circle), JdNormal);
+    ASSERT_EQ(make({S(0, L"LINE"), P(10, 0, 0), P(11, 1, 1), P(210, 0, 0, -1)}, line), JdNormal);
+    resbuf world{};
+    world.restype = JdRtShort;
+    world.resval.rint = 0;
+    struct Case { const long* name; double x; int status; };
+    const Case cases[] = {{circle, -1, JdNormal}, {line, 1, JdNormal}};
+    for (const auto& c : cases) {
+        resbuf from{};
+        from.restype = JdRtEntName;
+        from.resval.rlname[0] = c.name[0];
+        from.resval.rlname[1] = c.name[1];
+        const double pt[3] = {1, 2, 3};
+        double out[3];
+        ASSERT_EQ(jdedTrans(pt, &from, &world, 0, out), c.status);
+        EXPECT_NEAR(out[0], c.x, 1e-12);
+    }
+    resbuf stale{};
+    stale.restype = JdRtEntName;
+    stale.resval.rlname[0] = 999999;
+    stale.resval.rlname[1] = circle[1];
+    const double pt[3] = {1, 2, 3};
+    double out[3];
+    EXPECT_EQ(jdedTrans(pt, &stale, &world, 0, out), JdError);
 }
 
 }  // namespace
