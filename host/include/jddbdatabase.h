@@ -203,6 +203,8 @@ public:
     // ignore case. Null id when absent or the table name is unknown.
     static bool isTableName(const std::wstring& table);
     JdDbObjectId tableRecord(const std::wstring& table, const std::wstring& name) const;
+    // The table object itself (type "TABLE", owner of the records).
+    JdDbObjectId table(const std::wstring& table) const;
     std::vector<JdDbObjectId> tableRecords(const std::wstring& table) const;
     JdDbObjectId namedObjectsDictionary() const;
     JdDbObjectId modelSpace() const;

@@ -914,6 +914,11 @@ JdDbObjectId JdDbDatabase::tableRecord(const std::wstring& table, const std::wst
     return it == m_impl->tables[t].byName.end() ? JdDbObjectId{} : m_impl->idOf(it->second);
 }
 
+JdDbObjectId JdDbDatabase::table(const std::wstring& table) const {
+    const int t = tableIndex(table);
+    return t < 0 ? JdDbObjectId{} : m_impl->idOf(m_impl->tables[t].slot);
+}
+
 std::vector<JdDbObjectId> JdDbDatabase::tableRecords(const std::wstring& table) const {
     std::vector<JdDbObjectId> out;
     const int t = tableIndex(table);
