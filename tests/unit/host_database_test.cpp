@@ -564,6 +564,10 @@ TEST(HostDatabaseLoad, DataWithoutHandlesOrOwners) {
     // Types without a table are kept as read: an entity in the walk, an object as is.
     const JdDbTags odd{S(0, L"ODDSHAPE"), T::handle(5, L"9A0"), S(100, L"AcDbEntity"), S(8, L"0"),
                        S(100, L"AcDbOdd"), I(70, 3), P(10, 1, 2, 3), S(1, L"kept")};
+    // In a file, extended data begins at its first 1001 group.
+    ASSERT_EQ(db.loadObject({S(0, L"APPID"), S(2, L"APP9"), I(70, 0)}), JdNormal);
+    ASSERT_EQ(db.loadObject({S(0, L"POINT"), T::handle(5, L"9A2"), S(100, L"AcDbEntity"), S(8, L"0"),
+                             S(100, L"AcDbPoint"), P(10, 0, 0), S(1001, L"APP9"), S(1000, L"x")}), JdNormal);
     const JdDbTags thing{S(0, L"ODDTHING"), T::handle(5, L"9A1"), S(100, L"AcDbOddThing"), R(40, 2.5), S(3, L"x")};
     ASSERT_EQ(db.loadObject(odd), JdNormal);
     ASSERT_EQ(db.loadObject(thing), JdNormal);
@@ -572,7 +576,9 @@ TEST(HostDatabaseLoad, DataWithoutHandlesOrOwners) {
     std::vector<std::wstring> walked;
     for (JdDbObjectId id = db.firstEntity(); !id.isNull(); id = db.nextEntity(id)) walked.push_back(db.object(id)->dxfName());
     EXPECT_EQ(walked, (std::vector<std::wstring>{L"LINE", L"POLYLINE", L"VERTEX", L"VERTEX", L"SEQEND", L"INSERT",
-                                                 L"ODDSHAPE"}));
+                                                 L"POINT", L"ODDSHAPE"}));
+    ASSERT_EQ(db.object(db.idOfHandle(0x9A2))->xdata().size(), 1u);
+    EXPECT_EQ(db.object(db.idOfHandle(0x9A2))->xdata()[0].items[0].text, L"x");
     for (const JdDbTags& given : {odd, thing}) {
         JdDbTags back = db.object(db.idOfHandle(given[1].text == L"9A0" ? 0x9A0 : 0x9A1))->getTags();
         back.erase(std::remove_if(back.begin(), back.end(), [](const JdDbTag& t) { return t.code == 330; }), back.end());

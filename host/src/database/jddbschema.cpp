@@ -617,9 +617,11 @@ bool GenObject::parse(const JdDbTags& tags, ApplyMode mode, Body& body, Header& 
         if (!tagFinite(t)) return false;
         if (t.code == -1 || t.code == -2 || t.code == -4 || t.code == -5) continue;
         if (t.code == 0) { header.type = t.text; continue; }
-        if (t.code == -3) {
+        // Extended data: after a -3 record in data lists; a drawing file
+        // starts it with the first 1001 group.
+        if (t.code == -3 || t.code == 1001) {
             header.xdataGiven = true;
-            for (++i; i < tags.size(); ++i) {
+            for (i += t.code == -3 ? 1 : 0; i < tags.size(); ++i) {
                 if (tags[i].code == 1001) header.xdata.push_back({tags[i].text, {}});
                 else if (header.xdata.empty() || tags[i].code < 1000) return false;
                 else header.xdata.back().items.push_back(tags[i]);
