@@ -450,6 +450,17 @@ struct JdDbDatabaseImpl {
         return modelSpace;
     }
 
+    // Paper-space blocks of layouts not yet walked join the walk (after the
+    // ones already there, so positions of a walk in progress stay valid).
+    void joinLayoutsToWalk() {
+        for (const auto& [name, block] : layoutBlocks()) {
+            const GenObject* b = obj(block);
+            if (b && b->dxfName() == L"BLOCK_RECORD" &&
+                std::find(walkBlocks.begin(), walkBlocks.end(), block) == walkBlocks.end())
+                walkBlocks.push_back(block);
+        }
+    }
+
     // (layout name, block record) in tab order, "Model" first.
     std::vector<std::pair<std::wstring, uint32_t>> layoutBlocks() const {
         std::vector<std::tuple<int64_t, std::wstring, uint32_t>> rows;
@@ -964,6 +975,7 @@ int JdDbDatabase::dictionaryAdd(JdDbObjectId dict, const std::wstring& key, JdDb
     if (!o->ownerId().isNull() && o->ownerId() != dict) return JdRejected;
     m_impl->dictSet(dict.slot, key, o->handle());
     JdDbObjectAccess::setOwner(*o, dict);
+    if (o->dxfName() == L"LAYOUT") m_impl->joinLayoutsToWalk();
     m_impl->notify(1, dict.slot);
     return JdNormal;
 }
@@ -1269,9 +1281,7 @@ int JdDbDatabase::endLoad(uint64_t seed) {
         m.addLayout(layouts, L"Layout1", 1, m.paperSpace);
     }
     m.walkBlocks = {m.modelSpace, m.paperSpace};
-    for (const auto& [name, block] : m.layoutBlocks())
-        if (block != kNone && std::find(m.walkBlocks.begin(), m.walkBlocks.end(), block) == m.walkBlocks.end())
-            m.walkBlocks.push_back(block);
+    m.joinLayoutsToWalk();
     m.seed = std::max({m.seed, m.maxHandle + 1, seed});
     m.loading = false;
     return JdNormal;
