@@ -203,6 +203,12 @@ ZnLspNode* fnListLength(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& er
     return znInt((long long)l->length());
 }
 
+// "列表错误: " and a printed value as a whole message (error -1).
+ZnLspNode* listMessage(ZnLspErrorObjectNode& err, const std::string& printed) {
+    err.SetCodeMessage(ERR_LIST, JdString::fromUtf8(printed.c_str(), printed.size()));
+    return nullptr;
+}
+
 ZnLspNode* fnNth(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     long long index;
     if (!znArgInt(args, 0, index, err)) return nullptr;
@@ -211,14 +217,14 @@ ZnLspNode* fnNth(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
         err.SetTypeErr(TE_CONSP, args.getArgEx(1));
         return nullptr;
     }
-    if (index < 0) return znFail(err, ERR_BAD_ARG_VALUE, "非负: " + std::to_string(index));
+    if (index < 0) return znFail(err, ERR_BAD_ARG_VALUE, znMessageUtf8(MSG_NON_NEGATIVE, std::to_string(index)));
     bool dotted = l->isDotted();
     if ((unsigned long long)index >= l->length()) {
-        if (dotted) return znFail(err, "列表错误: " + dottedTail(l));
+        if (dotted) return listMessage(err, dottedTail(l));
         return znNil();
     }
     ZnLspNode* e = l->item(size_t(index));
-    if (e->IsDot()) return znFail(err, "列表错误: " + dottedTail(l));
+    if (e->IsDot()) return listMessage(err, dottedTail(l));
     return e->AddRef();
 }
 
@@ -295,7 +301,7 @@ ZnLspNode* fnAssoc(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
         return true;
     });
     if (found) return found->AddRef();
-    if (stop < l->length()) return znFail(err, "列表错误: " + znPrinted(l->item(stop + 1)));
+    if (stop < l->length()) return listMessage(err, znPrinted(l->item(stop + 1)));
     return znNil();
 }
 
@@ -374,7 +380,7 @@ struct Callee {
 bool resolveFunction(ZnLspNode* arg, bool forMapcar, Callee& callee, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (env.checkRefFun(arg)) {
         if (!forMapcar) {
-            znFail(err, "排序函数错误: " + znPrinted(arg));
+            znFail(err, MSG_SORT_FUNCTION, znPrinted(arg));
             return false;
         }
         callee.special = arg;
@@ -387,7 +393,7 @@ bool resolveFunction(ZnLspNode* arg, bool forMapcar, Callee& callee, ZnLspEnv& e
         callee.fn.reset(arg->eval(env, err));
         if (!callee.fn) return false;
         if (callee.fn->IsLspFalse() && forMapcar) {
-            znFail(err, std::string("no function definition: nil"));
+            err.SetCodeMessage(ERR_NO_FUNCTION, JdString(L"nil"));
             return false;
         }
     }
@@ -396,7 +402,7 @@ bool resolveFunction(ZnLspNode* arg, bool forMapcar, Callee& callee, ZnLspEnv& e
         return false;
     }
     if (callee.fn->IsRefParam()) {
-        znFail(err, "无法应用特殊格式: " + znPrinted(callee.fn.get()));
+        znFail(err, MSG_SPECIAL_FORM, znPrinted(callee.fn.get()));
         return false;
     }
     return true;
@@ -589,7 +595,7 @@ ZnLspNode* fnSortI(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err
         }
         if (!swapped) break;
     }
-    bool pairs = args.ArgCount() == 3 && !args.getArgEx(2)->IsLspFalse();
+    const bool pairs = znGiven(args, 2);
     ZnLspNodePtrArray* r = newArray(n);
     for (size_t i = 0; i < n; ++i) {
         ZnLspNode* index = znInt((long long)idx[i]);
@@ -609,7 +615,7 @@ ZnLspNode* fnSortI(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err
 }
 
 ZnLspNode* strlsortUsage() {
-    jdutPrintf(L"%s", L"\n用法: (acad_strlsort <字符串列表>)");
+    jdutPrintf(L"%s", znMessage(MSG_STRLSORT_USAGE).kwszPtr());
     return znNil();
 }
 
@@ -656,7 +662,7 @@ ZnLspNode* fnListToString(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& 
         if (e->IsDot()) return znFail(err, ERR_LIST, dottedTail(l));
         long long code;
         if (!e->isFixNump(code, nullptr) || code < 0 || code > 255)
-            return znFail(err, "列表中有字符代码错误: " + znPrinted(e));
+            return znFail(err, MSG_CHAR_CODE_IN_LIST, znPrinted(e));
         bytes += char(code);
     }
     return znStr(std::move(bytes));
@@ -670,6 +676,13 @@ ZnLspNode* fnVlTimes(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) {
 }
 
 }  // namespace
+
+bool znArgFunction(const ZnLspArgument& a, size_t i, ZnLspNodeRef& fn, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    Callee callee;
+    if (!resolveFunction(a.getArgEx(i), false, callee, env, err)) return false;
+    fn = std::move(callee.fn);
+    return true;
+}
 
 #define ZN_CXR(name) ZN_BUILTIN_MAGIC(name, fnCxr, 1, 1, cxrMagic(name))
 

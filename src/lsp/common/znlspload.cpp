@@ -28,7 +28,7 @@ const wchar_t* const kFirstRunFile = L"ravn2022.lsp";
 const wchar_t* const kDocumentFile = L"ravndoc.lsp";
 
 ZnLspNode* failLoad(ZnLspErrorObjectNode& err, const JdString& name) {
-    return znFail(err, "LOAD 失败: " + name.toUtf8());
+    return znFail(err, MSG_LOAD_FAILED, name.toUtf8());
 }
 
 bool isExtension(const JdString& ext, const wchar_t* wanted) { return ext.compareNoCase(wanted) == 0; }
@@ -156,17 +156,17 @@ ZnLspNode* znLoadLspFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNo
     std::string content;
     bool tooLarge = false;
     if (!jdutReadContentFromFile(path.c_str(), content, &tooLarge)) {
-        if (tooLarge) return znFail(err, "LOAD 失败: 文件太大: " + path.toUtf8());
-        JdString message;
-        message.format(L"%s: input-streamp: nil", L"参数类型错误");
-        return znFail(err, message.toUtf8());
+        if (tooLarge) return znFail(err, MSG_LOAD_TOO_LARGE, path.toUtf8());
+        // The text of the type error, as a whole message (error -1).
+        err.SetCodeMessage(ERR_BAD_ARG_TYPE, znMessage(MSG_INPUT_STREAM_NIL));
+        return nullptr;
     }
     // A protected file is decoded whole before anything of it is read.
     if (znIsProtectedSource(content)) {
         std::string text;
         const ZnProtectStatus status = znProtectDecode(content, text, znProtectKey());
         if (status != ZnProtectStatus::Ok)
-            return znFail(err, std::string(znProtectStatusText(status)) + ": " + fileNameOf(path).toUtf8());
+            return znFail(err, ERR_MESSAGE, std::string(znProtectStatusText(status)) + ": " + fileNameOf(path).toUtf8());
         content.swap(text);
     }
     if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) content.erase(0, 3);
@@ -191,7 +191,7 @@ ZnLspNode* znLoadFasFile(ZnLspEnv&, const JdString& path, ZnLspErrorObjectNode& 
 }
 
 ZnLspNode* znLoadVlxFile(ZnLspEnv&, const JdString&, ZnLspErrorObjectNode& err) {
-    return znFail(err, "VLX文件格式错误");
+    return znFail(err, MSG_VLX_FORMAT);
 }
 
 // Loads the file of an autoload entry of the document's command map. The
@@ -202,7 +202,7 @@ bool znAutoloadCommandFile(ZnLspDocEnv& env, const ZnLspNode* entry, ZnLspErrorO
     JdString file;
     long long kind = 0;
     if (!l || l->length() != 2 || !l->item(0)->isStringp(file, nullptr) || !l->item(1)->isFixNump(kind, nullptr)) {
-        znFail(err, "LOAD 失败: " + znPrinted(entry));
+        znFail(err, MSG_LOAD_FAILED, znPrinted(entry));
         return false;
     }
     if (kind == kAutoloadArx) {

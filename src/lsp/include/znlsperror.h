@@ -10,6 +10,13 @@ enum ZnLspErrorCode : int {
 #undef ZN_ERROR
 };
 
+// The catalogue's texts without a code of their own (see znlsperrors.def).
+enum ZnLspMessageId : int {
+#define ZN_MESSAGE(name, msg) name,
+#include "znlsperrors.def"
+#undef ZN_MESSAGE
+};
+
 // Reader codes under their reader names.
 enum : int {
     RD_UNCLOSED_STRING = ERR_QUOTE1,          // 4097
@@ -26,8 +33,14 @@ enum : int {
 JdString znErrorMessage(int code, const JdString& detail);
 // The raw template of a code (null when the code has none).
 const char* znErrorTemplate(int code);
-// The detail template of a type-error kind (null outside 0..18).
+// The detail template of a type-error kind (null for an unknown kind).
 const char* znTypeErrorTemplate(int kind);
+// A catalogue text filled with its detail, as host text and as UTF-8.
+JdString znMessage(ZnLspMessageId id, const JdString& detail = JdString());
+std::string znMessageUtf8(ZnLspMessageId id, const std::string& detail = std::string());
+// Prints the error line "; 错误: <message>" and its line end on the command
+// line: the one place that line is written.
+void znPrintErrorLine(const JdString& message);
 
 class ZnLspErrorObjectNode : public ZnLspObjectNode {
     ZNLSP_DECLARE_CLASS()
@@ -46,6 +59,11 @@ public:
     // Error -1 with the whole message text.
     void SetMessage(const JdString& text) { SetError(ERR_MESSAGE, text); }
     void SetMessage(const std::string& utf8) { SetError(ERR_MESSAGE, JdString::fromUtf8(utf8.c_str(), utf8.size())); }
+    // Error -1 with a catalogue message filled with its detail.
+    void SetMessage(ZnLspMessageId id, const JdString& detail = JdString()) { SetError(ERR_MESSAGE, znMessage(id, detail)); }
+    // Error -1 whose whole text is the message of a code (the code itself is
+    // not stored).
+    void SetCodeMessage(int code, const JdString& detail = JdString()) { SetError(ERR_MESSAGE, znErrorMessage(code, detail)); }
     // Type error of a kind, the detail filled with the node's quoted printed form.
     void SetTypeErr(int kind, const ZnLspNode* node);
     void setCatchError(int code);

@@ -6,12 +6,6 @@
 
 class ZnLspEnv;
 
-// The message of an evaluation that ran out of C stack (runaway recursion
-// or extreme nesting).
-inline constexpr const char* kZnStackOverflowMessage = "堆栈溢出: 递归或嵌套太深";
-// A dot where a form was expected.
-inline constexpr const char* kZnDotPositionMessage = "输入中的点位置不正确";
-
 // Marks the base of the C stack used by an evaluation; the outermost scope
 // of a call chain sets it.
 class ZnLspStackScope {

@@ -286,11 +286,11 @@ int ZnLspDocEnv::runCommand(const std::string& name) {
             auto* sym = static_cast<ZnLspSymbolNode*>(entry.get());
             ZnLspNodeRef fn = ZnLspNodeRef::share(sym->value());
             if (fn->IsLspFalse()) {
-                jdutPrintf(L"%sno function definition: %s\n", L"; 错误: ", sym->SymbolName().ToAcCString().kwszPtr());
+                znPrintErrorLine(znErrorMessage(ERR_NO_FUNCTION, sym->SymbolName().ToAcCString()));
                 return JdError;
             }
             if (!fn->IsFunctionObject() || fn->IsRefParam()) {
-                jdutPrintf(L"; 错误: 函数错误: %s\n", fn->valueToAcadString(true).kwszPtr());
+                znPrintErrorLine(znErrorMessage(ERR_BAD_FUNCTION, fn->valueToAcadString(true)));
                 return JdError;
             }
             ZnLspStackScope scope;

@@ -3,6 +3,7 @@
 #include "znlsperror.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "jdads.h"
 #include "znlspenv.h"
@@ -18,10 +19,19 @@ const CatalogueEntry kCatalogue[] = {
 #include "znlsperrors.def"
 #undef ZN_ERROR
 };
+// Indexed by kind: the kinds are numbered densely from 0.
 const char* const kTypeTemplates[] = {
-#define ZN_TYPE_ERROR(kind, tpl) tpl,
+#define ZN_TYPE_ERROR(name, kind, tpl) tpl,
 #include "znlsptypeerrors.def"
 #undef ZN_TYPE_ERROR
+};
+#define ZN_TYPE_ERROR(name, kind, tpl) static_assert(kind >= 0 && kind < int(std::size(kTypeTemplates)));
+#include "znlsptypeerrors.def"
+#undef ZN_TYPE_ERROR
+const char* const kMessages[] = {
+#define ZN_MESSAGE(name, msg) msg,
+#include "znlsperrors.def"
+#undef ZN_MESSAGE
 };
 }  // namespace
 
@@ -51,6 +61,23 @@ JdString znErrorMessage(int code, const JdString& detail) {
     const char* tpl = znErrorTemplate(code);
     if (!tpl) return JdString();
     return fillTemplate(tpl, detail);
+}
+
+JdString znMessage(ZnLspMessageId id, const JdString& detail) {
+    if (id < 0 || id >= int(std::size(kMessages))) return JdString();
+    return fillTemplate(kMessages[id], detail);
+}
+
+std::string znMessageUtf8(ZnLspMessageId id, const std::string& detail) {
+    if (id < 0 || id >= int(std::size(kMessages))) return std::string();
+    const char* tpl = kMessages[id];
+    const char* p = std::strstr(tpl, "%s");
+    if (!p) return tpl;
+    return std::string(tpl, p) + detail + (p + 2);
+}
+
+void znPrintErrorLine(const JdString& message) {
+    jdutPrintf(L"%s\n", znMessage(MSG_ERROR_LINE, message).kwszPtr());
 }
 
 ZnLspErrorObjectNode::~ZnLspErrorObjectNode() {
@@ -170,9 +197,9 @@ void ZnLspErrorObjectNode::Show(ZnLspEnv* env) {
     if (env) {
         ZnLspNodeRef shown(procError(*env));
         if (shown && !shown->IsNil() && !shown->IsNoneNode())
-            jdutPrintf(L"; 错误: %s\n", shown->valueToAcadString(false).kwszPtr());
+            znPrintErrorLine(shown->valueToAcadString(false));
         return;
     }
     if (m_state == ERROR && m_value && !m_value->IsNil())
-        jdutPrintf(L"; 错误: %s\n", m_value->valueToAcadString(false).kwszPtr());
+        znPrintErrorLine(m_value->valueToAcadString(false));
 }

@@ -68,7 +68,7 @@ ZnLspStackScope::~ZnLspStackScope() {
 }
 
 bool znStackOverflow(ZnLspErrorObjectNode& err) {
-    err.SetMessage(std::string(kZnStackOverflowMessage));
+    err.SetMessage(MSG_STACK_OVERFLOW);
     return true;
 }
 
@@ -191,7 +191,7 @@ bool ZnLspFunctionNode::Compare(compare_type kind, const ZnLspNode* other, ZnLsp
 ZnLspNode* ZnLspBuiltinFunctionNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     const ZnLspBuiltinDef* def = m_def;
     if (!def || (!def->fn && !def->magicFn)) {
-        err.SetMessage(std::string("anonymous error"));
+        err.SetMessage(MSG_ANONYMOUS_ERROR);
         return nullptr;
     }
     long n = long(args.ArgCount());
@@ -266,7 +266,7 @@ void setBadFunction(ZnLspErrorObjectNode& err, const ZnLspNode* value) {
 }
 
 void setSpecialFormRefused(ZnLspErrorObjectNode& err, const char* name) {
-    err.SetMessage(std::string("无法应用特殊格式: ") + (name ? name : ""));
+    err.SetMessage(MSG_SPECIAL_FORM, JdString::fromUtf8(name ? name : ""));
 }
 }  // namespace
 
@@ -305,7 +305,7 @@ ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     ZnLspNode* const* direct = elements();
     auto at = [this, direct](size_t i) { return direct ? direct[i] : item(i); };
     if (n >= 3 && at(n - 2)->IsDot()) {
-        err.SetMessage(std::string(kZnDotPositionMessage));
+        err.SetMessage(MSG_DOT_POSITION);
         return nullptr;
     }
     if (znStackExhausted(err)) return nullptr;
@@ -409,17 +409,17 @@ bool bindParameters(const ZnLspListNode* params, ZnLspArgument& args, BindingFra
     for (size_t i = 0; i < params->length(); ++i) {
         ZnLspNode* p = params->item(i);
         if (!p->IsSymbolNode()) {
-            err.SetError(ERR_SYNTAX, "Syntax error with function");
+            err.SetError(ERR_SYNTAX);
             return false;
         }
         auto* sym = static_cast<ZnLspSymbolNode*>(p);
         if (isSlash(p)) {
             if (locals) {
-                err.SetError(ERR_SYNTAX, "Syntax error with function");
+                err.SetError(ERR_SYNTAX);
                 return false;
             }
             if (argi < argc) {
-                err.SetError(ERR_TOO_MANY_ARGS, "ExtraParam");
+                err.SetError(ERR_TOO_MANY_ARGS);
                 return false;
             }
             locals = true;
@@ -427,21 +427,21 @@ bool bindParameters(const ZnLspListNode* params, ZnLspArgument& args, BindingFra
         }
         if (!locals) {
             if (argi >= argc) {
-                err.SetError(ERR_TOO_FEW_ARGS, "LackParam");
+                err.SetError(ERR_TOO_FEW_ARGS);
                 return false;
             }
             frame.bind(sym, args.getArgEx(argi++)->AddRef());
             continue;
         }
         if (sym->SymbolName() == ZnLspString("T")) {
-            err.SetMessage(std::string("要绑定的对象不正确: T"));
+            err.SetMessage(MSG_BAD_BINDING, JdString(L"T"));
             return false;
         }
         if (frame.isBound(sym)) continue;
         frame.bind(sym, ZnLspNode::quickCreateNilNode());
     }
     if (argi < argc) {
-        err.SetError(ERR_TOO_MANY_ARGS, "ExtraParam");
+        err.SetError(ERR_TOO_MANY_ARGS);
         return false;
     }
     return true;
@@ -488,11 +488,11 @@ namespace {
 bool bindByPlan(const ZnLspBindingPlan& plan, ZnLspArgument& args, BindingFrame& frame, ZnLspErrorObjectNode& err) {
     size_t argc = args.ArgCount();
     if (argc < plan.paramCount) {
-        err.SetError(ERR_TOO_FEW_ARGS, "LackParam");
+        err.SetError(ERR_TOO_FEW_ARGS);
         return false;
     }
     if (argc > plan.paramCount) {
-        err.SetError(ERR_TOO_MANY_ARGS, "ExtraParam");
+        err.SetError(ERR_TOO_MANY_ARGS);
         return false;
     }
     size_t k = 0;
@@ -511,7 +511,7 @@ ZnLspNode* znDoListFunction(const ZnLspNode* functionList, ZnLspArgument& args, 
         return nullptr;
     }
     if (fl->length() < 2) {
-        err.SetError(ERR_SYNTAX, "函数语法错误");
+        err.SetError(ERR_SYNTAX);
         return nullptr;
     }
     if (znStackExhausted(err)) return nullptr;
@@ -531,7 +531,7 @@ ZnLspNode* znDoListFunction(const ZnLspNode* functionList, ZnLspArgument& args, 
             bound = bindByPlan(*plan, args, frame, err);
         } else if (params->IsLspFalse()) {
             if (args.ArgCount()) {
-                err.SetError(ERR_TOO_MANY_ARGS, "ExtraParam");
+                err.SetError(ERR_TOO_MANY_ARGS);
                 bound = false;
             }
         } else {
@@ -556,7 +556,7 @@ namespace {
 bool evalForEffect(ZnLspNode* e, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     uint32_t t = e->type();
     if (t == LSP_TYPE_DOT) {
-        err.SetMessage(std::string(kZnDotPositionMessage));
+        err.SetMessage(MSG_DOT_POSITION);
         return false;
     }
     if (t != LSP_TYPE_LIST) return true;   // atoms, symbols and other values
@@ -651,7 +651,7 @@ ZnLspNode* ZnLspErrorObjectNode::procError(ZnLspEnv& env) {
     case PASS_VALUE: return m_value->AddRef();
     case HARD_ERROR:
         if (!env.isDocEnv()) return nullptr;
-        return createCADStringNode(JdString(L" 出现异常(硬错误) ") + m_value->valueToAcadString(false));
+        return createCADStringNode(znMessage(MSG_HARD_ERROR, m_value->valueToAcadString(false)));
     default: break;
     }
     ZnLspNode* handlerValue = env.GetSymbolValue("*ERROR*");
@@ -670,9 +670,8 @@ ZnLspNode* ZnLspErrorObjectNode::procError(ZnLspEnv& env) {
     if (handlerValue->IsList()) handler = ZnLspNodeRef::share(handlerValue);
     else handler.reset(handlerValue->eval(env, inner));
     if (!handler || !(handler->IsFunctionObject() && !handler->IsLspFalse())) {
-        JdString text = JdString(L"*error* 函数中出错 ") + JdString(L"函数错误: ") +
-                        (handler ? handler->valueToAcadString(true) : JdString(L"nil"));
-        SetError(ERR_MESSAGE, text);
+        const JdString shown = handler ? handler->valueToAcadString(true) : JdString(L"nil");
+        SetMessage(MSG_IN_ERROR_HANDLER, znErrorMessage(ERR_BAD_FUNCTION, shown));
         return m_value->AddRef();
     }
     if (handler->type() == LSP_TYPE_EVALPARAMFUN &&
@@ -684,9 +683,8 @@ ZnLspNode* ZnLspErrorObjectNode::procError(ZnLspEnv& env) {
         return m_value->AddRef();
     }
     if (handler->IsRefParam()) {
-        JdString text = JdString(L"*error* 函数中出错 ") + JdString(L"无法应用特殊格式: ") +
-                        JdString::fromUtf8(static_cast<ZnLspFunctionNode*>(handler.get())->functionRawName());
-        SetError(ERR_MESSAGE, text);
+        const JdString name = JdString::fromUtf8(static_cast<ZnLspFunctionNode*>(handler.get())->functionRawName());
+        SetMessage(MSG_IN_ERROR_HANDLER, znMessage(MSG_SPECIAL_FORM, name));
         return m_value->AddRef();
     }
 
@@ -705,7 +703,7 @@ ZnLspNode* ZnLspErrorObjectNode::procError(ZnLspEnv& env) {
     env.setNodeInError(outerFlag);
     ZnLspNode::FreeNodeItem(r);
     if (!r && inner.state() == ERROR && inner.peekValue() && !inner.peekValue()->IsLspFalse())
-        jdutPrintf(L"; 错误: %s\n", inner.peekValue()->valueToAcadString(false).kwszPtr());
+        znPrintErrorLine(inner.peekValue()->valueToAcadString(false));
     m_errInList = false;
     setValue(nullptr);   // state stays "error": every enclosing evaluation unwinds
     return nullptr;
