@@ -170,19 +170,17 @@ ZnLspNode* fnListStar(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode&) {
 // --- Access and measure ------------------------------------------------------------------
 
 ZnLspNode* fnLast(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    ZnLspNode* a = args.getArgEx(0);
-    if (a->IsLspFalse()) return znNil();
-    if (!a->isListp(false, &err)) return nullptr;
-    const ZnLspListNode* l = static_cast<const ZnLspListNode*>(a);
+    const ZnLspListNode* l;
+    if (!znArgList(args, 0, l, err, false)) return nullptr;
+    if (!l) return znNil();
     if (l->isDotted()) return znFail(err, ERR_LIST, dottedTail(l));
     return l->lastItem()->AddRef();
 }
 
 ZnLspNode* fnLength(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    ZnLspNode* a = args.getArgEx(0);
-    if (a->IsNil()) return znInt(0);
-    if (!a->isListp(true, &err)) return nullptr;
-    return znInt((long long)static_cast<const ZnLspListNode*>(a)->length());
+    const ZnLspListNode* l;
+    if (!znArgList(args, 0, l, err)) return nullptr;
+    return znInt(l ? (long long)l->length() : 0);
 }
 
 ZnLspNode* fnListp(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&) {
@@ -195,10 +193,9 @@ ZnLspNode* fnConsp(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&) {
 }
 
 ZnLspNode* fnListLength(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    ZnLspNode* a = args.getArgEx(0);
-    if (a->IsNil()) return znInt(0);
-    if (!a->isListp(false, &err)) return nullptr;
-    const ZnLspListNode* l = static_cast<const ZnLspListNode*>(a);
+    const ZnLspListNode* l;
+    if (!znArgList(args, 0, l, err, false)) return nullptr;
+    if (!l) return znInt(0);
     if (l->isDotted()) return znNil();
     return znInt((long long)l->length());
 }
@@ -229,10 +226,9 @@ ZnLspNode* fnNth(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 }
 
 ZnLspNode* fnReverse(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    ZnLspNode* a = args.getArgEx(0);
-    if (a->IsNil()) return znNil();
-    if (!a->isListp(true, &err)) return nullptr;
-    const ZnLspListNode* l = static_cast<const ZnLspListNode*>(a);
+    const ZnLspListNode* l;
+    if (!znArgList(args, 0, l, err)) return nullptr;
+    if (!l) return znNil();
     size_t n = l->length();
     if (!n) return znNil();
     ZnLspNodePtrArray* r = newArray(n);
@@ -286,10 +282,9 @@ ZnLspNode* fnSubst(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 // the key.
 ZnLspNode* fnAssoc(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     const ZnLspNode* key = args.getArgEx(0);
-    ZnLspNode* a = args.getArgEx(1);
-    if (a->IsLspFalse()) return znNil();
-    if (!a->isListp(false, &err)) return nullptr;
-    const ZnLspListNode* l = static_cast<const ZnLspListNode*>(a);
+    const ZnLspListNode* l;
+    if (!znArgList(args, 1, l, err, false)) return nullptr;
+    if (!l) return znNil();
     ZnLspNode* found = nullptr;
     size_t stop = l->scan([&](ZnLspNode* e) {
         if (e->IsDot()) return false;
@@ -307,10 +302,9 @@ ZnLspNode* fnAssoc(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 
 ZnLspNode* fnPosition(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     const ZnLspNode* item = args.getArgEx(0);
-    ZnLspNode* a = args.getArgEx(1);
-    if (a->IsLspFalse()) return znNil();
-    if (!a->isListp(false, &err)) return nullptr;
-    const ZnLspListNode* l = static_cast<const ZnLspListNode*>(a);
+    const ZnLspListNode* l;
+    if (!znArgList(args, 1, l, err, false)) return nullptr;
+    if (!l) return znNil();
     for (size_t i = 0; i < l->length(); ++i) {
         const ZnLspNode* e = l->item(i);
         if (e->IsDot()) return znFail(err, ERR_LIST, znPrinted(l->item(i + 1)));
@@ -321,10 +315,9 @@ ZnLspNode* fnPosition(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err)
 
 ZnLspNode* fnRemove(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     const ZnLspNode* item = args.getArgEx(0);
-    ZnLspNode* a = args.getArgEx(1);
-    if (a->IsLspFalse()) return znNil();
-    if (!a->isListp(true, &err)) return nullptr;
-    const ZnLspListNode* l = static_cast<const ZnLspListNode*>(a);
+    const ZnLspListNode* l;
+    if (!znArgList(args, 1, l, err)) return nullptr;
+    if (!l) return znNil();
     ArrayBuilder b;
     for (size_t i = 0; i < l->length(); ++i)
         if (!isEqual(l->item(i), item)) b.add(l->item(i)->AddRef());
@@ -453,17 +446,6 @@ ZnLspNode* fnSomeEvery(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&
     return znBool(env, every);
 }
 
-// The list argument of the one-list functions: null for nil (or the empty
-// list), else the list once it passes the strict list check.
-bool predicateList(ZnLspArgument& args, const ZnLspListNode*& l, ZnLspErrorObjectNode& err) {
-    ZnLspNode* a = args.getArgEx(1);
-    l = nullptr;
-    if (a->IsLspFalse()) return true;
-    if (!a->isListp(true, &err)) return false;
-    l = static_cast<const ZnLspListNode*>(a);
-    return true;
-}
-
 // VL-REMOVE-IF / VL-REMOVE-IF-NOT (magic: 1 keeps the elements for which
 // the predicate holds).
 ZnLspNode* fnRemoveIf(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err, int keepTrue) {
@@ -471,7 +453,7 @@ ZnLspNode* fnRemoveIf(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& 
     Callee callee;
     if (!resolveFunction(args.getArgEx(0), false, callee, env, err)) return nullptr;
     const ZnLspListNode* l;
-    if (!predicateList(args, l, err)) return nullptr;
+    if (!znArgList(args, 1, l, err)) return nullptr;
     ArrayBuilder b;
     for (size_t i = 0; i < l->length(); ++i) {
         ZnLspNodeRef r(callee.call1(l->item(i), env, err));
@@ -488,7 +470,7 @@ ZnLspNode* fnMemberIf(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& 
     Callee callee;
     if (!resolveFunction(args.getArgEx(0), false, callee, env, err)) return nullptr;
     const ZnLspListNode* l;
-    if (!predicateList(args, l, err)) return nullptr;
+    if (!znArgList(args, 1, l, err)) return nullptr;
     for (size_t i = 0; i < l->length(); ++i) {
         ZnLspNodeRef r(callee.call1(l->item(i), env, err));
         if (!r) return nullptr;
@@ -651,10 +633,9 @@ ZnLspNode* fnStrlsort(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err)
 // VL-LIST->STRING: one byte per character code 0..255 (codes 128..255 are
 // the bytes themselves; engine strings are bytes).
 ZnLspNode* fnListToString(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    ZnLspNode* a = args.getArgEx(0);
-    if (a->IsLspFalse()) return znStr(std::string());
-    if (!a->isListp(false, &err)) return nullptr;
-    const ZnLspListNode* l = static_cast<const ZnLspListNode*>(a);
+    const ZnLspListNode* l;
+    if (!znArgList(args, 0, l, err, false)) return nullptr;
+    if (!l) return znStr(std::string());
     std::string bytes;
     bytes.reserve(l->length());
     for (size_t i = 0; i < l->length(); ++i) {

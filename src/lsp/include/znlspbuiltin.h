@@ -144,12 +144,15 @@ inline bool znArgSymbol(const ZnLspArgument& a, size_t i, ZnLspSymbolNode*& v, Z
     v = static_cast<ZnLspSymbolNode*>(n);
     return true;
 }
-// A list (borrowed; null for nil). A dotted list passes unless `proper`.
+// A list (borrowed), or nil (and the empty list), which gives null. A dotted
+// list passes unless `proper`.
 inline bool znArgList(const ZnLspArgument& a, size_t i, const ZnLspListNode*& v, ZnLspErrorObjectNode& err,
                       bool proper = true) {
     const ZnLspNode* n = a.getArgEx(i);
+    v = nullptr;
+    if (n->IsLspFalse()) return true;
     if (!n->isListp(proper, &err)) return false;
-    v = asList(n);
+    v = static_cast<const ZnLspListNode*>(n);
     return true;
 }
 // A 2D or 3D point; `dim` receives 2 or 3, a 2D point's z is 0.
