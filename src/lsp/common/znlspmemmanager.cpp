@@ -1,6 +1,7 @@
 // The memory built-ins. Allocation is governed by reference counts and the
 // pool; these exist for programs that call them and change nothing.
 #include "jdads.h"
+#include "znlspbuiltin.h"
 #include "znlsperror.h"
 #include "znlspfunction.h"
 
@@ -11,7 +12,7 @@ long g_allocSetting = 4096;
 // ALLOC n: the previous setting; n becomes the new one.
 ZnLspNode* fnAlloc(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     long n;
-    if (!args.getArgEx(0)->isFixNump(n, &err)) return nullptr;
+    if (!znArgInt(args, 0, n, err)) return nullptr;
     long previous = g_allocSetting;
     g_allocSetting = n;
     return ZnLspNode::createNumberNode(previous);
@@ -21,7 +22,7 @@ ZnLspNode* fnAlloc(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 ZnLspNode* fnExpand(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     if (!args.ArgCount()) return ZnLspNode::quickCreateNilNode();
     long n;
-    if (!args.getArgEx(0)->isFixNump(n, &err)) return nullptr;
+    if (!znArgInt(args, 0, n, err)) return nullptr;
     return ZnLspNode::createNumberNode(0);
 }
 
