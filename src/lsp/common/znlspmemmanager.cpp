@@ -7,13 +7,13 @@
 
 namespace {
 
-long g_allocSetting = 4096;
+long long g_allocSetting = 4096;
 
 // ALLOC n: the previous setting; n becomes the new one.
 ZnLspNode* fnAlloc(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    long n;
+    long long n;
     if (!znArgInt(args, 0, n, err)) return nullptr;
-    long previous = g_allocSetting;
+    long long previous = g_allocSetting;
     g_allocSetting = n;
     return ZnLspNode::createNumberNode(previous);
 }
@@ -21,7 +21,7 @@ ZnLspNode* fnAlloc(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 // EXPAND [n]: nil without an argument, 0 with one.
 ZnLspNode* fnExpand(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     if (!args.ArgCount()) return ZnLspNode::quickCreateNilNode();
-    long n;
+    long long n;
     if (!znArgInt(args, 0, n, err)) return nullptr;
     return ZnLspNode::createNumberNode(0);
 }
