@@ -266,7 +266,7 @@ ZnLspNode* ZnLspNode::regainSymbolPtr(ZnLspBoard&) const { return CloneItem(); }
 ZnLspNode* ZnLspNode::eval(ZnLspEnv&, ZnLspErrorObjectNode&) { return AddRef(); }
 
 ZnLspNode* ZnLspDotNode::eval(ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    err.SetError(ERR_INVALID_DOT, L"Invalid dot");
+    err.SetError(ERR_INVALID_DOT);
     return nullptr;
 }
 
