@@ -4,9 +4,10 @@ SAN_BUILD  ?= build-san
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all setup build run test test-fast test-san fuzz bench bench-quick clean
+.PHONY: all setup build run install test test-fast test-san fuzz bench bench-quick clean
 
 all: build
 
@@ -17,8 +18,18 @@ build: setup
 	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Quiet when everything is up to date: the build tool's output is shown only
+# when it has something to say (a warning, an error), never its "no work".
+run: setup
+	@cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@out=$$(cmake --build $(BUILD) -j $(JOBS) -- --quiet 2>&1) || { printf '%s\n' "$$out"; exit 1; }; \
+	  printf '%s\n' "$$out" | grep -v -e '^ninja: no work to do\.$$' -e '^$$' || true
 	@./$(BUILD)/ravn
+
+# The console, the engine module, the host library and the sample module
+# under $(PREFIX)/lib/ravn, with $(PREFIX)/bin/ravn linking to the console.
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Every test of the optimised build, then the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer.

@@ -5,6 +5,7 @@
 
 #include "jdapdoc.h"
 #include "jdcmd.h"
+#include "jdhostcommands.h"
 #include "jdstring.h"
 #include "znlispengine.h"
 
@@ -44,6 +45,7 @@ std::wstring lispStringLiteral(const std::wstring& text) {
 }
 
 void CommandLine::feed(const std::wstring& line) {
+    if (leaving()) return;
     if (m_open.empty()) {
         dispatch(line);
         return;
@@ -54,7 +56,7 @@ void CommandLine::feed(const std::wstring& line) {
 }
 
 void CommandLine::finish() {
-    if (m_open.empty()) return;
+    if (m_open.empty() || leaving()) return;
     std::wstring text;
     text.swap(m_open);
     evaluate(text);
@@ -73,23 +75,30 @@ int CommandLine::evaluate(const std::wstring& text) {
     return status;
 }
 
-void CommandLine::dispatch(const std::wstring& typed) {
-    const std::wstring line = trim(typed);
-    if (line.empty()) return;
-    if (line[0] == L'(') {
-        m_open = line;
-        checkOpenText();
-        return;
+// Walks the line once: every command word runs in turn, and LISP text or a
+// "!name" ends the walk. Only the piece in hand is copied, so a line of
+// many words costs time and memory in proportion to its length.
+void CommandLine::dispatch(const std::wstring& line) {
+    size_t pos = 0;
+    for (;;) {
+        while (pos < line.size() && isBlank(line[pos])) ++pos;
+        if (pos == line.size()) return;
+        if (line[pos] == L'(') {
+            m_open = trim(line.substr(pos));
+            checkOpenText();
+            return;
+        }
+        if (line[pos] == L'!') {
+            const std::wstring name = trim(line.substr(pos + 1));
+            if (!name.empty()) evaluate(name);
+            return;
+        }
+        size_t end = pos;
+        while (end < line.size() && !isBlank(line[end])) ++end;
+        runCommand(line.substr(pos, end - pos));
+        if (leaving()) return;
+        pos = end;
     }
-    if (line[0] == L'!') {
-        const std::wstring name = trim(line.substr(1));
-        if (!name.empty()) evaluate(name);
-        return;
-    }
-    size_t end = 0;
-    while (end < line.size() && !isBlank(line[end])) ++end;
-    runCommand(line.substr(0, end));
-    if (end < line.size()) dispatch(line.substr(end));
 }
 
 // Evaluates the open text once the reader no longer asks for more lines.
@@ -104,8 +113,8 @@ void CommandLine::checkOpenText() {
     evaluate(text);
 }
 
-// A LISP-defined command first, then the host's own commands; anything else
-// gets the host's unknown-command answer.
+// A LISP-defined command first, then the commands modules registered, then
+// the host's own; anything else gets the host's unknown-command answer.
 void CommandLine::runCommand(const std::wstring& name) {
     if (m_engine->findCommand(name.c_str())) {
         EvaluationScope scope;
@@ -113,6 +122,9 @@ void CommandLine::runCommand(const std::wstring& name) {
     } else if (jdedCommandStack()->lookupCmd(name.c_str())) {
         EvaluationScope scope;
         jdedCommandStack()->runCommand(name.c_str());
+    } else if (const JdHostCommand* command = jdhostFindCommand(name.c_str())) {
+        EvaluationScope scope;
+        if (command->handler() != JdNormal) m_failed = true;
     } else {
         JdString upper(name.c_str());
         upper.makeUpper();
@@ -142,3 +154,5 @@ void CommandLine::runPendingText() {
     }
     m_runningPending = false;
 }
+
+bool CommandLine::leaving() const { return jdhostQuitRequested(); }

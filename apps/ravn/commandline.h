@@ -29,6 +29,8 @@ public:
     int evaluate(const std::wstring& text);
     // Whether anything typed so far failed (error, refused or unknown command).
     bool anyFailed() const { return m_failed; }
+    // Whether a command (QUIT, EXIT) asked to leave: further lines are ignored.
+    bool leaving() const;
 
 private:
     void dispatch(const std::wstring& line);

@@ -5,6 +5,7 @@
 #include "jdhost.h"
 
 #include <poll.h>
+#include <pthread.h>
 
 #include <cerrno>
 
@@ -43,14 +44,25 @@ void onSigwinch(int) { g_resized = 1; }
 
 }  // namespace
 
+// SIGINT is installed without SA_RESTART: a blocking call (opening a pipe
+// that has no writer, reading one that stays silent) then fails with EINTR,
+// and the reading code finds the break request waiting. A resize must not
+// disturb any call, so SIGWINCH restarts them.
 void installInterruptHandlers() {
     struct sigaction sa {};
     sa.sa_handler = onSigint;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
+    sa.sa_flags = 0;
     sigaction(SIGINT, &sa, nullptr);
     sa.sa_handler = onSigwinch;
+    sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, nullptr);
+}
+
+void interruptSignals(sigset_t& set) {
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGWINCH);
 }
 
 EvaluationScope::EvaluationScope() : m_wasEvaluating(g_evaluating) {
@@ -86,16 +98,14 @@ bool takeResize() {
 // ppoll unblocks them atomically, so a Ctrl-C cannot slip in between.
 int waitForInput(int fd) {
     sigset_t block, old;
-    sigemptyset(&block);
-    sigaddset(&block, SIGINT);
-    sigaddset(&block, SIGWINCH);
-    sigprocmask(SIG_BLOCK, &block, &old);
+    interruptSignals(block);
+    pthread_sigmask(SIG_BLOCK, &block, &old);
     int answer = 0;
     if (!g_readInterrupted && !g_resized) {
         struct pollfd p {fd, POLLIN, 0};
         const int n = ppoll(&p, 1, nullptr, &old);
         answer = n > 0 ? 1 : (n < 0 && errno == EINTR ? 0 : -1);
     }
-    sigprocmask(SIG_SETMASK, &old, nullptr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return answer;
 }

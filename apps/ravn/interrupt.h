@@ -7,6 +7,9 @@
 
 // Installs the SIGINT (and SIGWINCH) handlers.
 void installInterruptHandlers();
+// The signals the console handles. The session's thread is the only one
+// that leaves them unblocked, so that they always interrupt its waits.
+void interruptSignals(sigset_t& set);
 
 // Marks an evaluation in progress; a break left over from before is dropped.
 class EvaluationScope {

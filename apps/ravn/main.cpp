@@ -5,13 +5,13 @@
 #include "commandline.h"
 #include "interrupt.h"
 #include "output.h"
+#include "protect.h"
 #include "session.h"
 
 #include "jdhost.h"
 #include "jdhostboot.h"
 #include "jdstring.h"
 #include "znlispengine.h"
-#include "znlspprotect.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -28,10 +28,11 @@
 namespace {
 
 const char* const kUsage =
-    "usage: ravn [--support DIR]... [-e TEXT]... [-i] [FILE.lsp]...\n"
+    "usage: ravn [--support DIR]... [-e TEXT]... [-i] [FILE.lsp | -]...\n"
     "       ravn protect IN.lsp OUT.lsp\n"
     "  -e TEXT        evaluate TEXT and print what the command line receives\n"
     "  FILE.lsp       load the file (as by LOAD)\n"
+    "  -              load standard input as one file\n"
     "  -i             stay interactive after -e and files\n"
     "  --support DIR  add DIR to the support path (also RAVN_SUPPORT)\n"
     "  protect        write the protected form of IN.lsp to OUT.lsp, enciphered\n"
@@ -61,7 +62,12 @@ bool loadFile(CommandLine& commandLine, const std::string& file) {
     static const bool hasLoad = engineHas(commandLine, "LOAD");
     static const bool hasPrinc = engineHas(commandLine, "PRINC");
     std::wstring text;
-    if (hasLoad) {
+    if (file == "-") {
+        // Standard input is the program: nothing it holds may be taken as an
+        // answer to an input request, which therefore gets none.
+        jdhostSetInputSource([](const std::wstring&, std::wstring&) { return false; });
+        text = L"(load \"/dev/stdin\")";
+    } else if (hasLoad) {
         text = L"(load " + lispStringLiteral(wide(file)) + L")";
     } else {
         std::ifstream in(file, std::ios::binary);
@@ -72,42 +78,9 @@ bool loadFile(CommandLine& commandLine, const std::string& file) {
         text = L"(progn\n" + wide(std::string(std::istreambuf_iterator<char>(in), {})) + L"\n)";
     }
     if (hasPrinc) text = L"(progn " + text + L" (princ))";
-    return commandLine.evaluate(text) == JdNormal;
-}
-
-// `ravn protect IN OUT`: writes the protected form of the source file IN
-// to OUT, enciphered under the key setting (RAVN_PROTECT_KEY or the
-// default key).
-int protectFile(const char* in, const char* out) {
-    std::ifstream input(in, std::ios::binary);
-    if (!input) {
-        std::fprintf(stderr, "ravn: cannot read %s: %s\n", in, std::strerror(errno));
-        return 1;
-    }
-    const std::string text{std::istreambuf_iterator<char>(input), {}};
-    if (input.bad()) {
-        std::fprintf(stderr, "ravn: cannot read %s\n", in);
-        return 1;
-    }
-    if (znIsProtectedSource(text)) {
-        std::fprintf(stderr, "ravn: %s is already protected\n", in);
-        return 1;
-    }
-    std::string file;
-    const ZnProtectStatus status = znProtectEncode(text, file, znProtectKey());
-    if (status != ZnProtectStatus::Ok) {
-        std::fprintf(stderr, "ravn: %s: %s\n", in, znProtectStatusText(status));
-        return 1;
-    }
-    std::ofstream output(out, std::ios::binary | std::ios::trunc);
-    output.write(file.data(), std::streamsize(file.size()));
-    output.close();
-    if (!output) {
-        std::fprintf(stderr, "ravn: cannot write %s\n", out);
-        std::remove(out);
-        return 1;
-    }
-    return 0;
+    const bool loaded = commandLine.evaluate(text) == JdNormal;
+    if (file == "-") jdhostSetInputSource(nullptr);
+    return loaded;
 }
 
 }  // namespace
@@ -126,19 +99,31 @@ int main(int argc, char** argv) {
         char** argv;
         int status;
     } session{argc, argv, 0};
+    // Ctrl-C must reach the session's thread, which waits for input and
+    // evaluates: the main thread only waits for it, with the signals
+    // blocked; the session's thread unblocks them for itself.
+    sigset_t signals, old;
+    interruptSignals(signals);
+    pthread_sigmask(SIG_BLOCK, &signals, &old);
     pthread_attr_t attr;
     pthread_t thread;
     bool started = pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, size_t(512) << 20) == 0 &&
                    pthread_create(
                        &thread, &attr,
                        [](void* p) -> void* {
+                           sigset_t signals;
+                           interruptSignals(signals);
+                           pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
                            auto* s = static_cast<Session*>(p);
                            s->status = consoleMain(s->argc, s->argv);
                            return nullptr;
                        },
                        &session) == 0;
     pthread_attr_destroy(&attr);
-    if (!started) return consoleMain(argc, argv);
+    if (!started) {
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        return consoleMain(argc, argv);
+    }
     pthread_join(thread, nullptr);
     return session.status;
 }
@@ -217,6 +202,9 @@ int consoleMain(int argc, char** argv) {
         }
     }
     jdhostShutdownEngine(host);
+    // The shell's prompt comes next: it must not follow a loaded file's
+    // last output on the same line.
+    consoleEndLine();
     std::fflush(stdout);
     return status;
 }

@@ -200,6 +200,7 @@ void runInteractive(CommandLine& commandLine, bool showBanner) {
         }
         term.remember(line);
         commandLine.feed(line);
+        if (commandLine.leaving()) break;
     }
     jdhostSetInputSource(nullptr);
     el_end(term.el);
@@ -210,7 +211,7 @@ void runPiped(CommandLine& commandLine) {
     char* buf = nullptr;
     size_t cap = 0;
     ssize_t n;
-    while ((n = getline(&buf, &cap, stdin)) >= 0) {
+    while (!commandLine.leaving() && (n = getline(&buf, &cap, stdin)) >= 0) {
         size_t len = static_cast<size_t>(n);
         while (len > 0 && (buf[len - 1] == '\n' || buf[len - 1] == '\r')) --len;
         commandLine.feed(JdString::fromUtf8(buf, len).str());

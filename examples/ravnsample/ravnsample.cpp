@@ -33,23 +33,41 @@ enum Code : int { kAdd, kEcho, kKinds, kCall, kGet, kSet, kFail, kCode, kCommand
 
 CZnLispEngine* engine() { return static_cast<CZnLispEngine*>(jdrxSysRegistry()->at(ZNLSP_ENGINE_REGISTRY_KEY)); }
 
-// (ravn-sample-add n ...): integers stay integers while they fit.
+// (ravn-sample-add n ...): integers stay integers while the sum fits the
+// engine's integer; a real argument, or a sum that would not fit, gives a
+// real. Every step is checked: overflowing a signed integer is undefined.
 int add() {
     CZnLispEngine* eng = engine();
-    long long whole = 0;
+    int64_t whole = 0;
     double real = 0.0;
     bool isReal = false;
     for (const resbuf* rb = eng->getArgs(); rb; rb = rb->rbnext) {
+        int64_t n;
         switch (rb->restype) {
-        case JdRtShort: whole += rb->resval.rint; break;
-        case JdRtLong: whole += rb->resval.rlong; break;
-        case JdRtInt64: whole += rb->resval.mnInt64; break;
-        case JdRtReal: real += rb->resval.rreal; isReal = true; break;
+        case JdRtShort: n = rb->resval.rint; break;
+        case JdRtLong: n = rb->resval.rlong; break;
+        case JdRtInt64: n = rb->resval.mnInt64; break;
+        case JdRtReal:
+            real += rb->resval.rreal;
+            isReal = true;
+            continue;
         default: return JdError;
         }
+        int64_t sum;
+        if (isReal) {
+            real += double(n);
+        } else if (__builtin_add_overflow(whole, n, &sum)) {
+            // From here on the sum is carried as a real.
+            real = double(whole) + double(n);
+            whole = 0;
+            isReal = true;
+        } else {
+            whole = sum;
+        }
     }
-    if (isReal || whole < INT32_MIN || whole > INT32_MAX) return eng->retReal(real + double(whole));
-    return eng->retInt(int(whole));
+    if (isReal) return eng->retReal(real + double(whole));
+    if (whole >= INT32_MIN && whole <= INT32_MAX) return eng->retInt(int(whole));
+    return eng->retReal(double(whole));
 }
 
 int echo() {

@@ -23,6 +23,9 @@
 (ravn-sample-add 1 2 3) ; => 6
 (ravn-sample-add 1 2.5) ; => 3.5
 (ravn-sample-add 2147483647 1) ; => 2.14748e+09
+; sums past the 64-bit integer range go on as reals, in either direction
+(ravn-sample-add 9223372036854775807 1) ; => 9.22337e+18
+(ravn-sample-add -9223372036854775807 -2 -1) ; => -9.22337e+18
 (ravn-sample-add) ; => 0
 (ravn-sample-add 1 "x") ; => ; 错误: ADS 请求错误
 (mapcar 'ravn-sample-add '(1 2) '(10 20)) ; => (11 22)

@@ -174,6 +174,10 @@ g ; => #<file internal>
 (vl-file-delete "moved.txt") ; => T
 (vl-file-delete "moved.txt") ; => nil
 (vl-file-delete 'moved) ; => ; 错误: 参数类型错误: stringp MOVED
+; it deletes files only: a directory stays, even an empty one
+(vl-mkdir "empty") ; => T
+(vl-file-delete "empty") ; => nil
+(vl-file-directory-p "empty") ; => T
 
 ;; --- VL-FILE-SYSTIME: year month weekday day hour minute second ---
 (setq st (vl-file-systime "seven.txt"))

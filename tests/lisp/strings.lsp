@@ -55,6 +55,12 @@
 (read) ; => nil
 (read "") ; => nil
 (read "  ; only a comment") ; => nil
+; comments end a token and are skipped, as when the text is loaded from a file
+(read "5;x") ; => 5
+(read "abc;def") ; => ABC
+(read "(a ;note\n b)") ; => (A B)
+(read "(a ;|block|; b)") ; => (A B)
+(read "\"x;y\"") ; => "x;y"
 (read "abc") ; => ABC
 (read "\"str\"") ; => "str"
 (read "'(1 . 2)") ; => (QUOTE (1 . 2))

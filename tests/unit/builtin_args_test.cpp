@@ -193,7 +193,7 @@ TEST(Catalogue, TheErrorLineIsPrintedByOneFunction) {
     jdhostSetOutputSink([&](const char* text, size_t n) { out.append(text, n); });
     znPrintErrorLine(JdString(L"除数为零"));
     jdhostResetOutputSink();
-    EXPECT_EQ("; 错误: 除数为零\n", out);
+    EXPECT_EQ("\n; 错误: 除数为零\n", out);
 }
 
 }  // namespace

@@ -4,8 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,11 +58,12 @@ protected:
 
     // Runs the console in the scratch folder with `input` on standard input
     // and no locale at all.
+    // `shellPrefix` runs before the console in the same shell (a ulimit).
     Outcome run(const std::vector<std::string>& args, const std::string& input = "",
-            const std::string& program = "") {
+            const std::string& program = "", const std::string& shellPrefix = "") {
         std::ofstream(dir_ / "stdin") << input;
-        std::string cmd = "cd " + quote(dir_.string()) + " && env -u LANG -u LC_ALL -u LC_CTYPE " +
-                          quote(program.empty() ? ravn_ : program);
+        std::string cmd = "cd " + quote(dir_.string()) + " && " + shellPrefix +
+                          "env -u LANG -u LC_ALL -u LC_CTYPE " + quote(program.empty() ? ravn_ : program);
         for (const auto& a : args) cmd += " " + quote(a);
         cmd += " <stdin >stdout 2>stderr";
         Outcome r;
@@ -155,5 +164,291 @@ TEST_F(Console, MissingModuleIsReported) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("libznlsp.so was not found"), std::string::npos) << r.err;
 }
+
+// A line of many command words is walked once: 20,000 words run within a
+// memory limit that a copy of the rest of the line per word would exceed by
+// far (gigabytes).
+TEST_F(Console, ManyCommandWordsOnOneLineTakeLinearMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string limit;  // the sanitizer's shadow memory ignores address-space limits
+#else
+    const std::string limit = "ulimit -v 1500000 && ";
+#endif
+    auto words = [](const std::string& w) {
+        std::string line;
+        for (int i = 0; i < 20000; ++i) line += w + " ";
+        return line + "\n";
+    };
+    Outcome unknown = run({}, words("nosuchcmd") + "(princ \"end\")\n", "", limit);
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.out.find("未知命令“NOSUCHCMD”"), std::string::npos);
+    EXPECT_NE(unknown.out.find("end"), std::string::npos) << unknown.err;
+
+    Outcome defined = run({}, "(setq n 0)\n(defun c:w () (setq n (1+ n)) (princ))\n" + words("w") + "!n\n", "", limit);
+    EXPECT_EQ(defined.status, 0) << defined.err;
+    EXPECT_NE(defined.out.find("\n20000\n"), std::string::npos) << defined.err;
+}
+
+// Bad paths never abort the console nor touch anything but the output, and
+// the output is replaced only by a complete file.
+TEST_F(Console, ProtectRefusesBadPathsAndLeavesThemAlone) {
+    std::ofstream(dir_ / "a.lsp") << "(setq a 1)\n";
+    const std::string source = slurp(dir_ / "a.lsp");
+    fs::create_directory(dir_ / "folder");
+    std::ofstream(dir_ / "target.txt") << "keep";
+    fs::create_symlink("target.txt", dir_ / "link.lsp");
+    fs::create_hard_link(dir_ / "a.lsp", dir_ / "same.lsp");
+    {
+        // larger than a protected file may hold, without using the disk
+        std::ofstream(dir_ / "huge.lsp");
+        fs::resize_file(dir_ / "huge.lsp", (std::uintmax_t(256) << 20) + 1);
+    }
+    struct Case {
+        std::string in, out, message;
+    } cases[] = {
+        {"folder", "x.lsp", "not a regular file"},
+        {"/dev/zero", "x.lsp", "not a regular file"},
+        {"huge.lsp", "x.lsp", "too large"},
+        {"missing.lsp", "x.lsp", "No such file"},
+        {"a.lsp", "a.lsp", "input file itself"},
+        {"a.lsp", "same.lsp", "input file itself"},
+        {"a.lsp", "folder", "not a regular file"},
+        {"a.lsp", "link.lsp", "not a regular file"},
+        {"a.lsp", "no/such/folder/x.lsp", "No such file"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = run({"protect", c.in, c.out});
+        EXPECT_EQ(r.status, 1) << c.in << " -> " << c.out;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.in << " -> " << c.out << ": " << r.err;
+    }
+    EXPECT_EQ(slurp(dir_ / "a.lsp"), source);
+    EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.lsp"));
+    EXPECT_EQ(slurp(dir_ / "target.txt"), "keep");
+    EXPECT_FALSE(fs::exists(dir_ / "x.lsp"));
+
+    // an existing regular output is replaced whole, and no temporary stays
+    std::ofstream(dir_ / "out.lsp") << "old";
+    EXPECT_EQ(run({"protect", "a.lsp", "out.lsp"}).status, 0);
+    EXPECT_EQ(slurp(dir_ / "out.lsp").rfind("RAVN PROTECTED LISP file", 0), 0u);
+    for (const auto& e : fs::directory_iterator(dir_))
+        EXPECT_EQ(e.path().filename().string().find("out.lsp."), std::string::npos) << e.path();
+}
+
+TEST_F(Console, QuitAndExitLeaveUnlessAProgramDefinesThem) {
+    for (const char* word : {"QUIT", "exit", "_Quit", "nothere quit"}) {
+        Outcome r = run({}, std::string("(setq a 1)\n") + word + " more words\n(princ \"after\")\n");
+        EXPECT_EQ(r.out.find("after"), std::string::npos) << word << ": " << r.out;
+        EXPECT_EQ(r.out.find("MORE"), std::string::npos) << word << ": " << r.out;
+    }
+    EXPECT_EQ(run({}, "quit\n").status, 0);
+    Outcome own = run({}, "(defun c:exit () (princ \"mine\") (princ))\nexit\n(princ \"after\")\n");
+    EXPECT_NE(own.out.find("mine"), std::string::npos) << own.out;
+    EXPECT_NE(own.out.find("after"), std::string::npos) << own.out;
+}
+
+// "-" loads standard input as one file: only what the program prints shows,
+// and input requests get no answers from it.
+TEST_F(Console, DashLoadsStandardInputAsOneFile) {
+    Outcome r = run({"-"}, "(defun f ()\n  42)\n(setq x 1)\n(princ (f))\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "42\n");
+
+    Outcome asks = run({"-"}, "(setq s (read-line))\nanswer\n(princ \"not reached\")\n");
+    EXPECT_EQ(asks.status, 1);
+    EXPECT_NE(asks.out.find("函数被取消"), std::string::npos) << asks.out;
+    EXPECT_EQ(asks.out.find("not reached"), std::string::npos) << asks.out;
+}
+
+// Lines end where they should: the shell's prompt and an error line never
+// continue a line the program left open.
+TEST_F(Console, OutputLinesEndBeforeTheShellPromptAndErrorLines) {
+    std::ofstream(dir_ / "hi.lsp") << "(princ \"hi\")\n";
+    EXPECT_EQ(run({"hi.lsp"}).out, "hi\n");
+    EXPECT_EQ(run({}, "(princ \"piped\")\n").out.back(), '\n');
+
+    for (const char* input : {"(defun c:x () (princ \"abc\") (car 5))\nx\n",
+                              "(defun c:x () (princ \"abc\") (setq c:x nil))\nx\nx\n",
+                              "(defun c:x () (princ \"abc\") (setq c:x 5))\nx\nx\n",
+                              "(princ \"abc\")\n(car 5)\n"}) {
+        const std::string out = run({}, input).out;
+        EXPECT_EQ(out.find("abc; "), std::string::npos) << input << out;
+        EXPECT_NE(out.find("\n; 错误: "), std::string::npos) << input << out;
+    }
+}
+
+// A process of the console run directly (not through a shell), optionally
+// on a pseudo-terminal, so that signals reach it and its waits can be seen.
+class Child {
+public:
+    Child(const std::string& ravn, const fs::path& dir, const std::vector<std::string>& args, bool terminal) {
+        int slave = -1;
+        if (terminal) {
+            master_ = posix_openpt(O_RDWR | O_NOCTTY);
+            if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+            slave = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (terminal) {
+                setsid();
+                ::close(master_);
+                ::ioctl(slave, TIOCSCTTY, 0);
+                dup2(slave, 0);
+                dup2(slave, 1);
+                dup2(slave, 2);
+            } else {
+                const int out = ::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                dup2(out, 1);
+                dup2(out, 2);
+            }
+            if (chdir(dir.c_str()) != 0) _exit(127);
+            setenv("HOME", dir.c_str(), 1);  // the history file stays in the scratch folder
+            setenv("TERM", "dumb", 1);
+            std::vector<char*> argv{const_cast<char*>(ravn.c_str())};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(ravn.c_str(), argv.data());
+            _exit(127);
+        }
+        if (slave >= 0) ::close(slave);
+    }
+    ~Child() {
+        if (pid_ > 0 && status_ < 0) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) ::close(master_);
+    }
+
+    // Collects terminal output until it holds `text` (false after 10 s).
+    bool waitFor(const std::string& text) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (out_.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 100) > 0) {
+                char buf[4096];
+                const ssize_t n = ::read(master_, buf, sizeof buf);
+                if (n <= 0) return false;
+                out_.append(buf, size_t(n));
+            }
+        }
+        return true;
+    }
+    void type(const std::string& keys) { ASSERT_EQ(::write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+
+    // Waits until one of the console's threads sleeps in `syscall` (the
+    // kernel's number of it, as /proc shows) for several samples in a row:
+    // a wait, not one of the brief calls of the start-up.
+    bool waitInSyscall(long syscall) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int seen = 0;
+        while (std::chrono::steady_clock::now() < until && seen < 5) {
+            bool waiting = false;
+            std::error_code ec;
+            for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+                long n = -1;
+                std::ifstream(task.path() / "syscall") >> n;
+                std::string stat;
+                std::getline(std::ifstream(task.path() / "stat"), stat);
+                const size_t paren = stat.rfind(')');
+                waiting = waiting || (n == syscall && paren != std::string::npos && stat.compare(paren, 4, ") S ") == 0);
+            }
+            seen = waiting ? seen + 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return seen >= 5;
+    }
+    void interrupt() { ::kill(pid_, SIGINT); }
+
+    // The exit status once the process ends (-1 when it is still running
+    // after 10 s, or died by a signal).
+    int finish() {
+        for (int i = 0; i < 1000 && status_ < 0; ++i) {
+            int st = 0;
+            if (waitpid(pid_, &st, WNOHANG) == pid_) {
+                status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 1000 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return status_ >= 1000 ? -1 : status_;
+    }
+    const std::string& output() const { return out_; }
+
+private:
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int status_ = -1;
+    std::string out_;
+};
+
+#if defined(__x86_64__)
+constexpr long kSysRead = 0, kSysOpenat = 257, kSysPpoll = 271;
+#elif defined(__aarch64__)
+constexpr long kSysRead = 63, kSysOpenat = 56, kSysPpoll = 73;
+#endif
+
+#if defined(__x86_64__) || defined(__aarch64__)
+// Ctrl-C at the prompt drops what was typed and gives a fresh prompt at
+// once; Ctrl-C while the program waits for a typed line cancels the request.
+// Neither swallows the next key.
+TEST_F(Console, CtrlCAtThePromptAndAtAnInputRequest) {
+    Child c(ravn_, dir_, {}, true);
+    ASSERT_TRUE(c.waitFor("Ctrl-D")) << c.output();
+    c.type("(+ 1");
+    ASSERT_TRUE(c.waitFor("(+ 1")) << c.output();
+    ASSERT_TRUE(c.waitInSyscall(kSysPpoll));
+    c.interrupt();
+    ASSERT_TRUE(c.waitFor("^C")) << c.output();
+    c.type("(+ 2 3)\r");
+    ASSERT_TRUE(c.waitFor("\n5")) << c.output();
+
+    c.type("(progn (princ \"ready\") (read-line))\r");
+    ASSERT_TRUE(c.waitFor("ready")) << c.output();
+    ASSERT_TRUE(c.waitInSyscall(kSysPpoll));
+    c.interrupt();
+    ASSERT_TRUE(c.waitFor("函数被取消")) << c.output();
+    c.type("(* 6 7)\r");
+    ASSERT_TRUE(c.waitFor("\n42")) << c.output();
+    EXPECT_EQ(c.output().find("未知命令"), std::string::npos) << c.output();
+    c.type("quit\r");
+    EXPECT_EQ(c.finish(), 0) << c.output();
+}
+
+// One Ctrl-C ends a wait for a pipe: for a writer to appear, and for the
+// data of a writer that sends nothing.
+TEST_F(Console, CtrlCInterruptsAWaitForAPipe) {
+    ASSERT_EQ(mkfifo((dir_ / "pipe.lsp").c_str(), 0600), 0);
+    struct Case {
+        std::string text;
+        bool writer;  // a writer holds the pipe open: the wait is for data
+    } cases[] = {
+        {"(load \"pipe.lsp\")", false},
+        {"(load \"pipe.lsp\" \"on failure\")", false},
+        {"(open \"pipe.lsp\" \"r\")", false},
+        {"(load \"pipe.lsp\")", true},
+        {"(read-line (open \"pipe.lsp\" \"r\"))", true},
+    };
+    for (const Case& k : cases) {
+        Child c(ravn_, dir_, {"-e", k.text}, false);
+        int writer = -1;
+        if (k.writer) {
+            // the console opens the pipe for reading; this end then opens at once
+            for (int i = 0; i < 1000 && writer < 0; ++i) {
+                writer = ::open((dir_ / "pipe.lsp").c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ASSERT_GE(writer, 0) << k.text;
+        }
+        ASSERT_TRUE(c.waitInSyscall(k.writer ? kSysRead : kSysOpenat)) << k.text;
+        c.interrupt();
+        EXPECT_EQ(c.finish(), 1) << k.text;
+        EXPECT_NE(slurp(dir_ / "stdout").find("函数被取消"), std::string::npos) << k.text << ": " << slurp(dir_ / "stdout");
+        if (writer >= 0) ::close(writer);
+    }
+}
+#endif
 
 }  // namespace

@@ -400,7 +400,7 @@ TEST_F(EngineInterface, InvokeCallsLispAndErrorsCrossBack) {
     resbuf* bad = jdutBuildList(JdRtString, L"car", JdRtShort, 5, 0);
     EXPECT_EQ(g_eng->invoke(bad, &result), JdError);
     EXPECT_EQ(result, nullptr);
-    EXPECT_EQ(out, "; 错误: 参数类型错误: consp 5\n");
+    EXPECT_EQ(out, "\n; 错误: 参数类型错误: consp 5\n");
     jdutRelRb(bad);
 
     // Inside a call the LISP error becomes the call's error.
@@ -442,12 +442,12 @@ TEST_F(EngineInterface, SymbolValues) {
     resbuf* open = jdutBuildList(JdRtListBegin, JdRtLong, 7, 0);
     EXPECT_EQ(g_eng->setSymbolValue(L"v4", open), JdNormal);
     jdutRelRb(open);
-    EXPECT_EQ(out, "; 错误: unclosed :LB in reslist: (\"v4\" :LB 7)\n");
+    EXPECT_EQ(out, "\n; 错误: unclosed :LB in reslist: (\"v4\" :LB 7)\n");
     resbuf* extra = jdutBuildList(JdRtListBegin, JdRtString, L"s", JdRtListEnd, JdRtListEnd, 0);
     out.clear();
     EXPECT_EQ(g_eng->setSymbolValue(L"v4", extra), JdNormal);
     jdutRelRb(extra);
-    EXPECT_EQ(out, "; 错误: extra :LE element in reslist: (\"v4\" :LB \"s\" :LE :LE)\n");
+    EXPECT_EQ(out, "\n; 错误: extra :LE element in reslist: (\"v4\" :LB \"s\" :LE :LE)\n");
     EXPECT_EQ(eval(L"v4"), "1.5");   // unchanged
 }
 

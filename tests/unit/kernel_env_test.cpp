@@ -189,7 +189,7 @@ TEST(Environment, StringExecuteWithAPrivateEnvironment) {
     EXPECT_EQ("5\n", out);
     out.clear();
     EXPECT_FALSE(ZnLspString("(car 5)").Execute(nullptr, true, true));
-    EXPECT_EQ("; 错误: 参数类型错误: consp 5\n", out);
+    EXPECT_EQ("\n; 错误: 参数类型错误: consp 5\n", out);
     jdhostResetOutputSink();
 }
 }  // namespace

@@ -373,18 +373,18 @@ TEST_F(Loading, AutoloadedCommandsLoadOnFirstUse) {
     // the file does not define C:OTHER: the entry stays, the failure is shown
     out.clear();
     EXPECT_EQ(env->runCommand("OTHER"), JdError);
-    EXPECT_EQ(out, "; 错误: no function definition: C:OTHER\n");
+    EXPECT_EQ(out, "\n; 错误: no function definition: C:OTHER\n");
     EXPECT_EQ(eval("loads"), "2");
 
     eval("(autoload \"nofile\" '(\"nf\"))");
     out.clear();
     EXPECT_EQ(env->runCommand("NF"), JdError);
-    EXPECT_EQ(out, "; 错误: LOAD 失败: nofile\n");
+    EXPECT_EQ(out, "\n; 错误: LOAD 失败: nofile\n");
 
     eval("(autoarxload \"libravn-no-such-module.so\" '(\"nx\"))");
     out.clear();
     EXPECT_EQ(env->runCommand("NX"), JdError);
-    EXPECT_EQ(out, "; 错误: ARXLOAD 失败\n");
+    EXPECT_EQ(out, "\n; 错误: ARXLOAD 失败\n");
 }
 
 TEST_F(Loading, TheDrawingStartupSequence) {
@@ -403,7 +403,7 @@ TEST_F(Loading, TheDrawingStartupSequence) {
     env->setFileLoaded(false);
     znDocumentStartup(*env);
     EXPECT_EQ(eval("order"), "(\"startup\" \"auto\" \"doc\" \"2022\")");
-    EXPECT_EQ(out, "; 错误: 参数类型错误: consp 5\n");
+    EXPECT_EQ(out, "\n; 错误: 参数类型错误: consp 5\n");
     EXPECT_FALSE(ZnLspEnv::GetWhiteBoard()->getFirstRun());
     EXPECT_TRUE(env->getFileLoaded());
 

@@ -214,7 +214,7 @@ int ZnLspExportEng::evalText(const wchar_t* text, resbuf** result) {
         errorMessage = znMessage(MSG_OUT_OF_MEMORY);
     }
     if (failed) {
-        jdutPrintf(L"\n\n");
+        jdutPrintf(L"\n");
         znPrintErrorLine(errorMessage);
     } else if (!shown.isEmpty()) {
         jdutPrintf(L"\n%s\n", shown.kwszPtr());

@@ -43,7 +43,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 // --- Opening and closing ------------------------------------------------------
 
-ZnLspNode* fnOpen(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnOpen(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     std::string name, mode;
     if (!znArgString(args, 0, name, err) || !znArgString(args, 1, mode, err)) return nullptr;
     FileAccessMode m;
@@ -54,7 +54,8 @@ ZnLspNode* fnOpen(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     default: return znFail(err, MSG_UNKNOWN_OPEN_MODE, znPrinted(args.getArgEx(1)));
     }
     ZnLspFileHandleData* data = ZnLspFileHandleData::openFile(ZnLspString(std::move(name)), m);
-    if (!data) return znNil();
+    // A wait for the file (a pipe without a writer) ended by Ctrl-C.
+    if (!data) return env.IsUserBreak() ? znFail(err, ERR_CANCELLED) : znNil();
     return ZnLspNode::createFileHandleNode(data);
 }
 
@@ -76,7 +77,7 @@ ZnLspNode* readLineFromHost(ZnLspErrorObjectNode& err) {
     return znNil();
 }
 
-ZnLspNode* fnReadLine(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnReadLine(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (args.ArgCount() == 0) return readLineFromHost(err);
     ZnLspFileNode* f;
     if (!znArgFile(args, 0, f, err, MSG_DETAIL_FILE)) return nullptr;
@@ -98,7 +99,8 @@ ZnLspNode* fnReadLine(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err)
     }
     if (std::ferror(fp)) {
         std::clearerr(fp);
-        return znNil();
+        // A read interrupted by Ctrl-C is the user's break, not an end of file.
+        return env.IsUserBreak() ? znFail(err, ERR_CANCELLED) : znNil();
     }
     if (!any) return znNil();
     if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
@@ -115,7 +117,7 @@ ZnLspNode* readCharFromHost(ZnLspErrorObjectNode& err) {
     return znNil();
 }
 
-ZnLspNode* fnReadChar(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnReadChar(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (args.ArgCount() == 0) return readCharFromHost(err);
     ZnLspFileNode* f;
     if (!znArgFile(args, 0, f, err, MSG_DETAIL_VALUE)) return nullptr;
@@ -124,8 +126,9 @@ ZnLspNode* fnReadChar(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err)
     FILE* fp = f->GetFileHandle();
     const int c = std::getc(fp);
     if (c == EOF) {
+        const bool failed = std::ferror(fp);
         std::clearerr(fp);
-        return znNil();
+        return failed && env.IsUserBreak() ? znFail(err, ERR_CANCELLED) : znNil();
     }
     if (c == 26) {
         // Ctrl-Z ends the text: every later read finds the end.
@@ -276,7 +279,8 @@ ZnLspNode* fnFileCopy(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err)
 ZnLspNode* fnFileDelete(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     JdString name;
     if (!znArgWString(args, 0, name, err)) return nullptr;
-    return znBool(env, std::remove(resolveName(name).toUtf8().c_str()) == 0);
+    // unlink, not remove: a directory is never deleted here, even an empty one.
+    return znBool(env, ::unlink(resolveName(name).toUtf8().c_str()) == 0);
 }
 
 // An existing file of the new name is never replaced.

@@ -156,6 +156,8 @@ ZnLspNode* znLoadLspFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNo
     std::string content;
     bool tooLarge = false;
     if (!jdutReadContentFromFile(path.c_str(), content, &tooLarge)) {
+        // A wait for the file (a pipe without a writer) ended by Ctrl-C.
+        if (env.IsUserBreak()) return znFail(err, ERR_CANCELLED);
         if (tooLarge) return znFail(err, MSG_LOAD_TOO_LARGE, path.toUtf8());
         // The text of the type error, as a whole message (error -1).
         err.SetCodeMessage(ERR_BAD_ARG_TYPE, znMessage(MSG_INPUT_STREAM_NIL));
@@ -259,7 +261,8 @@ ZnLspNode* fnLoad(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err)
     if (!znArgWString(args, 0, name, err)) return nullptr;
     ZnLspNode* value = znLoadFile(env, name, err);
     if (value) return value;
-    if (args.ArgCount() > 1) {
+    // The on-failure value answers a failure, never the user's break.
+    if (args.ArgCount() > 1 && err.code() != ERR_CANCELLED) {
         err.SetOk();
         return args.getArgEx(1)->AddRef();
     }

@@ -193,10 +193,16 @@ ZnLspNode* fnRead(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err)
     std::string keep;
     std::string_view s;
     if (!znArgBytes(args, 0, keep, s, err)) return nullptr;
+    // Comments are blanked first, exactly as when a file is loaded, so that
+    // the same text reads the same way from a string and from a file. The
+    // balance code is left to the reader, which reports its own error.
     ZnLspParser parser;
     parser.init(env);
-    parser.setText(s.data(), s.size());
+    std::string text;
     int code = 0;
+    parser.preprocess(s.data(), s.size(), text, code);
+    parser.setText(text.data(), text.size());
+    code = 0;
     ZnLspNode* node = parser.readOne(code, false);
     if (node) return node;
     if (code == RD_END_OF_TEXT) return znNil();

@@ -87,8 +87,9 @@ const char* znTypeErrorTemplate(int kind);
 // A catalogue text filled with its detail, as host text and as UTF-8.
 JdString znMessage(ZnLspMessageId id, const JdString& detail = JdString());
 std::string znMessageUtf8(ZnLspMessageId id, const std::string& detail = std::string());
-// Prints the error line "; 错误: <message>" and its line end on the command
-// line: the one place that line is written.
+// Prints the error line "; 错误: <message>" on a line of its own (a line
+// break before it, one after) on the command line: the one place that line
+// is written.
 void znPrintErrorLine(const JdString& message);
 
 class ZnLspErrorObjectNode : public ZnLspObjectNode {

@@ -76,8 +76,10 @@ std::string znMessageUtf8(ZnLspMessageId id, const std::string& detail) {
     return std::string(tpl, p) + detail + (p + 2);
 }
 
+// The error line starts with a line break, as every result line does: the
+// program may have left its output in the middle of a line.
 void znPrintErrorLine(const JdString& message) {
-    jdutPrintf(L"%s\n", znMessage(MSG_ERROR_LINE, message).kwszPtr());
+    jdutPrintf(L"\n%s\n", znMessage(MSG_ERROR_LINE, message).kwszPtr());
 }
 
 ZnLspErrorObjectNode::~ZnLspErrorObjectNode() {

@@ -1,0 +1,12 @@
+// The groups of host commands, one file each; every group's table ends with
+// a row whose name is null.
+#pragma once
+
+#include "jdhostcommands.h"
+
+namespace jdhost {
+
+// QUIT and EXIT: the end of the session.
+const JdHostCommand* sessionCommands();
+
+}  // namespace jdhost
