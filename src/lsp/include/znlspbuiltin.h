@@ -14,6 +14,10 @@
 //   znGiven(args, i)            the one test for "optional argument given
 //                               and not nil".
 //
+// An argument whose nil is a value of its own (the on-failure value of LOAD
+// or ARXLOAD, which may well be nil) is tested by the count, not by
+// znGiven.
+//
 // Kinds: number (integer or real kept apart), integer, real (any number as a
 // double), string as UTF-8 bytes (owned, or viewed in place), string as host
 // text, string or symbol, symbol, list, point, entity name, selection set,

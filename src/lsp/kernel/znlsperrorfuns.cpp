@@ -4,8 +4,8 @@
 
 #include "jdads.h"
 #include "jdedit.h"
-#include "znlspenv.h"
 #include "znlspbuiltin.h"
+#include "znlspenv.h"
 #include "znlsperror.h"
 #include "znlsplist.h"
 
