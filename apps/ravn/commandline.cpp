@@ -26,6 +26,19 @@ std::wstring trim(const std::wstring& s) {
     return s.substr(b, e - b);
 }
 
+// The engine takes text that ends at a NUL: a NUL typed in a line is
+// handed over as the escape \000, which inside a string reads back as the
+// NUL itself, so the rest of the line (and the lines after it) still count.
+std::wstring escapeNuls(const std::wstring& line) {
+    std::wstring out;
+    out.reserve(line.size() + 8);
+    for (wchar_t c : line) {
+        if (c == L'\0') out += L"\\000";
+        else out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::wstring lispStringLiteral(const std::wstring& text) {
@@ -46,6 +59,10 @@ std::wstring lispStringLiteral(const std::wstring& text) {
 
 void CommandLine::feed(const std::wstring& line) {
     if (leaving()) return;
+    if (line.find(L'\0') != std::wstring::npos) {
+        feed(escapeNuls(line));
+        return;
+    }
     if (m_open.empty()) {
         dispatch(line);
         return;

@@ -91,6 +91,9 @@ void jdutDelBuffer(void* buffer);
 // Writes formatted wide text (see jdstring.h for the format rules) to the
 // host's command line; returns the number of characters written.
 int jdutPrintf(const wchar_t* fmt, ...);
+// Writes `length` characters of text to the host's command line as they
+// are (a NUL among them included); returns the number written.
+int jdutPrintText(const wchar_t* text, size_t length);
 
 // Reports a failed internal invariant and returns.
 void JdAssert(const char* condition, const char* file, int line);

@@ -19,6 +19,9 @@ public:
     int pushDbmod();
     int popDbmod();
     int dbmod() const { return m_dbmod; }
+    // Counts one change of the drawing; clearDbmod marks it saved.
+    void noteChange() { ++m_dbmod; }
+    void clearDbmod() { m_dbmod = 0; }
     // Whether reference editing is active in the document.
     bool isRefEditActive() const { return m_refEdit; }
     void setRefEditActive(bool b) { m_refEdit = b; }

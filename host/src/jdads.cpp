@@ -221,6 +221,12 @@ int jdutPrintf(const wchar_t* fmt, ...) {
     return static_cast<int>(text.size());
 }
 
+int jdutPrintText(const wchar_t* text, size_t length) {
+    if (!text || !length) return 0;
+    jdhost::writeOutput(jdhost::wideToUtf8(text, length));
+    return static_cast<int>(length);
+}
+
 void JdAssert(const char* condition, const char* file, int line) {
     jdhost::noteAssert();
     std::fprintf(stderr, "Assertion failed: %s (%s:%d)\n", condition ? condition : "?",

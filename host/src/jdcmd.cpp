@@ -4,6 +4,7 @@
 
 #include "jdads.h"
 #include "jdhost_internal.h"
+#include "jdhostcommands.h"
 
 #include <dlfcn.h>
 
@@ -79,6 +80,37 @@ JdRxFunctionPtr JdEdCommandStack::lookupCmd(const wchar_t* name) const {
         if (sameName(bareName(e.global.c_str()), bare) || sameName(bareName(e.local.c_str()), bare))
             return e.fn;
     return nullptr;
+}
+
+std::wstring JdEdCommandStack::otherLanguageName(const wchar_t* name) const {
+    if (!name) return {};
+    bool global = false;
+    for (; *name == L'_' || *name == L'.'; ++name) global = global || *name == L'_';
+    if (!*name) return {};
+    for (const Entry& e : m_commands) {
+        const wchar_t* g = bareName(e.global.c_str());
+        const wchar_t* l = bareName(e.local.c_str());
+        if (global && sameName(g, name)) return l;
+        if (!global && (sameName(l, name) || sameName(g, name))) return std::wstring(L"_") + g;
+    }
+    return {};
+}
+
+int jdedGetCName(const wchar_t* name, wchar_t** result) {
+    if (!result) return JdError;
+    *result = nullptr;
+    std::wstring other = jdedCommandStack()->otherLanguageName(name);
+    if (other.empty() && name) {
+        // The host's own commands have one name in both forms.
+        if (const JdHostCommand* command = jdhostFindCommand(name)) {
+            const wchar_t* bare = name;
+            while (*bare == L'.') ++bare;
+            other = *bare == L'_' ? std::wstring(command->name) : L"_" + std::wstring(command->name);
+        }
+    }
+    if (other.empty()) return JdError;
+    *result = jdutNewString(other.c_str());
+    return JdNormal;
 }
 
 bool JdEdCommandStack::runCommand(const wchar_t* name) const {

@@ -125,12 +125,17 @@ std::string formatDistance(double a, int unit, int prec, int dimzin, bool unitMo
         return text.empty() ? text : suppressZeros(text, dimzin);
     }
     case 3: {
-        const double scale = std::pow(10.0, prec);
-        const double units = std::round(a * scale);
-        const double feet = std::floor(units / (12.0 * scale));
-        const double rest = units - feet * 12.0 * scale;
-        const std::string inches = suppressZeros(fixedText(rest / scale, prec), dimzin);
-        return feetInches(feet, inches, rest == 0.0, dimzin, false);
+        // Feet and inches are split exactly (fmod is exact at every
+        // magnitude), then the inches are rounded; a round-up to 12 carries.
+        double inches = roundTo(std::fmod(a, 12.0), prec);
+        double feet = (a - std::fmod(a, 12.0)) / 12.0;
+        if (inches >= 12.0) {
+            inches = 0.0;
+            feet += 1.0;
+        }
+        const std::string text = fixedText(inches, prec);
+        if (text.empty()) return text;
+        return feetInches(feet, suppressZeros(text, dimzin), inches == 0.0, dimzin, false);
     }
     case 4:
     case 5: {
@@ -467,7 +472,7 @@ int jddbDisToF(const wchar_t* text, int unit, double* result) {
     if (!text || !result) return JdError;
     if (unit != -1 && (unit < 1 || unit > 5)) return JdError;
     double v;
-    if (!readDistance(text, v)) return JdError;
+    if (!readDistance(text, v) || !std::isfinite(v)) return JdError;
     *result = v;
     return JdNormal;
 }
@@ -489,7 +494,7 @@ int jddbAngToF(const wchar_t* text, int unit, double* result) {
     if (unit == -1) unit = shortVar(L"AUNITS", 0);
     if (unit < 0 || unit > 4) return JdError;
     double v;
-    if (!readAngle(text, unit, v)) return JdError;
+    if (!readAngle(text, unit, v) || !std::isfinite(v)) return JdError;
     *result = v;
     return JdNormal;
 }

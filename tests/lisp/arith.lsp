@@ -98,6 +98,18 @@
 (expt 2 3 2) ; => 64
 (expt 4 0.5) ; => 2.0
 (expt 2 "a") ; => ; 错误: 参数类型错误: numberp: "a"
+; powers past the 64-bit integers continue as reals, exact ones stay integers
+(expt 2 62) ; => 4611686018427387904
+(expt 3 39) ; => 4052555153018976267
+(expt -2 63) ; => -9223372036854775808
+(expt 2 63) ; => 9.22337e+18
+(expt 10 30) ; => 1.0e+30
+(expt -10 19) ; => -1.0e+19
+(expt 2 64 0.5) ; => 4.29497e+09
+(expt -1 -3) ; => -1
+(expt 0 -1) ; => ; 错误: 除数为零
+(expt 0.0 -2) ; => ; 错误: 除数为零
+(expt 0 0) ; => 1
 
 ; --- FIX FLOAT ---
 (fix 3.7) ; => 3

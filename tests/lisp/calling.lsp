@@ -75,5 +75,3 @@ n ; => OUTER
 (expand "a") ; => ; 错误: 参数类型错误: fixnump: "a"
 (gc) ; => nil
 (gc 1) ; => ; 错误: 参数太多
-(mem) ; => "Segment size: "65536", total used: "0", free: "0
-      ; .. nil

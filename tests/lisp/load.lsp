@@ -33,17 +33,32 @@ lastform-first ; => 1
 (load "load/missing" nil) ; => nil
 ;; an error in the file's forms: the forms before it have run
 (load "load/failing") ; => ; 错误: 参数类型错误: consp 5
+; .. ; 位置: $FIXTURES/load/failing.lsp 第 3 行
 before-error ; => "ran"
 after-error ; => nil
 (setq before-error nil)
 (load "load/failing" 'failed) ; => FAILED
 before-error ; => "ran"
+;; a file with unbalanced parentheses: what was read runs, then the load
+;; fails with the reader's error (the rest of the file was not read)
+(load "load/stray") ; => ; 错误: unexpected')'
+; .. ; 位置: $FIXTURES/load/stray.lsp 第 2 行
+stray-first ; => "ran"
+(stray-after) ; => ; 错误: no function definition: STRAY-AFTER
+(load "load/stray" 'partial) ; => PARTIAL
+; a list left open reads to the end of the file: the same reader error
+(load "load/unclosed") ; => ; 错误: unexpected')'
+; .. ; 位置: $FIXTURES/load/unclosed.lsp 第 3 行
+unclosed-first ; => "ran"
+(unclosed-before) ; => 1
+(load "load/unclosed" 'partial) ; => PARTIAL
 ;; a file that cannot be read as text evaluates nothing
 (load "load/badquote") ; => ; 错误: mismatched quotation marks
 unread ; => nil
 ;; a file that loads itself ends in the stack error
 (setq self-depth 0)
 (load "load/self") ; => ; 错误: 堆栈溢出: 递归或嵌套太深
+; .. ; 位置: $FIXTURES/load/self.lsp 第 2 行
 (> self-depth 100) ; => T
 (load 5) ; => ; 错误: 参数类型错误: stringp 5
 (load) ; => ; 错误: 参数太少

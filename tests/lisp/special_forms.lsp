@@ -78,6 +78,13 @@ x ; => OUTER
 (type (lambda (x) x)) ; => SUBR
 (mapcar (function (lambda (x) (1+ x))) '(1 2)) ; => (2 3)
 (function car) ; => CAR
+; the value FUNCTION gives is called where it stands at the head of a call
+(setq fn (function (lambda (x) (* x 3))))
+(fn 2) ; => 6
+(apply fn '(4)) ; => 12
+((function (lambda () 7))) ; => 7
+(setq fq '(quote 5)) ; => (QUOTE 5)
+(fq 1) ; => ; 错误: 函数错误: (QUOTE 5)
 (function 5) ; => ; 错误: 参数类型错误: consp 5
 (function (foo)) ; => ; 错误: 语法错误
 (lambda (x)) ; => ; 错误: 语法错误

@@ -184,7 +184,26 @@
 (rtos 17.5 4 2) ; => "1'-5 1/2\""
 (rtos 17.5 5 3) ; => "17 1/2"
 (rtos -0.5 2 1) ; => "-0.5"
-(rtos 1e300 2 4) ; => "0"
+; at the edges every unit conversion gives a correct text or nil, never NaN
+(setq inf (atof "1e999") nan (- inf inf))
+(rtos 1e300 2 4) ; => nil
+(rtos 1e308 3 8) ; => nil
+(rtos 1e16 3 2) ; => "833333333333333'-4.00\""
+(rtos 1e15 3 2) ; => "83333333333333'-4.00\""
+(rtos 143.999 3 2) ; => "12'"
+(rtos 1e20 5 4) ; => nil
+(rtos 1e308 1 2) ; => "1.00E+308"
+(rtos inf) ; => nil
+(rtos nan 2 2) ; => nil
+(angtos inf) ; => nil
+(angtos nan 1 4) ; => nil
+(angtof "1e308") ; => nil
+(distof "1e308'") ; => nil
+(distof "1e308") ; => 1.0e+308
+(cvunit inf "m" "mm") ; => nil
+(cvunit nan "m" "mm") ; => nil
+(cvunit 1e308 "m" "mm") ; => nil
+(cvunit (list 1.0 nan) "m" "mm") ; => nil
 (rtos 1.5 6 2) ; => ; 错误: 参数值错误: rtos 模式: 6
 (rtos 1.5 0) ; => ; 错误: 参数值错误: rtos 模式: 0
 (rtos 1.5 2.0) ; => ; 错误: 参数值错误: rtos 模式: 2.0

@@ -58,6 +58,14 @@ std::string dropOneSpace(const std::string& s) { return !s.empty() && s[0] == ' 
 
 std::wstring wide(const std::string& utf8) { return JdString::fromUtf8(utf8.data(), utf8.size()).str(); }
 
+// An expected line with "$FIXTURES" standing for the fixtures folder.
+std::string withFixtures(std::string line) {
+    static const std::string folder = std::getenv("RAVN_FIXTURES") ? std::getenv("RAVN_FIXTURES") : "";
+    for (size_t at = line.find("$FIXTURES"); at != std::string::npos; at = line.find("$FIXTURES", at + folder.size()))
+        line.replace(at, 9, folder);
+    return line;
+}
+
 // Lines with trailing blanks removed; empty lines dropped.
 std::vector<std::string> normalise(const std::string& text) {
     std::vector<std::string> lines;
@@ -206,7 +214,7 @@ private:
 
         std::vector<std::string> expected;
         for (const auto& l : input.expected)
-            for (auto& n : normalise(l)) expected.push_back(std::move(n));
+            for (auto& n : normalise(withFixtures(l))) expected.push_back(std::move(n));
         const std::vector<std::string> actual = normalise(m_output);
         if (!asserted && actual == expected) {
             ++m_totals.passed;
@@ -275,8 +283,18 @@ bool runFile(const std::string& name, const std::string& path, Totals& totals) {
     std::error_code ec;
     const fs::path home = fs::current_path(ec);
     const char* tmp = std::getenv("TMPDIR");
+    // Settings files (GETENV, SETCFG, the registry) go to a folder of the
+    // transcript's own, outside the working folder it may list.
+    std::string config = std::string(tmp && *tmp ? tmp : "/tmp") + "/ravn-settings-XXXXXX";
+    if (!mkdtemp(config.data())) {
+        std::printf("FAIL %s: cannot make a settings folder: %s\n", name.c_str(), std::strerror(errno));
+        return false;
+    }
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ravn-transcript-XXXXXX";
     if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) {
+        fs::remove_all(config, ec);
         std::printf("FAIL %s: cannot make a working folder: %s\n", name.c_str(), std::strerror(errno));
         return false;
     }
@@ -300,6 +318,7 @@ bool runFile(const std::string& name, const std::string& path, Totals& totals) {
 
     if (chdir(home.c_str()) != 0) std::perror("lisp_transcript: chdir");
     fs::remove_all(pattern, ec);
+    fs::remove_all(config, ec);
     return ran;
 }
 

@@ -155,12 +155,12 @@ TEST(BuiltinArgs, FunctionsResolveFromValuesSymbolsAndLambdaLists) {
     }
 }
 
-// Every catalogue text fills at most one detail and holds no other format
-// directive: the texts are filled by substitution, never by printf.
-TEST(Catalogue, TextsHaveAtMostOneDetailAndNoOtherDirective) {
-    const struct { const char* name; const char* text; } texts[] = {
-#define ZN_ERROR(name, code, msg) {#name, msg},
-#define ZN_MESSAGE(name, msg) {#name, msg},
+// Every catalogue text holds no format directive but "%s": the texts are
+// filled by substitution, never by printf. Error codes fill one detail.
+TEST(Catalogue, TextsHoldNoDirectiveButDetails) {
+    const struct { const char* name; const char* text; bool code; } texts[] = {
+#define ZN_ERROR(name, code, msg) {#name, msg, true},
+#define ZN_MESSAGE(name, msg) {#name, msg, false},
 #include "znlsperrors.def"
 #undef ZN_ERROR
 #undef ZN_MESSAGE
@@ -171,7 +171,9 @@ TEST(Catalogue, TextsHaveAtMostOneDetailAndNoOtherDirective) {
             EXPECT_EQ('s', p[1]) << t.name;
             ++details;
         }
-        EXPECT_LE(details, 1) << t.name;
+        if (t.code) {
+            EXPECT_LE(details, 1) << t.name;
+        }
     }
 }
 
@@ -186,6 +188,9 @@ TEST(Catalogue, MessagesAreStoredUnderMinusOneAndFilled) {
     EXPECT_EQ("非负: -3", znMessageUtf8(MSG_NON_NEGATIVE, "-3"));
     EXPECT_EQ("VLX文件格式错误", znMessageUtf8(MSG_VLX_FORMAT, "ignored"));
     EXPECT_EQ("", utf8(znMessage(ZnLspMessageId(-1))));
+    // Several details are filled in order; missing ones stay empty.
+    EXPECT_EQ("; 位置: a.lsp 第 3 行", utf8(znMessage(MSG_ERROR_WHERE, {JdString(L"a.lsp"), JdString(L"3")})));
+    EXPECT_EQ("; 位置: a.lsp 第  行", znMessageUtf8(MSG_ERROR_WHERE, {std::string("a.lsp")}));
 }
 
 TEST(Catalogue, TheErrorLineIsPrintedByOneFunction) {
@@ -194,6 +199,12 @@ TEST(Catalogue, TheErrorLineIsPrintedByOneFunction) {
     znPrintErrorLine(JdString(L"除数为零"));
     jdhostResetOutputSink();
     EXPECT_EQ("\n; 错误: 除数为零\n", out);
+    out.clear();
+    jdhostSetOutputSink([&](const char* text, size_t n) { out.append(text, n); });
+    znPrintErrorLine(JdString(L"a\0b", 3), JdString(L"; 位置: x 第 1 行"));
+    jdhostResetOutputSink();
+    const char expected[] = "\n; 错误: a\0b\n; 位置: x 第 1 行\n";
+    EXPECT_EQ(std::string(expected, sizeof expected - 1), out);
 }
 
 }  // namespace

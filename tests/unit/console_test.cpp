@@ -119,6 +119,22 @@ TEST_F(Console, PipedInputIsTypedLinesWithoutPromptOrBanner) {
     EXPECT_EQ(run({}, "(setq a 1)\n").status, 0);
 }
 
+// Text holding a NUL reaches the output whole, and a NUL typed in a piped
+// line does not swallow the lines after it.
+TEST_F(Console, NulInTextIsKeptOnEveryPath) {
+    const std::string nul("\0", 1);
+    Outcome r = run({}, "(setq s \"a" + nul + "b\")\n(strlen s)\n(princ s)\n(list \"x\\000y\" 1)\n"
+                        "(setq f (open \"out.txt\" \"w\")) (write-line s f) (close f)\n"
+                        "(setq after 1)\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\n\"a\\000b\"\n"), std::string::npos) << r.out;   // the typed NUL is in the string
+    EXPECT_NE(r.out.find("\n3\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("a" + nul + "b\n\"a\\000b\"\n"), std::string::npos) << r.out;   // PRINC writes it raw
+    EXPECT_NE(r.out.find("(\"x\\000y\" 1)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n1\n"), std::string::npos) << r.out;   // the last line ran
+    EXPECT_EQ(slurp(dir_ / "out.txt"), "a" + nul + "b\n");
+}
+
 TEST_F(Console, FilesLoadAndFailuresSetTheStatus) {
     std::ofstream(dir_ / "good.lsp") << "(setq g 1)\n(setq h 2)\n";
     Outcome good = run({"good.lsp", "-i"}, "!h\n");

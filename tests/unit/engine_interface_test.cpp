@@ -14,6 +14,7 @@
 #include "jdhost.h"
 #include "znlspdocenv.h"
 #include "znlspexporteng.h"
+#include "znlspmem.h"
 #include "znlspobject.h"
 
 namespace {
@@ -202,6 +203,13 @@ TEST_F(EngineInterface, EvalTextAndCheckText) {
     EXPECT_EQ(g_eng->checkText(L"1)"), 4117);
     EXPECT_EQ(g_eng->checkText(L"\"abc"), 4097);
     EXPECT_STREQ(g_eng->getVersionText(), L"");
+    // MEM reports the pool's figures, not a fixed text.
+    const std::string mem = eval(L"(mem)");
+    EXPECT_EQ(mem.rfind("Segments: ", 0), 0u) << mem;
+    EXPECT_EQ(mem.find('"'), std::string::npos) << mem;
+    if (!znlsp_pool::passthrough()) {
+        EXPECT_EQ(mem.find("total: 0 "), std::string::npos) << mem;
+    }
 }
 
 TEST_F(EngineInterface, CommandsAndTheirRefusals) {
@@ -232,6 +240,18 @@ TEST_F(EngineInterface, CommandsAndTheirRefusals) {
     EXPECT_EQ(g_eng->execCommand(L"LockUp"), JdRejected);
     EXPECT_EQ(out, "** LOCKUP command not allowed during reference editing **");
     doc->setRefEditActive(false);
+}
+
+// A program never sees itself as an active command: GETVAR clears the LISP
+// bit of CMDACTIVE and keeps the others.
+TEST_F(EngineInterface, GetVarHidesTheLispBitOfCmdActive) {
+    resbuf active{};
+    active.restype = JdRtShort;
+    active.resval.rint = 1 | 32 | 4;
+    ASSERT_EQ(jdhostSetVarForce(L"CMDACTIVE", &active), JdNormal);
+    EXPECT_EQ(eval(L"(getvar \"cmdactive\")"), "5");
+    EXPECT_EQ(eval(L"(getvar 'CMDACTIVE)"), "5");
+    jdhostResetSysVars();
 }
 
 TEST_F(EngineInterface, StartupFilesPendingTextAndReservedSlots) {
@@ -461,11 +481,38 @@ TEST_F(EngineInterface, UndefineAndRemove) {
     EXPECT_EQ(g_eng->undefineFunction(nullptr, 1), JdError);
 
     EXPECT_EQ(eval(L"(test-echo 1)"), "1");
+    ASSERT_EQ(defineAll(), JdNormal);
+    EXPECT_TRUE(g_eng->findCommand(L"testcmd"));
+    eval(L"(setq kept test-dispatch)");
     EXPECT_EQ(g_eng->removeExternalApp(&g_testApp), JdNormal);
     EXPECT_EQ(g_eng->removeExternalApp(nullptr), JdError);
-    // The function values stay, but reach no application any more.
+    // The function values stay, but reach no application any more; the
+    // commands are gone.
     EXPECT_EQ(eval(L"(test-echo 1)"), "; 错误: ADS 请求错误");
     EXPECT_EQ(eval(L"test-echo"), "#<SUBR @0 <EXRXSUBR>>");
+    EXPECT_FALSE(g_eng->findCommand(L"testcmd"));
+
+    // Another application under the same name serves the same codes: the
+    // values of the removed one still reach nothing, its own values work.
+    JdExtApp successor = {L"TESTAPP", nullptr, &dispatch};
+    ASSERT_EQ(g_eng->beginExternalApp(&successor), JdNormal);
+    EXPECT_EQ(g_eng->defineFunction(L"test-successor", kByDispatch), JdNormal);
+    EXPECT_EQ(g_eng->endExternalApp(), JdNormal);
+    EXPECT_EQ(eval(L"(kept)"), "; 错误: ADS 请求错误");
+    EXPECT_EQ(eval(L"(test-dispatch)"), "; 错误: ADS 请求错误");
+    EXPECT_EQ(eval(L"(test-successor)"), std::to_string(kByDispatch));
+    EXPECT_EQ(g_eng->removeExternalApp(&successor), JdNormal);
+
+    // The same record from another load of its module starts afresh too.
+    JdExtApp reloaded = {L"TESTAPP3", reinterpret_cast<void*>(1), &dispatch};
+    ASSERT_EQ(g_eng->beginExternalApp(&reloaded), JdNormal);
+    EXPECT_EQ(g_eng->defineFunction(L"test-first-load", kByDispatch), JdNormal);
+    EXPECT_EQ(g_eng->endExternalApp(), JdNormal);
+    reloaded.appId = reinterpret_cast<void*>(2);
+    ASSERT_EQ(g_eng->beginExternalApp(&reloaded), JdNormal);
+    EXPECT_EQ(g_eng->endExternalApp(), JdNormal);
+    EXPECT_EQ(eval(L"(test-first-load)"), "; 错误: ADS 请求错误");
+    EXPECT_EQ(g_eng->removeExternalApp(&reloaded), JdNormal);
 }
 
 TEST_F(EngineInterface, CommandsOfApplicationsAndNestedDefinitions) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -344,6 +345,82 @@ TEST_F(Loading, TheLoadedFileList) {
     EXPECT_EQ(env->getLoadedFileAt(1).toUtf8(), path("one.lsp"));
 }
 
+// An error shown after a file's form failed names the file and the line of
+// the innermost failing form read from a file; the error line is unchanged.
+TEST_F(Loading, ErrorsNameTheFileAndLineOfTheFailingForm) {
+    write("where.lsp",
+          ";; a comment\n"
+          "(defun where-inner (x)\n"
+          "  (car x))\n"
+          "(setq where-ok 1)\n"
+          "(where-inner 5)\n");
+    write("typed.lsp", "(defun typed-fn (x) (typed-helper x))\n");
+    const std::string at3 = "; 位置: " + path("where.lsp") + " 第 3 行";
+    const struct {
+        const char* text;
+        std::string shown;
+    } cases[] = {
+        {"(load \"where\")", "; 错误: 参数类型错误: consp 5\n" + at3},
+        // a function of the file called later: still the file's form
+        {"(where-inner 7)", "; 错误: 参数类型错误: consp 7\n" + at3},
+        // typed text alone names no file
+        {"(car 9)", "; 错误: 参数类型错误: consp 9"},
+        // the innermost form from a file is the file's call of a typed function
+        {"(progn (load \"typed\") (defun typed-helper (x) (car x)) (typed-fn 1))",
+         "; 错误: 参数类型错误: consp 1\n; 位置: " + path("typed.lsp") + " 第 1 行"},
+        // caught errors leave nothing behind for the next one
+        {"(progn (vl-catch-all-apply 'where-inner '(2)) (car 3))", "; 错误: 参数类型错误: consp 3"},
+    };
+    for (const auto& c : cases) {
+        out.clear();
+        ZnLspStackScope scope;
+        ZnLspErrorObjectNode err;
+        ZnLspNodeRef v(ZnLspEngine::EvaluateText(ZnLspString(c.text), *env, err));
+        ASSERT_FALSE(err.IsOk()) << c.text;
+        err.Show(env);
+        EXPECT_EQ(out, "\n" + c.shown + "\n") << c.text;
+    }
+}
+
+// Source files that are not UTF-8 are read in the code page LSPCODEPAGE
+// names; without it their bytes are kept. A UTF-8 byte-order mark is skipped.
+TEST_F(Loading, SourceFilesInALegacyCodePage) {
+    write("gbk.lsp", "(setq s \"\xD6\xD0\xCE\xC4\")");         // 中文 in GBK
+    write("latin.lsp", "(setq s \"caf\xE9\")");                  // café in Windows-1252
+    write("utf8.lsp", "\xEF\xBB\xBF(setq s \"中文\")");         // with a byte-order mark
+    auto setCodePage = [](const wchar_t* name) {
+        resbuf rb{};
+        rb.restype = JdRtString;
+        rb.resval.rstring = const_cast<wchar_t*>(name);
+        ASSERT_EQ(jdedSetVar(L"LSPCODEPAGE", &rb), JdNormal);
+    };
+    const struct {
+        const wchar_t* codePage;
+        const char* file;
+        const char* value;   // of S after the load, or the load's error
+    } cases[] = {
+        {L"", "gbk", nullptr},                     // bytes kept as they are
+        {L"", "utf8", "\"中文\""},
+        {L"GBK", "gbk", "\"中文\""},
+        {L"GBK", "utf8", "\"中文\""},              // UTF-8 stays UTF-8 whatever the setting
+        {L"CP1252", "latin", "\"café\""},
+        {L"NO-SUCH-CODE-PAGE", "latin", "error: LOAD 失败: 无法按代码页 NO-SUCH-CODE-PAGE 读取 "},
+        {L"UTF-16", "latin", "error: LOAD 失败: 无法按代码页 UTF-16 读取 "},   // an odd byte count
+    };
+    for (const auto& c : cases) {
+        setCodePage(c.codePage);
+        eval("(setq s nil)");
+        const std::string loaded = eval(("(load \"" + std::string(c.file) + "\")").c_str());
+        if (!c.value) {
+            EXPECT_EQ(eval("(strlen s)"), "4") << c.file;
+        } else if (std::string(c.value).rfind("error: ", 0) == 0) {
+            EXPECT_EQ(loaded, c.value + path(std::string(c.file) + ".lsp")) << c.file;
+        } else {
+            EXPECT_EQ(loaded, c.value) << c.file;
+        }
+    }
+}
+
 TEST_F(Loading, ProtectedFilesLoadWholeOrNotAtAll) {
     std::string file;
     ASSERT_EQ(znProtectEncode("(setq first-form \"ran\")\n(defun sq (n) (* n n))\n(sq 9)\n", file, znProtectKey()),
@@ -376,6 +453,15 @@ TEST_F(Loading, AutoloadedCommandsLoadOnFirstUse) {
     EXPECT_EQ(out, "\n; 错误: no function definition: C:OTHER\n");
     EXPECT_EQ(eval("loads"), "2");
 
+    // a file that only registers the command for autoloading again: the
+    // same message, every time
+    write("again.lsp", "(autoload \"again\" '(\"again\"))\n");
+    eval("(autoload \"again\" '(\"again\"))");
+    for (int i = 0; i < 2; ++i) {
+        out.clear();
+        EXPECT_EQ(env->runCommand("AGAIN"), JdError);
+        EXPECT_EQ(out, "\n; 错误: no function definition: C:AGAIN\n");
+    }
     eval("(autoload \"nofile\" '(\"nf\"))");
     out.clear();
     EXPECT_EQ(env->runCommand("NF"), JdError);
@@ -403,7 +489,7 @@ TEST_F(Loading, TheDrawingStartupSequence) {
     env->setFileLoaded(false);
     znDocumentStartup(*env);
     EXPECT_EQ(eval("order"), "(\"startup\" \"auto\" \"doc\" \"2022\")");
-    EXPECT_EQ(out, "\n; 错误: 参数类型错误: consp 5\n");
+    EXPECT_EQ(out, "\n; 错误: 参数类型错误: consp 5\n; 位置: " + path("ravn2022.lsp") + " 第 2 行\n");
     EXPECT_FALSE(ZnLspEnv::GetWhiteBoard()->getFirstRun());
     EXPECT_TRUE(env->getFileLoaded());
 
@@ -450,9 +536,12 @@ TEST_F(Loading, AutoloadedCommandsTypedAtTheConsole) {
     write("input",
           "(autoload \"typed\" '(\"typed\"))\n"
           "(autoarxload \"libravnsample.so\" '(\"ravnsample\"))\n"
-          "typed\ntyped\nravnsample\nravnsample\n(arx)\n");
+          "typed\ntyped\nravnsample\nravnsample\n(arx)\n"
+          "(autoarxload \"libravnsample.so\" '(\"notinsample\"))\nnotinsample\nnotinsample\n");
     const std::string cmd = "cd '" + dir.string() + "' && '" + ravn + "' <input >output 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);   // the undefined command failed
     std::ifstream in(dir / "output");
     std::stringstream ss;
     ss << in.rdbuf();
@@ -465,7 +554,9 @@ TEST_F(Loading, AutoloadedCommandsTypedAtTheConsole) {
     EXPECT_EQ(count("typed ran"), 2u) << output;
     EXPECT_EQ(count("ravn sample command"), 2u) << output;
     EXPECT_EQ(count("(\"libravnsample.so\")"), 1u) << output;   // loaded once
-    EXPECT_EQ(count("错误"), 0u) << output;
+    // a command the loaded module does not define: the same message each time
+    EXPECT_EQ(count("; 错误: no function definition: C:NOTINSAMPLE\n"), 2u) << output;
+    EXPECT_EQ(count("错误"), 2u) << output;
 }
 
 // --- Host services ----------------------------------------------------------------------

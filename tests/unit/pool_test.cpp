@@ -61,6 +61,22 @@ TEST(Pool, FreedBlockIsReusedLastInFirstOut) {
     second->Release();
 }
 
+TEST(Pool, FiguresFollowBlocksAndChunks) {
+    SKIP_WITHOUT_POOL();
+    // 12000 bytes is a class no engine object uses: its first chunk is new.
+    const size_t n = 12000, block = blockSizeFor(n);
+    const Stats before = stats();
+    EXPECT_GE(before.totalBytes, before.freeBytes);
+    void* a = allocate(n);
+    const Stats after = stats();
+    EXPECT_EQ(after.chunks, before.chunks + 1);
+    EXPECT_EQ(after.totalBytes, before.totalBytes + 2 * block);   // the first chunk holds two blocks
+    EXPECT_EQ(after.freeBytes, before.freeBytes + block);
+    deallocate(a);
+    EXPECT_EQ(stats().freeBytes, before.freeBytes + 2 * block);
+    EXPECT_EQ(stats().totalBytes, after.totalBytes);
+}
+
 TEST(Pool, BlocksOfOneClassDoNotOverlap) {
     for (size_t n : {size_t(1), size_t(13), size_t(64), size_t(1000), size_t(4100)}) {
         std::vector<unsigned char*> blocks;

@@ -4,7 +4,9 @@
 // access and calls of LISP functions.
 #include "znlspexporteng.h"
 
+#include <functional>
 #include <new>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -48,12 +50,28 @@ public:
         while (!m_envs.empty()) remove(m_envs.begin()->first);
     }
     void documentToBeDestroyed(JdApDocument* doc) override { remove(doc); }
+    void forEachEnv(const std::function<void(ZnLspDocEnv*)>& visit) const {
+        for (const auto& [doc, env] : m_envs) visit(env);
+    }
 
 private:
     std::unordered_map<JdApDocument*, ZnLspDocEnv*> m_envs;
 };
 
 ZnLspDocData* g_docData = nullptr;
+
+// Removes from a drawing's command map the commands served by one load of
+// an application.
+void removeCommandsOf(ZnLspDocEnv& env, const ZnLspRxAppPtr& load) {
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : env.commands()) {
+        if (!entry->IsSymbolNode()) continue;
+        const ZnLspNode* value = static_cast<ZnLspSymbolNode*>(entry)->value();
+        if (value->type() == LSP_TYPE_RXFUN && static_cast<const ZnLspRxFunNode*>(value)->application() == load)
+            names.push_back(name);
+    }
+    for (const std::string& name : names) env.removeCommand(name);
+}
 
 // A new drawing asks every registered application to define its functions
 // there; the request runs in a frame of the new environment, so that the
@@ -188,7 +206,7 @@ int ZnLspExportEng::evalText(const wchar_t* text, resbuf** result) {
     ZnLspStackScope scope;
     // What the command line shows: the value, or the error line after an
     // empty line.
-    JdString shown, errorMessage;
+    JdString shown, errorMessage, where;
     bool failed = false;
     int status = JdNormal;
     try {
@@ -205,6 +223,7 @@ int ZnLspExportEng::evalText(const wchar_t* text, resbuf** result) {
             if (errorValue && !errorValue->IsNil() && !errorValue->IsNoneNode()) {
                 failed = true;
                 errorMessage = errorValue->valueToAcadString(false);
+                where = err.whereText();
             }
         }
         env->initTraceStatus();
@@ -215,9 +234,10 @@ int ZnLspExportEng::evalText(const wchar_t* text, resbuf** result) {
     }
     if (failed) {
         jdutPrintf(L"\n");
-        znPrintErrorLine(errorMessage);
+        znPrintErrorLine(errorMessage, where);
     } else if (!shown.isEmpty()) {
-        jdutPrintf(L"\n%s\n", shown.kwszPtr());
+        const JdString line = JdString(L"\n") + shown + JdString(L"\n");
+        jdutPrintText(line.c_str(), line.length());
     }
     return status;
 }
@@ -342,8 +362,13 @@ int ZnLspExportEng::endExternalApp() {
     return JdNormal;
 }
 
+// The application's function values stay where they are bound but reach
+// nothing any more; its commands leave every drawing's command map.
 int ZnLspExportEng::removeExternalApp(void* app) {
     if (!app) return JdError;
+    ZnLspRxAppPtr load = ZnLspEnv::GetWhiteBoard()->FindArxApplication(app);
+    if (!load) return JdNormal;
+    if (g_docData) g_docData->forEachEnv([&load](ZnLspDocEnv* env) { removeCommandsOf(*env, load); });
     ZnLspEnv::GetWhiteBoard()->RemoveArxApplication(app);
     return JdNormal;
 }
@@ -354,7 +379,7 @@ int ZnLspExportEng::defineFunction(const wchar_t* name, int code) {
     const std::string upper = symbolNameOf(name);
     if (upper == "NIL") return JdError;
     ZnLspSymbolNode* sym = frame->env->intern(upper);
-    sym->setValue(ZnLspRxFunNode::CreateRxFunNode(frame->app->name(), code));
+    sym->setValue(ZnLspRxFunNode::CreateRxFunNode(frame->app, code));
     frame->app->addCode(code);
     if (isCommandName(upper)) {
         if (ZnLspDocEnv* doc = frame->env->isDocEnv() ? static_cast<ZnLspDocEnv*>(frame->env) : frame->env->GetDocEnv())

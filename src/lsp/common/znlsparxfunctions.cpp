@@ -2,6 +2,7 @@
 // loads and unloads the modules (jdextapp.h); a module that loads defines
 // its LISP functions through the engine interface.
 #include "jdextapp.h"
+#include "jdfile.h"
 #include "znlsparx.h"
 #include "znlspbuiltin.h"
 #include "znlspcadenv.h"
@@ -10,6 +11,21 @@ bool znArxLoad(const JdString& path, ZnLspErrorObjectNode& err) {
     if (jdedJrxLoad(path.kwszPtr()) == JdNormal) return true;
     err.SetMessage(MSG_ARXLOAD_FAILED);
     return false;
+}
+
+bool znArxLoaded(const JdString& path) {
+    JdString base, ext;
+    jdutSplitPath(path.c_str(), nullptr, &base, &ext);
+    const JdString file = base + ext;
+    resbuf* loaded = jdedJrxLoaded();
+    bool found = false;
+    for (const resbuf* rb = loaded; rb && !found; rb = rb->rbnext) {
+        if (rb->restype != JdRtString || !rb->resval.rstring) continue;
+        const JdString name(rb->resval.rstring);
+        found = name.compareNoCase(file) == 0 || name.compareNoCase(file + JdString(L".so")) == 0;
+    }
+    jdutRelRb(loaded);
+    return found;
 }
 
 namespace {

@@ -172,14 +172,14 @@ ZnLspNode* fnWriteLine(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err
     JdString text;
     if (!znArgWString(args, 0, text, err)) return nullptr;
     if (args.ArgCount() == 1) {
-        jdutPrintf(L"%s\n", text.c_str());
+        text += JdString(L"\n");
+        jdutPrintText(text.c_str(), text.length());
         return args.getArgEx(0)->AddRef();
     }
     FILE* fp = outputStream(args, 1, err);
     if (!fp) return nullptr;
     text.replace(L"\r\n", L"\n");
     std::string bytes = text.toUtf8();
-    if (size_t nul = bytes.find('\0'); nul != std::string::npos) bytes.resize(nul);
     bytes += '\n';
     if (std::fwrite(bytes.data(), 1, bytes.size(), fp) != bytes.size()) {
         std::clearerr(fp);

@@ -4,7 +4,11 @@
 // host-facing built-ins STARTAPP, INITDIA and G::STARTUP.
 #include "znlspload.h"
 
+#include <iconv.h>
+
+#include <cerrno>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jdads.h"
@@ -15,6 +19,7 @@
 #include "znlspdocenv.h"
 #include "znlspeval.h"
 #include "znlspexporteng.h"
+#include "znlspparser.h"
 #include "znlspprotect.h"
 
 namespace {
@@ -86,6 +91,109 @@ bool findLoadFile(ZnLspEnv& env, const JdString& name, const JdString& ext, JdSt
     }
     if (findProgramFile(env, name, path)) return true;
     return findWithExtension(env, name.left(name.length() - ext.length()), ext, path);
+}
+
+// The text of a string system variable (empty when it is not one).
+std::string readTextVar(const wchar_t* name) {
+    resbuf rb{};
+    if (jdedGetVar(name, &rb) != JdNormal) return std::string();
+    std::string text;
+    if (rb.restype == JdRtString && rb.resval.rstring) {
+        text = JdString(rb.resval.rstring).toUtf8();
+        jdutDelBuffer(rb.resval.rstring);
+    }
+    return text;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool isUtf8(std::string_view s) {
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        unsigned lo = 0x80, hi = 0xBF;   // bounds of the second byte
+        if (c >= 0xC2 && c <= 0xDF) len = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i < len) return false;
+        const unsigned c1 = static_cast<unsigned char>(s[i + 1]);
+        if (c1 < lo || c1 > hi) return false;
+        for (size_t k = 2; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += len;
+    }
+    return true;
+}
+
+// An iconv conversion descriptor, closed on every path.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Converter() {
+        if (ok()) iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    // Converts the whole text; false when a byte sequence is not in the
+    // source code page.
+    bool convert(const std::string& in, std::string& out) {
+        out.assign(in.size() + in.size() / 2 + 16, '\0');
+        char* inp = const_cast<char*>(in.data());
+        size_t inLeft = in.size();
+        size_t used = 0;
+        for (bool flushing = false;;) {
+            char* outp = out.data() + used;
+            size_t outLeft = out.size() - used;
+            const size_t r = flushing ? iconv(m_cd, nullptr, nullptr, &outp, &outLeft)
+                                      : iconv(m_cd, &inp, &inLeft, &outp, &outLeft);
+            used = size_t(outp - out.data());
+            if (r == size_t(-1)) {
+                if (errno != E2BIG) return false;
+                out.resize(out.size() * 2);
+                continue;
+            }
+            if (flushing) break;
+            flushing = true;   // then the shift state of stateful code pages
+        }
+        out.resize(used);
+        return true;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+// Source text that is not UTF-8 is in the code page named by LSPCODEPAGE
+// and is converted; with the setting empty its bytes are kept as they are
+// (the lossless reading of text that is not UTF-8). False with the error
+// set when the code page is unknown or the text is not in it.
+bool decodeSourceText(std::string& content, const JdString& path, ZnLspErrorObjectNode& err) {
+    if (isUtf8(content)) return true;
+    const std::string codePage = readTextVar(L"LSPCODEPAGE");
+    if (codePage.empty()) return true;
+    Converter converter("UTF-8", codePage.c_str());
+    std::string text;
+    if (!converter.ok() || !converter.convert(content, text)) {
+        err.SetMessage(znMessage(MSG_SOURCE_CODE_PAGE, {JdString::fromUtf8(codePage.c_str()), path}));
+        return false;
+    }
+    content.swap(text);
+    return true;
 }
 
 int readIntVar(const wchar_t* name) {
@@ -172,10 +280,15 @@ ZnLspNode* znLoadLspFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNo
         content.swap(text);
     }
     if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) content.erase(0, 3);
+    if (!decodeSourceText(content, path, err)) return nullptr;
 
     ZnLspNodePtrArray* forms = nullptr;
-    const int code = ZnLspEngine::LexicalAnalysis(ZnLspString(std::move(content)), env, forms);
-    // Unbalanced parentheses do not prevent the forms read from running.
+    const int fileNumber = znSourceFileNumber(path);
+    int faultLine = 0;
+    const int code = znReadAllForms(env, content.data(), content.size(), forms, fileNumber, &faultLine);
+    // Unbalanced parentheses do not prevent the forms read from running;
+    // the load then fails with the reader's code, since the file was not
+    // read whole (unless its forms failed first).
     if (code != 0 && code != RD_MORE_LPARENS && code != RD_MORE_RPARENS) {
         ZnLspNodePtrArray::FreeNodesArray(forms);
         err.SetError(code);
@@ -183,6 +296,12 @@ ZnLspNode* znLoadLspFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNo
     }
     ZnLspNode* value = ZnLspEngine::ExecuteLspNode(forms, 0, env, err);
     ZnLspNodePtrArray::FreeNodesArray(forms);
+    if (value && code != 0) {
+        value->Release();
+        err.SetError(code);
+        err.noteWhere(fileNumber, faultLine);
+        return nullptr;
+    }
     return value;
 }
 
@@ -196,9 +315,9 @@ ZnLspNode* znLoadVlxFile(ZnLspEnv&, const JdString&, ZnLspErrorObjectNode& err) 
     return znFail(err, MSG_VLX_FORMAT);
 }
 
-// Loads the file of an autoload entry of the document's command map. The
-// command must then be defined: an entry still in the map means the file
-// did not define it.
+// Loads the file of an autoload entry of the document's command map (a host
+// module that is loaded already is not loaded again); whether the command is
+// then defined is the caller's to check.
 bool znAutoloadCommandFile(ZnLspDocEnv& env, const ZnLspNode* entry, ZnLspErrorObjectNode& err) {
     const ZnLspListNode* l = asList(entry);
     JdString file;
@@ -207,19 +326,9 @@ bool znAutoloadCommandFile(ZnLspDocEnv& env, const ZnLspNode* entry, ZnLspErrorO
         znFail(err, MSG_LOAD_FAILED, znPrinted(entry));
         return false;
     }
-    if (kind == kAutoloadArx) {
-        if (!znArxLoad(file, err)) return false;
-    } else {
-        ZnLspNodeRef value(znLoadFile(env, file, err));
-        if (!value) return false;
-    }
-    for (const auto& [name, e] : env.commands()) {
-        if (e == entry) {
-            znFail(err, ERR_NO_FUNCTION, "C:" + name);
-            return false;
-        }
-    }
-    return true;
+    if (kind == kAutoloadArx) return znArxLoaded(file) || znArxLoad(file, err);
+    ZnLspNodeRef value(znLoadFile(env, file, err));
+    return bool(value);
 }
 
 // --- Start-up ---------------------------------------------------------------------------------

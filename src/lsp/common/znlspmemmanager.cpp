@@ -1,7 +1,12 @@
 // The memory built-ins. Allocation is governed by reference counts and the
-// pool; these exist for programs that call them and change nothing.
+// pool; ALLOC, EXPAND and GC exist for programs that call them and change
+// nothing, MEM reports the pool.
+#include <string>
+
 #include "jdads.h"
+#include "jdstring.h"
 #include "znlspbuiltin.h"
+#include "znlspmem.h"
 #include "znlsperror.h"
 #include "znlspfunction.h"
 
@@ -29,9 +34,13 @@ ZnLspNode* fnExpand(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 // GC
 ZnLspNode* fnGc(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) { return ZnLspNode::quickCreateNilNode(); }
 
-// MEM: prints the fixed report.
+// MEM: prints the pool's figures (no line end) and returns nil.
 ZnLspNode* fnMem(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) {
-    jdutPrintf(L"%s", L"\"Segment size: \"65536\", total used: \"0\", free: \"0");
+    const znlsp_pool::Stats s = znlsp_pool::stats();
+    auto figure = [](size_t n) { return JdString::fromUtf8(std::to_string(n).c_str()); };
+    const JdString text = znMessage(MSG_MEM_REPORT, {figure(s.chunks), figure(s.totalBytes),
+                                                           figure(s.totalBytes - s.freeBytes), figure(s.freeBytes)});
+    jdutPrintf(L"%s", text.c_str());
     return ZnLspNode::quickCreateNilNode();
 }
 

@@ -26,9 +26,6 @@ constexpr double kTwo63 = 9223372036854775808.0;
 
 bool fitsInt64(double d) { return d >= -kTwo63 && d < kTwo63; }
 
-// A double truncated to a 64-bit integer; values outside the integers (and
-// NaN) give the most negative integer, as the processor's conversion does.
-long long truncToInt64(double d) { return fitsInt64(d) ? (long long)d : INT64_MIN; }
 
 ZnLspNode* copyArg(ZnLspArgument& args, size_t i) { return args.getArgEx(i)->AddRef(); }
 
@@ -165,18 +162,46 @@ ZnLspNode* fnLog(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     return znReal(std::log(x));
 }
 
-// EXPT: a left fold of powers in double; integers only give an integer.
+// Integer power, exact; false when the result does not fit in 64 bits.
+// A negative exponent truncates toward zero (only 1 and -1 give non-zero);
+// the caller has refused a zero base with a negative exponent.
+bool intPower(long long base, long long exp, long long& out) {
+    if (exp < 0) {
+        out = base == 1 ? 1 : base == -1 ? ((exp & 1) ? -1 : 1) : 0;
+        return true;
+    }
+    long long acc = 1;
+    while (exp) {
+        if ((exp & 1) && __builtin_mul_overflow(acc, base, &acc)) return false;
+        exp >>= 1;
+        if (exp && __builtin_mul_overflow(base, base, &base)) return false;
+    }
+    out = acc;
+    return true;
+}
+
+// EXPT: a left fold of powers. While every operand is an integer the powers
+// are exact integers; a power the integers cannot hold continues the fold
+// in reals, as does any real operand. Zero to a negative power is a
+// division by zero.
 ZnLspNode* fnExpt(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    double acc = 0.0;
-    bool allInt = true;
-    for (size_t k = 0; k < args.ArgCount(); ++k) {
+    if (!args.ArgCount()) return znInt(0);
+    ZnLspNumber acc;
+    if (!znArgNumber(args, 0, acc, err)) return nullptr;
+    for (size_t k = 1; k < args.ArgCount(); ++k) {
         ZnLspNumber v;
         if (!znArgNumber(args, k, v, err)) return nullptr;
-        if (!v.isInt) allInt = false;
-        acc = k == 0 ? v.d : std::pow(acc, v.d);
+        if (acc.d == 0.0 && v.d < 0.0) return znFail(err, ERR_DIVIDE_BY_ZERO);
+        long long p;
+        if (acc.isInt && v.isInt && intPower(acc.i, v.i, p)) {
+            acc.i = p;
+            acc.d = double(p);
+            continue;
+        }
+        acc.d = std::pow(acc.d, v.d);
+        acc.isInt = false;
     }
-    if (!allInt) return znReal(acc);
-    return znInt(truncToInt64(acc));
+    return acc.isInt ? znInt(acc.i) : znReal(acc.d);
 }
 
 ZnLspNode* fnFix(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {

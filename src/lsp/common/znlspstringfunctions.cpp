@@ -6,6 +6,7 @@
 // successive offsets stays linear. Unit formatting, wild cards, unit
 // conversion and coordinate systems are the host's.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -427,6 +428,13 @@ bool unitArg(ZnLspArgument& args, size_t i, long lo, long hi, ZnLspMessageId lab
     return true;
 }
 
+// The unit conversions (RTOS, ANGTOS, DISTOF, ANGTOF, CVUNIT) share one
+// rule at the edges: a value that is not finite (infinity, NaN) is refused
+// with nil, whether it comes in or would come out, and so is a value the
+// host cannot write in the mode asked for (for example a distance whose
+// digits do not fit the host's buffer). No conversion answers NaN or a
+// made-up text.
+
 // RTOS / ANGTOS number [mode [precision]], selected by `angle`.
 ZnLspNode* formatUnits(ZnLspArgument& args, ZnLspErrorObjectNode& err, bool angle) {
     double value;
@@ -435,10 +443,11 @@ ZnLspNode* formatUnits(ZnLspArgument& args, ZnLspErrorObjectNode& err, bool angl
     if (!unitArg(args, 1, angle ? 0 : 1, angle ? 4 : 5, angle ? MSG_ANGTOS_MODE : MSG_RTOS_MODE, mode, err) ||
         !unitArg(args, 2, 0, -1, angle ? MSG_ANGTOS_PRECISION : MSG_RTOS_PRECISION, prec, err))
         return nullptr;
+    if (!std::isfinite(value)) return znNil();
     wchar_t buf[kHostBuffer] = {};
     const int status = angle ? jddbAngToS(value, mode, prec, buf, kHostBuffer)
                              : jddbRToS(value, mode, prec, buf, kHostBuffer);
-    if (status != JdNormal) return znStr(std::string("0"));
+    if (status != JdNormal) return znNil();
     buf[kHostBuffer - 1] = L'\0';
     return znStr(JdString(buf));
 }
@@ -455,7 +464,7 @@ ZnLspNode* parseUnits(ZnLspArgument& args, ZnLspErrorObjectNode& err, bool angle
         return nullptr;
     double v = 0.0;
     const int status = angle ? jddbAngToF(text.c_str(), mode, &v) : jddbDisToF(text.c_str(), mode, &v);
-    return status == JdNormal ? znReal(v) : znNil();
+    return status == JdNormal && std::isfinite(v) ? znReal(v) : znNil();
 }
 
 ZnLspNode* fnDistof(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) { return parseUnits(args, err, false); }
@@ -474,7 +483,9 @@ ZnLspNode* fnCvunit(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     if (!znArgWString(args, 1, from, err) || !znArgWString(args, 2, to, err)) return nullptr;
     double out[3];
     for (int k = 0; k < (dim ? dim : 1); ++k)
-        if (jdutCvUnit(coords[k], from.c_str(), to.c_str(), &out[k]) != JdNormal) return znNil();
+        if (!std::isfinite(coords[k]) || jdutCvUnit(coords[k], from.c_str(), to.c_str(), &out[k]) != JdNormal ||
+            !std::isfinite(out[k]))
+            return znNil();
     if (dim == 0) return znReal(out[0]);
     return dim == 2 ? ZnLspNode::createListNodePnt2D(out) : ZnLspNode::create3DPointNode(out);
 }

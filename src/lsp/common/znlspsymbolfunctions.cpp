@@ -123,7 +123,6 @@ enum PrintKind { PRINT_PRINC = 0, PRINT_PRIN1 = 1, PRINT_PRINT = 2 };
 // value itself.
 ZnLspNode* fnPrint(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err, int kind) {
     const bool quoted = kind != PRINT_PRINC;
-    const wchar_t* format = kind == PRINT_PRINT ? L"\n%s " : L"%s";
     if (args.ArgCount() == 0) {
         if (kind == PRINT_PRINT) jdutPrintf(L"\n");
         return znNone(env);
@@ -141,9 +140,11 @@ ZnLspNode* fnPrint(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err
         std::fflush(fp);
         return args.TakeArg(0);
     }
-    const JdString text = value->valueToAcadString(quoted);
-    if (!(kind == PRINT_PRINC && !text.isEmpty() && text.getAt(text.length() - 1) == L'\r'))
-        jdutPrintf(format, text.c_str());
+    JdString text = value->valueToAcadString(quoted);
+    if (!(kind == PRINT_PRINC && !text.isEmpty() && text.getAt(text.length() - 1) == L'\r')) {
+        if (kind == PRINT_PRINT) text = JdString(L"\n") + text + JdString(L" ");
+        jdutPrintText(text.c_str(), text.length());
+    }
     return args.TakeArg(0);
 }
 

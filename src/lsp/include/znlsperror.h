@@ -51,6 +51,9 @@
 // text comes from the catalogue (znlsperrors.def, znlsptypeerrors.def).
 #pragma once
 
+#include <initializer_list>
+#include <string>
+
 #include "znlspnode.h"
 
 enum ZnLspErrorCode : int {
@@ -87,10 +90,16 @@ const char* znTypeErrorTemplate(int kind);
 // A catalogue text filled with its detail, as host text and as UTF-8.
 JdString znMessage(ZnLspMessageId id, const JdString& detail = JdString());
 std::string znMessageUtf8(ZnLspMessageId id, const std::string& detail = std::string());
+// A catalogue text whose "%s" places are filled in order with `fields`
+// (places beyond the fields stay empty).
+JdString znMessage(ZnLspMessageId id, std::initializer_list<JdString> fields);
+std::string znMessageUtf8(ZnLspMessageId id, std::initializer_list<std::string> fields);
 // Prints the error line "; 错误: <message>" on a line of its own (a line
-// break before it, one after) on the command line: the one place that line
-// is written.
-void znPrintErrorLine(const JdString& message);
+// break before it, one after) on the command line, followed by the line
+// naming where the failing form came from when `where` is not empty: the
+// one place those lines are written. Length-counted, so a message holding a
+// NUL is shown whole.
+void znPrintErrorLine(const JdString& message, const JdString& where = JdString());
 
 class ZnLspErrorObjectNode : public ZnLspObjectNode {
     ZNLSP_DECLARE_CLASS()
@@ -140,6 +149,22 @@ public:
     JdString messageText() const;
     static JdString getErrorString(int code, const JdString& detail) { return znErrorMessage(code, detail); }
 
+    // Where the error arose: the first failing form (innermost, as the
+    // error unwinds) that was read from a source file is kept until SetOk.
+    void noteFailedForm(const ZnLspNode* form) {
+        if (m_whereFile == 0 && m_state == ERROR) noteFormPosition(form);
+    }
+    // Notes a place in a source file directly (a reader's fault), unless a
+    // place is noted already.
+    void noteWhere(int sourceFile, int line) {
+        if (m_whereFile == 0 && sourceFile > 0 && line > 0) {
+            m_whereFile = sourceFile;
+            m_whereLine = line;
+        }
+    }
+    // The line naming that form's file and line, or the empty text.
+    JdString whereText() const;
+
     // Processes a pending error for display (see the error handling code).
     ZnLspNode* procError(ZnLspEnv& env);
     // Prints "; 错误: <message>" for a pending error.
@@ -152,6 +177,7 @@ public:
 
 private:
     void setValue(ZnLspNode* v) { ZnLspNode* old = m_value; m_value = v; if (old) old->Release(); }
+    void noteFormPosition(const ZnLspNode* form);
 
     int m_state = OK;
     int m_code = 0;
@@ -159,4 +185,6 @@ private:
     bool m_exitOrQuit = false;
     bool m_nodeInError = false;
     bool m_errInList = false;
+    int m_whereFile = 0;   // source file number (0: not noted)
+    int m_whereLine = 0;
 };

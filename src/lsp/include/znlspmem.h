@@ -23,6 +23,15 @@ void deallocate(void* block);
 size_t blockSizeFor(size_t bytes);
 size_t chunkCount(size_t bytes);
 size_t chunkBlocks(size_t bytes, size_t chunkIndex);
+// Figures of all size classes together: chunks taken from the system,
+// their bytes, and the bytes of blocks on the free lists (the rest is in
+// use). Requests served by malloc are not counted.
+struct Stats {
+    size_t chunks = 0;
+    size_t totalBytes = 0;
+    size_t freeBytes = 0;
+};
+Stats stats();
 // True in builds that serve every request from malloc, so that the leak
 // checker of the sanitizer builds sees each node (ZNLSP_POOL_PASSTHROUGH).
 bool passthrough();

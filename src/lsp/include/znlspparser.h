@@ -44,7 +44,14 @@ public:
     // Reads one datum; with `allowCloseParen` a ')' yields RPAREN.
     ZnLspNode* readOne(int& err, bool allowCloseParen);
 
+    // The number (znSourceFileNumber) written into the position records of
+    // what is read; 0 for text that is not from a file.
+    void setSourceFile(int number) { m_sourceFile = number; }
+
     int line() const { return m_line; }
+    // The line of a parenthesis fault met while reading: the stray ')', or
+    // the '(' of the outermost list left open at the end (0: none).
+    int faultLine() const { return m_faultLine; }
     int column() const { return m_col; }
 
 private:
@@ -59,6 +66,8 @@ private:
     size_t m_len = 0;
     size_t m_pos = 0;
     int m_line = 1;
+    int m_sourceFile = 0;
+    int m_faultLine = 0;
     int m_col = 0;
     int m_tokStart = 0;
     int m_tokEnd = 0;
@@ -71,5 +80,15 @@ private:
 // reading takes precedence over the preprocessing code (4116/4117), so text
 // whose parentheses balance but which fails to read is never reported as
 // read. Forms read before an error stay in the array.
-int znReadAllForms(ZnLspBoard& board, const char* text, size_t length, ZnLspNodePtrArray*& forms);
+// `sourceFile` numbers the file the text comes from (0: none); `faultLine`,
+// when given, receives the line of a parenthesis fault (0: none).
+int znReadAllForms(ZnLspBoard& board, const char* text, size_t length, ZnLspNodePtrArray*& forms, int sourceFile = 0,
+                   int* faultLine = nullptr);
 int znReadAllFormsW(ZnLspBoard& board, const wchar_t* text, size_t length, ZnLspNodePtrArray*& forms);
+
+// Source files are known by a small number, stored in the fourth field of
+// the position records of the forms read from them (0: not from a file).
+// The number of a path (the same path keeps its number); the path of a
+// number (empty for 0 or an unknown number).
+int znSourceFileNumber(const JdString& path);
+JdString znSourceFileName(int number);

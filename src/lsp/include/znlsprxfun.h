@@ -58,13 +58,22 @@ class ZnLspRxFunNode : public ZnLspFunctionNode {
 public:
     ZnLspRxFunNode(JdString appName, int code)
         : ZnLspFunctionNode(LSP_TYPE_RXFUN), m_app(std::move(appName)), m_code(code) {}
+    // A function of one load of an application: it reaches that load only
+    // (not a later application registered under the same name), and only
+    // while the load is registered.
+    ZnLspRxFunNode(const ZnLspRxAppPtr& load, int code)
+        : ZnLspFunctionNode(LSP_TYPE_RXFUN), m_app(load->name()), m_load(load), m_code(code) {}
     static ZnLspNode* CreateRxFunNode(const JdString& appName, int code) { return new ZnLspRxFunNode(appName, code); }
+    static ZnLspNode* CreateRxFunNode(const ZnLspRxAppPtr& load, int code) { return new ZnLspRxFunNode(load, code); }
 
     const JdString& appName() const { return m_app; }
     int code() const { return m_code; }
     // The handler serving the function, or its application's dispatcher;
     // null when the application is not registered.
     const void* entryAddress() const;
+    // The load that defined the function while it is still registered, else
+    // null (a value made by name alone has no load and reaches nothing).
+    ZnLspRxAppPtr application() const;
 
     ZnLspNode* Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) override;
     void appendValueText(std::string& out, bool quoted) const override;
@@ -72,6 +81,7 @@ public:
 
 private:
     JdString m_app;
+    std::weak_ptr<ZnLspRxApplication> m_load;
     int m_code;
 };
 

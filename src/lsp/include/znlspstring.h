@@ -91,7 +91,9 @@ ZnLspString operator+(const ZnLspString& a, const ZnLspString& b);
 ZnLspString operator+(const ZnLspString& a, const char* b);
 
 // Escaped forms of text for the quoted printed form: TAB \t, LF \n, CR \r,
-// ESC \e, double quote, backslash, other codes 1..31 as a backslash and three
-// octal digits; everything else unchanged.
+// ESC \e, double quote, backslash, other codes 0..31 as a backslash and three
+// octal digits (NUL too, so that the form reads back whole); everything else
+// unchanged. The first form stops at a NUL; the counted form does not.
 void znToEscCADString(const wchar_t* text, JdString& out);
+void znToEscCADString(const wchar_t* text, size_t length, JdString& out);
 void znToEscString(const char* text, size_t length, std::string& out);

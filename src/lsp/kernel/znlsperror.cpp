@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "jdads.h"
 #include "znlspenv.h"
 #include "znlsplist.h"
+#include "znlspparser.h"
 
 namespace {
 struct CatalogueEntry {
@@ -69,17 +71,41 @@ JdString znMessage(ZnLspMessageId id, const JdString& detail) {
 }
 
 std::string znMessageUtf8(ZnLspMessageId id, const std::string& detail) {
+    return znMessageUtf8(id, {detail});
+}
+
+JdString znMessage(ZnLspMessageId id, std::initializer_list<JdString> fields) {
+    if (id < 0 || id >= int(std::size(kMessages))) return JdString();
+    const char* tpl = kMessages[id];
+    JdString out;
+    auto field = fields.begin();
+    for (const char* p; (p = std::strstr(tpl, "%s")) != nullptr; tpl = p + 2) {
+        out += JdString::fromUtf8(tpl, size_t(p - tpl));
+        if (field != fields.end()) out += *field++;
+    }
+    out += JdString::fromUtf8(tpl);
+    return out;
+}
+
+std::string znMessageUtf8(ZnLspMessageId id, std::initializer_list<std::string> fields) {
     if (id < 0 || id >= int(std::size(kMessages))) return std::string();
     const char* tpl = kMessages[id];
-    const char* p = std::strstr(tpl, "%s");
-    if (!p) return tpl;
-    return std::string(tpl, p) + detail + (p + 2);
+    std::string out;
+    auto field = fields.begin();
+    for (const char* p; (p = std::strstr(tpl, "%s")) != nullptr; tpl = p + 2) {
+        out.append(tpl, p);
+        if (field != fields.end()) out += *field++;
+    }
+    out += tpl;
+    return out;
 }
 
 // The error line starts with a line break, as every result line does: the
 // program may have left its output in the middle of a line.
-void znPrintErrorLine(const JdString& message) {
-    jdutPrintf(L"\n%s\n", znMessage(MSG_ERROR_LINE, message).kwszPtr());
+void znPrintErrorLine(const JdString& message, const JdString& where) {
+    JdString text = JdString(L"\n") + znMessage(MSG_ERROR_LINE, message) + JdString(L"\n");
+    if (!where.isEmpty()) text += where + JdString(L"\n");
+    jdutPrintText(text.c_str(), text.length());
 }
 
 ZnLspErrorObjectNode::~ZnLspErrorObjectNode() {
@@ -91,6 +117,22 @@ void ZnLspErrorObjectNode::SetOk() {
     m_state = OK;
     m_code = 0;
     m_exitOrQuit = false;
+    m_whereFile = 0;
+    m_whereLine = 0;
+}
+
+void ZnLspErrorObjectNode::noteFormPosition(const ZnLspNode* form) {
+    const ZnLspSrcPos pos = form->getPos(0);
+    if (pos.extra <= 0 || pos.line < 1) return;
+    m_whereFile = pos.extra;
+    m_whereLine = pos.line;
+}
+
+JdString ZnLspErrorObjectNode::whereText() const {
+    if (m_whereFile == 0) return JdString();
+    const JdString file = znSourceFileName(m_whereFile);
+    if (file.isEmpty()) return JdString();
+    return znMessage(MSG_ERROR_WHERE, {file, JdString::fromUtf8(std::to_string(m_whereLine).c_str())});
 }
 
 void ZnLspErrorObjectNode::SetError(int code) {
@@ -167,6 +209,8 @@ ZnLspErrorObjectNode& ZnLspErrorObjectNode::operator=(const ZnLspErrorObjectNode
     m_code = other.m_code;
     setValue(other.m_value ? other.m_value->AddRef() : nullptr);
     copyErrStatus(other);
+    m_whereFile = other.m_whereFile;
+    m_whereLine = other.m_whereLine;
     return *this;
 }
 
@@ -196,12 +240,14 @@ ZnLspNode* ZnLspErrorObjectNode::deepCloneItem(bool) const {
 }
 
 void ZnLspErrorObjectNode::Show(ZnLspEnv* env) {
+    JdString message;
     if (env) {
         ZnLspNodeRef shown(procError(*env));
-        if (shown && !shown->IsNil() && !shown->IsNoneNode())
-            znPrintErrorLine(shown->valueToAcadString(false));
-        return;
+        if (!shown || shown->IsNil() || shown->IsNoneNode()) return;
+        message = shown->valueToAcadString(false);
+    } else {
+        if (m_state != ERROR || !m_value || m_value->IsNil()) return;
+        message = m_value->valueToAcadString(false);
     }
-    if (m_state == ERROR && m_value && !m_value->IsNil())
-        znPrintErrorLine(m_value->valueToAcadString(false));
+    znPrintErrorLine(message, whereText());
 }

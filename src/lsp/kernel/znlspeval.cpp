@@ -246,8 +246,17 @@ ZnLspNode* ZnLspDefunNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErro
     return znDoListFunction(m_list, args, env, err, &m_plan);
 }
 
+// A list called as a function is a lambda list, or the (QUOTE function)
+// form that FUNCTION gives, whose function is called.
 ZnLspNode* ZnLspListNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     ZnLspNodeRef self = ZnLspNodeRef::share(this);
+    if (m_count == 2) {
+        ZnLspNode* head = item(0);
+        ZnLspNode* inner = item(1);
+        if (head->IsSymbolNode() && inner->IsFunctionObject() && !inner->IsList() &&
+            static_cast<ZnLspSymbolNode*>(head)->SymbolName() == ZnLspString("QUOTE"))
+            return znApplyFunction(inner, args, env, err);
+    }
     return znDoListFunction(this, args, env, err);
 }
 
@@ -299,6 +308,16 @@ inline ZnLspNode* evalArg(ZnLspNode* e, ZnLspEnv& env, ZnLspErrorObjectNode& err
 inline bool isCallableType(uint32_t t) { return t >= LSP_TYPE_FUNCTION && t <= LSP_TYPE_EXPORTFUN; }
 }  // namespace
 
+namespace {
+// Notes a form that failed as where the error arose. Failures are noted
+// where the evaluator tests a form's result anyway (an argument, a form of
+// a body or of a loaded text), so the innermost such form from a file is
+// noted first and kept; out of line, off the evaluator's hot path.
+[[gnu::cold, gnu::noinline]] void noteFailedForm(ZnLspErrorObjectNode& err, const ZnLspNode* form) {
+    err.noteFailedForm(form);
+}
+}  // namespace
+
 ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     size_t n = m_count;
     if (!n) return quickCreateNilNode();
@@ -326,7 +345,10 @@ ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     ZnLspArgument args;
     for (size_t i = 1; i < n; ++i) {
         ZnLspNode* v = evalArg(at(i), env, err);
-        if (!v) return nullptr;
+        if (!v) {
+            noteFailedForm(err, at(i));
+            return nullptr;
+        }
         args.PushArg(v);
     }
     // A built-in reached through its symbol is called without a reference
@@ -337,7 +359,10 @@ ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
             return static_cast<ZnLspBuiltinFunctionNode*>(value)->ZnLspBuiltinFunctionNode::Execute(args, env, err);
     }
     ZnLspNodeRef fn(evalArg(head, env, err));
-    if (!fn) return nullptr;
+    if (!fn) {
+        noteFailedForm(err, head);
+        return nullptr;
+    }
     uint32_t t = fn->type();
     if (isCallableType(t) || (t == LSP_TYPE_LIST && !fn->IsLspFalse())) {
         if (t == LSP_TYPE_REFPARAMFUN) {
@@ -347,11 +372,8 @@ ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
         }
         return static_cast<ZnLspFunctionNode*>(fn.get())->Execute(args, env, err);
     }
-    if (fn->IsLspFalse()) {
-        setNoFunction(err, head);
-        return nullptr;
-    }
-    setBadFunction(err, fn.get());
+    if (fn->IsLspFalse()) setNoFunction(err, head);
+    else setBadFunction(err, fn.get());
     return nullptr;
 }
 
@@ -565,7 +587,10 @@ bool evalForEffect(ZnLspNode* e, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     env.enterListNode();
     ZnLspNode* r = e->eval(env, err);
     env.leaveListNode();
-    if (!r) return false;
+    if (!r) {
+        noteFailedForm(err, e);
+        return false;
+    }
     r->Release();
     return true;
 }
@@ -578,6 +603,7 @@ ZnLspNode* executeSequence(size_t start, size_t n, ItemAt itemAt, ZnLspEnv& env,
     env.enterListNode();
     ZnLspNode* r = itemAt(n - 1)->eval(env, err);
     env.leaveListNode();
+    if (__builtin_expect(r == nullptr, 0)) noteFailedForm(err, itemAt(n - 1));
     return r;
 }
 }  // namespace
@@ -633,7 +659,10 @@ bool ZnLspString::Execute(ZnLspEnv* env, bool print, bool showError) const {
     ZnLspStackScope scope;
     ZnLspErrorObjectNode err;
     ZnLspNodeRef value(Execute(*env, err));
-    if (value && print) jdutPrintf(L"%s\n", value->valueToAcadString(true).kwszPtr());
+    if (value && print) {
+        const JdString shown = value->valueToAcadString(true) + JdString(L"\n");
+        jdutPrintText(shown.c_str(), shown.length());
+    }
     bool ok = err.IsOk();
     if (!ok && showError) err.Show(env);
     value.reset();

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "znlspboard.h"
 #include "znlspenv.h"
@@ -81,7 +82,7 @@ struct ZnLspReaderImpl {
         pos.line = p.m_line;
         pos.startCol = p.m_tokStart;
         pos.endCol = p.m_tokEnd;
-        pos.extra = 0;
+        pos.extra = p.m_sourceFile;
         node->setPos(0, pos);
     }
 
@@ -310,7 +311,7 @@ struct ZnLspReaderImpl {
         pos.line = f.line;
         pos.startCol = f.startCol;
         pos.endCol = p.m_lastCloseCol;
-        pos.extra = 0;
+        pos.extra = p.m_sourceFile;
         list->setPos(0, pos);
         list->reCalLineCol();
         list->pinElements();
@@ -331,7 +332,10 @@ struct ZnLspReaderImpl {
             skipWhiteAndComment();
             if (end()) {
                 bool inList = false;
-                for (const Frame& f : frames) inList = inList || f.isList;
+                for (const Frame& f : frames) {
+                    if (f.isList && !inList) p.m_faultLine = f.line;   // the outermost list left open
+                    inList = inList || f.isList;
+                }
                 return fail(inList ? RD_MORE_RPARENS : RD_END_OF_TEXT);
             }
             Ch c = peek();
@@ -353,6 +357,7 @@ struct ZnLspReaderImpl {
                         return ZnLspNode::RPAREN;
                     }
                     err = RD_MORE_RPARENS;
+                    p.m_faultLine = p.m_line;
                     return nullptr;
                 }
                 Frame& top = frames.back();
@@ -477,6 +482,7 @@ void ZnLspParser::init(ZnLspBoard& board) {
     m_col = 0;
     m_tokStart = m_tokEnd = 0;
     m_lastCloseCol = -1;
+    m_faultLine = 0;
     m_openParens.clear();
 }
 
@@ -528,10 +534,12 @@ ZnLspNode* ZnLspParser::readOne(int& err, bool allowCloseParen) {
 
 namespace {
 template <class Ch>
-int readAll(ZnLspBoard& board, const Ch* text, size_t length, ZnLspNodePtrArray*& forms) {
+int readAll(ZnLspBoard& board, const Ch* text, size_t length, ZnLspNodePtrArray*& forms, int sourceFile = 0,
+            int* faultLine = nullptr) {
     forms = nullptr;
     ZnLspParser parser;
     parser.init(board);
+    parser.setSourceFile(sourceFile);
     std::basic_string<Ch> clean;
     int prep = 0;
     if constexpr (sizeof(Ch) == 1) parser.preprocess(text, length, clean, prep);
@@ -545,14 +553,45 @@ int readAll(ZnLspBoard& board, const Ch* text, size_t length, ZnLspNodePtrArray*
         if (!forms) forms = ZnLspNodePtrArray::alloc_me();
         forms->AddNode(node);
     }
+    if (faultLine) *faultLine = err ? parser.faultLine() : 0;
     return err ? err : prep;
 }
 }  // namespace
 
-int znReadAllForms(ZnLspBoard& board, const char* text, size_t length, ZnLspNodePtrArray*& forms) {
-    return readAll(board, text, length, forms);
+int znReadAllForms(ZnLspBoard& board, const char* text, size_t length, ZnLspNodePtrArray*& forms, int sourceFile,
+                   int* faultLine) {
+    return readAll(board, text, length, forms, sourceFile, faultLine);
 }
 
 int znReadAllFormsW(ZnLspBoard& board, const wchar_t* text, size_t length, ZnLspNodePtrArray*& forms) {
     return readAll(board, text, length, forms);
+}
+
+namespace {
+// The source files read so far, numbered from 1 in the order first read;
+// kept for the life of the process (forms of a file outlive its load).
+struct SourceFiles {
+    std::vector<JdString> names;
+    std::unordered_map<std::wstring, int> numbers;
+};
+SourceFiles& sourceFiles() {
+    static auto* files = new SourceFiles();
+    return *files;
+}
+}  // namespace
+
+int znSourceFileNumber(const JdString& path) {
+    SourceFiles& f = sourceFiles();
+    auto it = f.numbers.find(path.str());
+    if (it != f.numbers.end()) return it->second;
+    f.names.push_back(path);
+    const int number = int(f.names.size());
+    f.numbers.emplace(path.str(), number);
+    return number;
+}
+
+JdString znSourceFileName(int number) {
+    const SourceFiles& f = sourceFiles();
+    if (number < 1 || size_t(number) > f.names.size()) return JdString();
+    return f.names[size_t(number) - 1];
 }

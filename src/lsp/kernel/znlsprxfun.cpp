@@ -44,9 +44,13 @@ int ZnLspRxApplication::requestDefine() const { return jdExtAppDispatch(m_appId,
 
 ZnLspRxAppPtr ZnLspAppEnv::RegArxApplication(const JdExtApp* record) {
     if (!record || !record->name || !*record->name) return nullptr;
-    for (const ZnLspRxAppPtr& app : m_rxApps) {
+    for (ZnLspRxAppPtr& app : m_rxApps) {
         if (app->key() == record) {
-            app->refresh(record);
+            // The same record from another load of its module (a module
+            // unloaded without removing itself, then loaded again) starts a
+            // new registration: values of the old load must not reach it.
+            if (app->appId() != record->appId) app = std::make_shared<ZnLspRxApplication>(record);
+            else app->refresh(record);
             return app;
         }
         if (app->name().compareNoCase(record->name) == 0) return nullptr;
@@ -119,8 +123,14 @@ void znExtFrames::popTo(size_t depth) {
 
 ZNLSP_IMPLEMENT_CLASS(ZnLspRxFunNode, LSP_TYPE_RXFUN, ZnLspFunctionNode)
 
+ZnLspRxAppPtr ZnLspRxFunNode::application() const {
+    ZnLspRxAppPtr load = m_load.lock();
+    if (!load || ZnLspEnv::GetWhiteBoard()->FindArxApplication(load->key()) != load) return nullptr;
+    return load;
+}
+
 const void* ZnLspRxFunNode::entryAddress() const {
-    ZnLspRxAppPtr app = ZnLspEnv::GetWhiteBoard()->GetRxApplication(m_app);
+    ZnLspRxAppPtr app = application();
     return app ? app->entryAddress(m_code) : nullptr;
 }
 
@@ -148,7 +158,7 @@ private:
 }  // namespace
 
 ZnLspNode* ZnLspRxFunNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    ZnLspRxAppPtr app = ZnLspEnv::GetWhiteBoard()->GetRxApplication(m_app);
+    ZnLspRxAppPtr app = application();
     if (!app) {
         err.SetMessage(MSG_ADS_REQUEST);
         return nullptr;

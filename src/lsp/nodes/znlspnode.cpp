@@ -214,7 +214,7 @@ void ZnLspCADStringNode::appendValueText(std::string& out, bool quoted) const {
 JdString ZnLspCADStringNode::valueToAcadString(bool quoted) const {
     if (!quoted) return m_text;
     JdString out(L"\"");
-    znToEscCADString(m_text.kwszPtr(), out);
+    znToEscCADString(m_text.kwszPtr(), m_text.length(), out);
     out += L'"';
     return out;
 }

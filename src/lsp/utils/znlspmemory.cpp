@@ -33,6 +33,10 @@ struct Pool {
 
 Pool** g_table = nullptr;
 
+// Running totals of every class, kept as blocks move so that a report
+// costs nothing to make.
+znlsp_pool::Stats g_stats;
+
 size_t classOf(size_t bytes) { return (bytes + 15) / 8; }
 
 Pool* poolFor(size_t bytes) {
@@ -70,6 +74,9 @@ void grow(Pool* pool) {
     chunk->blocks = blocks;
     pool->chunks = chunk;
     ++pool->chunkCount;
+    ++g_stats.chunks;
+    g_stats.totalBytes += blocks * pool->blockSize;
+    g_stats.freeBytes += blocks * pool->blockSize;
     char* base = reinterpret_cast<char*>(chunk + 1);
     // Thread the blocks so that the first block of the chunk is handed out first.
     for (size_t i = blocks; i-- > 0;) {
@@ -94,6 +101,7 @@ void* allocate(size_t bytes) {
     if (!pool->freeList) grow(pool);
     FreeBlock* b = pool->freeList;
     pool->freeList = b->next;
+    g_stats.freeBytes -= pool->blockSize;
     void** header = reinterpret_cast<void**>(b);
     header[0] = pool;
     return header + 1;
@@ -110,7 +118,10 @@ void deallocate(void* block) {
     FreeBlock* b = reinterpret_cast<FreeBlock*>(header);
     b->next = pool->freeList;
     pool->freeList = b;
+    g_stats.freeBytes += pool->blockSize;
 }
+
+Stats stats() { return g_stats; }
 
 size_t blockSizeFor(size_t bytes) { return 8 * classOf(bytes) + 8; }
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 ZnLspString ZnLspString::subStr(unsigned start, size_t count) const {
     const std::string& s = m_str.str();
@@ -96,7 +97,7 @@ const char* escapeOf(unsigned code, char (&buf)[8]) {
     case '"': return "\\\"";
     case '\\': return "\\\\";
     default:
-        if (code >= 1 && code <= 31) {
+        if (code <= 31) {
             std::snprintf(buf, sizeof buf, "\\%03o", code);
             return buf;
         }
@@ -116,8 +117,12 @@ void znToEscString(const char* text, size_t length, std::string& out) {
 }
 
 void znToEscCADString(const wchar_t* text, JdString& out) {
+    if (text) znToEscCADString(text, std::wcslen(text), out);
+}
+
+void znToEscCADString(const wchar_t* text, size_t length, JdString& out) {
     char buf[8];
-    for (const wchar_t* p = text; p && *p; ++p) {
+    for (const wchar_t* p = text, *end = text + length; p != end; ++p) {
         unsigned code = static_cast<unsigned>(*p);
         if (const char* e = escapeOf(code, buf)) {
             for (const char* q = e; *q; ++q) out += static_cast<wchar_t>(*q);
