@@ -22,9 +22,9 @@
 // double), string as UTF-8 bytes (owned, or viewed in place), string as host
 // text, string or symbol, symbol, list, point, entity name, selection set,
 // file, function. Every failure goes through the node predicates and the
-// type-error table, so the detail texts are the catalogue's. All helpers are
-// inline and allocate nothing beyond the value they hand out: they sit on
-// the evaluator's hot paths.
+// type-error table, so the detail texts are the catalogue's. All helpers but
+// znArgFunction (which may evaluate) are inline and allocate nothing beyond
+// the value they hand out: they sit on the evaluator's hot paths.
 #pragma once
 
 #include <string>
