@@ -8,10 +8,14 @@
 
 #include "jdrx.h"
 
+class JdDbDatabase;
+
 class JdApDocument {
 public:
     explicit JdApDocument(const wchar_t* fileName);
     virtual ~JdApDocument();
+    JdApDocument(const JdApDocument&) = delete;             // owns its database
+    JdApDocument& operator=(const JdApDocument&) = delete;
     const wchar_t* fileName() const { return m_fileName.c_str(); }
     // Text queued to run at the command line after the current command.
     std::wstring& pendingText() { return m_pending; }
@@ -22,6 +26,12 @@ public:
     // Counts one change of the drawing; clearDbmod marks it saved.
     void noteChange() { ++m_dbmod; }
     void clearDbmod() { m_dbmod = 0; }
+    // Counts one change of the drawing (called by the database).
+    void noteDatabaseChange() { noteChange(); }
+    // The document's drawing database, made on first use.
+    JdDbDatabase* database();
+    // Replaces the drawing (the document takes ownership; null: a new one).
+    void setDatabase(JdDbDatabase* db);
     // Whether reference editing is active in the document.
     bool isRefEditActive() const { return m_refEdit; }
     void setRefEditActive(bool b) { m_refEdit = b; }
@@ -32,6 +42,7 @@ private:
     std::vector<int> m_dbmodStack;
     int m_dbmod = 0;
     bool m_refEdit = false;
+    JdDbDatabase* m_database = nullptr;   // owned
 };
 
 class JdApDocManagerReactor {
