@@ -162,18 +162,18 @@ int ZnLspExportEng::execCommand(const wchar_t* name) {
     std::wstring n = upper.str();
     if (readShortVar(L"BLOCKEDITOR") == 1 &&
         inList(n, {L"3DARRAY", L"AI_PSPACE", L"ATTREDEF", L"AT", L"EDGE", L"LOCKUP", L"MVSETUP"})) {
-        jdutPrintf(L"** %s command not allowed in block editor. **", upper.kwszPtr());
+        jdutPrintf(L"%s", znMessage(MSG_BLOCK_EDITOR_CMD, upper).kwszPtr());
         return JdRejected;
     }
     JdApDocument* doc = jdDocManager()->curDocument();
     if (doc && doc->isRefEditActive() && inList(n, {L"LOCKUP"})) {
-        jdutPrintf(L"** %s command not allowed during reference editing **", upper.kwszPtr());
+        jdutPrintf(L"%s", znMessage(MSG_REFEDIT_CMD, upper).kwszPtr());
         return JdRejected;
     }
     try {
         return znRunCommand(*env, upper.toUtf8());
     } catch (const std::bad_alloc&) {
-        jdutPrintf(L"; 错误: %s\n", L"内存不足");
+        znPrintErrorLine(znMessage(MSG_OUT_OF_MEMORY));
         return JdError;
     }
 }
@@ -184,7 +184,7 @@ int ZnLspExportEng::docStartup() {
     try {
         znDocumentStartup(*env);
     } catch (const std::bad_alloc&) {
-        jdutPrintf(L"; 错误: %s\n", L"内存不足");
+        znPrintErrorLine(znMessage(MSG_OUT_OF_MEMORY));
         return JdError;
     }
     return JdNormal;
@@ -205,7 +205,10 @@ int ZnLspExportEng::evalText(const wchar_t* text, resbuf** result) {
     ZnLspEnv* env = currentEnv();
     if (!env || !text) return JdNormal;
     ZnLspStackScope scope;
-    JdString shown;
+    // What the command line shows: the value, or the error line after an
+    // empty line.
+    JdString shown, errorMessage, where;
+    bool failed = false;
     int status = JdNormal;
     try {
         ZnLspErrorObjectNode err;
@@ -219,17 +222,21 @@ int ZnLspExportEng::evalText(const wchar_t* text, resbuf** result) {
             shown.clear();
             ZnLspNodeRef errorValue(err.procError(*env));
             if (errorValue && !errorValue->IsNil() && !errorValue->IsNoneNode()) {
-                shown.format(L"\n%s%s", L"; 错误: ", errorValue->valueToAcadString(false).kwszPtr());
-                const JdString where = err.whereText();
-                if (!where.isEmpty()) shown += JdString(L"\n") + where;
+                failed = true;
+                errorMessage = errorValue->valueToAcadString(false);
+                where = err.whereText();
             }
         }
         env->initTraceStatus();
     } catch (const std::bad_alloc&) {
         status = JdError;
-        shown = JdString(L"\n; 错误: 内存不足");
+        failed = true;
+        errorMessage = znMessage(MSG_OUT_OF_MEMORY);
     }
-    if (!shown.isEmpty()) {
+    if (failed) {
+        jdutPrintf(L"\n");
+        znPrintErrorLine(errorMessage, where);
+    } else if (!shown.isEmpty()) {
         const JdString line = JdString(L"\n") + shown + JdString(L"\n");
         jdutPrintText(line.c_str(), line.length());
     }

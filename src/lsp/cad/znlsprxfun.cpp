@@ -13,7 +13,6 @@
 #include "znlspeval.h"
 
 namespace {
-const char* const kAdsRequestError = "ADS 请求错误";
 }  // namespace
 
 // --- Call frames ------------------------------------------------------------------------
@@ -101,7 +100,7 @@ private:
 ZnLspNode* ZnLspRxFunNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     ZnLspRxAppPtr app = application();
     if (!app) {
-        err.SetMessage(std::string(kAdsRequestError));
+        err.SetMessage(MSG_ADS_REQUEST);
         return nullptr;
     }
     if (znStackExhausted(err)) return nullptr;
@@ -131,7 +130,7 @@ ZnLspNode* ZnLspRxFunNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErro
     // call frame (endExternalApp refuses it).
     if (status != JdNormal) {
         if (frame.failure) err = *frame.failure;
-        else err.SetMessage(std::string(kAdsRequestError));
+        else err.SetMessage(MSG_ADS_REQUEST);
         return nullptr;
     }
     ZnLspNode* result = frame.result;

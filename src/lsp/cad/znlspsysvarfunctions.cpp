@@ -41,10 +41,8 @@ bool argName(ZnLspArgument& args, size_t i, JdString& name, ZnLspErrorObjectNode
 
 // An optional string argument where nil means "none".
 bool optionalString(ZnLspArgument& args, size_t i, JdString& text, bool& given, ZnLspErrorObjectNode& err) {
-    given = false;
-    if (i >= args.ArgCount() || args.getArgEx(i)->IsLspFalse()) return true;
-    given = true;
-    return znArgWString(args, i, text, err);
+    given = znGiven(args, i);
+    return znOptWString(args, i, text, err);
 }
 
 // (GETVAR name): the variable's value, nil for an unknown name.
@@ -101,9 +99,9 @@ ZnLspNode* fnSetVar(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     ZnLspNode* value = args.getArgEx(1);
     Record record;
     if (!setVarRecord(value, record.rb))
-        return znFail(err, ERR_BAD_ARG_VALUE, znFillText(TXT_SETVAR_VALUE, {name.toUtf8(), znPrinted(value)}));
+        return znFail(err, ERR_BAD_ARG_VALUE, znMessageUtf8(MSG_SETVAR_VALUE, {name.toUtf8(), znPrinted(value)}));
     if (jdedSetVar(name.kwszPtr(), record.rb) != JdNormal)
-        return znFail(err, ERR_SETVAR_REJECTED, znFillText(TXT_SETVAR_REFUSED, {name.toUtf8(), znPrinted(value)}));
+        return znFail(err, ERR_SETVAR_REJECTED, znMessageUtf8(MSG_SETVAR_REFUSED, {name.toUtf8(), znPrinted(value)}));
     return value->AddRef();
 }
 
@@ -155,7 +153,7 @@ ZnLspNode* fnGetCName(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err)
 
 // (VER): the dialect, the year of its version and the language.
 ZnLspNode* fnVer(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) {
-    return znStr(std::string(TXT_VERSION));
+    return znStr(znMessageUtf8(MSG_VERSION));
 }
 
 // (ACAD-PUSH-DBMOD) / (ACAD-POP-DBMOD): T, or nil when there is no drawing
@@ -230,7 +228,7 @@ ZnLspNode* fnRegDelete(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&
 ZnLspNode* fnRegDescendents(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     JdString key;
     if (!registryKey(args, key, err)) return nullptr;
-    const bool values = args.ArgCount() > 1 && !args.getArgEx(1)->IsLspFalse();
+    const bool values = znGiven(args, 1);
     resbuf* names = nullptr;
     if (jdrxRegDescendents(key.kwszPtr(), values ? 1 : 0, &names) != JdNormal) return znNil();
     ZnLspNode* list = znRbToList(names, &env);

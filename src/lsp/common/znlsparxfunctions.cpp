@@ -8,7 +8,7 @@
 
 bool znArxLoad(const JdString& path, ZnLspErrorObjectNode& err) {
     if (jdedJrxLoad(path.kwszPtr()) == JdNormal) return true;
-    err.SetMessage(std::string("ARXLOAD 失败"));
+    err.SetMessage(MSG_ARXLOAD_FAILED);
     return false;
 }
 
@@ -35,7 +35,7 @@ ZnLspNode* fnArxLoad(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& e
     if (!znArgWString(args, 0, path, err)) return nullptr;
     if (jdedJrxLoad(path.kwszPtr()) == JdNormal) return args.getArgEx(0)->AddRef();
     if (args.ArgCount() > 1) return args.getArgEx(1)->AddRef();
-    return znFail(err, "ARXLOAD 失败");
+    return znFail(err, MSG_ARXLOAD_FAILED);
 }
 
 // (ARXUNLOAD name [on-failure]): the name when the module was unloaded.
@@ -44,7 +44,7 @@ ZnLspNode* fnArxUnload(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&
     if (!znArgWString(args, 0, name, err)) return nullptr;
     if (jdedJrxUnload(name.kwszPtr()) == JdNormal) return args.getArgEx(0)->AddRef();
     if (args.ArgCount() > 1) return args.getArgEx(1)->AddRef();
-    return znFail(err, "ARXUNLOAD 失败: " + name.toUtf8());
+    return znFail(err, MSG_ARXUNLOAD_FAILED, name.toUtf8());
 }
 
 // (ARX): the file names of the loaded modules (the host answers a chain of

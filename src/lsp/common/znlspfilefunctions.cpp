@@ -25,13 +25,6 @@ namespace {
 // Room for a path from the file search (the platform's longest path).
 constexpr int kPathBuffer = 4096;
 
-// The argument as a file value; null when it is not one.
-ZnLspFileNode* fileArg(ZnLspArgument& args, size_t i) { return asFileNode(args.getArgEx(i)); }
-
-ZnLspNode* failPrinted(ZnLspErrorObjectNode& err, int code, const char* prefix, const ZnLspNode* node) {
-    return znFail(err, code, prefix + znPrinted(node));
-}
-
 // Name resolution: backslashes become slashes, then the host's file search
 // is asked; a hit replaces the name, a miss keeps it as given.
 JdString resolveName(const JdString& name) {
@@ -58,7 +51,7 @@ ZnLspNode* fnOpen(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err)
     case 'r': case 'R': m = FILE_MODE_READ; break;
     case 'w': case 'W': m = FILE_MODE_WRITE; break;
     case 'a': case 'A': m = FILE_MODE_APPEND; break;
-    default: return znFail(err, "未知的开放模式: " + znPrinted(args.getArgEx(1)));
+    default: return znFail(err, MSG_UNKNOWN_OPEN_MODE, znPrinted(args.getArgEx(1)));
     }
     ZnLspFileHandleData* data = ZnLspFileHandleData::openFile(ZnLspString(std::move(name)), m);
     // A wait for the file (a pipe without a writer) ended by Ctrl-C.
@@ -67,8 +60,8 @@ ZnLspNode* fnOpen(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err)
 }
 
 ZnLspNode* fnClose(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    ZnLspFileNode* f = fileArg(args, 0);
-    if (!f) return failPrinted(err, ERR_BAD_ARG_TYPE, "streamp ", args.getArgEx(0));
+    ZnLspFileNode* f;
+    if (!znArgFile(args, 0, f, err, MSG_DETAIL_STREAMP)) return nullptr;
     f->closeFile();
     return znNil();
 }
@@ -86,8 +79,8 @@ ZnLspNode* readLineFromHost(ZnLspErrorObjectNode& err) {
 
 ZnLspNode* fnReadLine(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (args.ArgCount() == 0) return readLineFromHost(err);
-    ZnLspFileNode* f = fileArg(args, 0);
-    if (!f) return failPrinted(err, ERR_BAD_ARG_TYPE, "FILE ", args.getArgEx(0));
+    ZnLspFileNode* f;
+    if (!znArgFile(args, 0, f, err, MSG_DETAIL_FILE)) return nullptr;
     if (!f->isReadEnable(&err)) return nullptr;
     FILE* fp = f->GetFileHandle();
     // The buffer starts at 1024 bytes and doubles whenever it fills.
@@ -100,7 +93,7 @@ ZnLspNode* fnReadLine(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& 
         if (c == '\n') break;
         // A stream without line ends (a device such as /dev/zero) must not
         // exhaust the host's memory: a line stops at the content limit.
-        if (line.size() >= kJdMaxContentBytes) return znFail(err, "READ-LINE: 行太长");
+        if (line.size() >= kJdMaxContentBytes) return znFail(err, MSG_LINE_TOO_LONG);
         if (line.size() == line.capacity()) line.reserve(line.capacity() * 2);
         line.push_back(char(c));
     }
@@ -126,8 +119,8 @@ ZnLspNode* readCharFromHost(ZnLspErrorObjectNode& err) {
 
 ZnLspNode* fnReadChar(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (args.ArgCount() == 0) return readCharFromHost(err);
-    ZnLspFileNode* f = fileArg(args, 0);
-    if (!f) return failPrinted(err, ERR_BAD_ARG_TYPE, "", args.getArgEx(0));
+    ZnLspFileNode* f;
+    if (!znArgFile(args, 0, f, err, MSG_DETAIL_VALUE)) return nullptr;
     if (!f->isOpen()) return znFail(err, ERR_STREAM_CLOSED);
     if (!f->isReadEnable(&err)) return nullptr;
     FILE* fp = f->GetFileHandle();
@@ -169,7 +162,7 @@ FILE* outputStream(ZnLspArgument& args, size_t i, ZnLspErrorObjectNode& err) {
         return nullptr;
     }
     if (!f || !f->isWriteEnable(nullptr)) {
-        failPrinted(err, ERR_BAD_ARG_TYPE, "output-streamp: ", arg);
+        znFailType(err, MSG_DETAIL_OUTPUT_STREAMP, arg);
         return nullptr;
     }
     return f->GetFileHandle();
@@ -190,7 +183,7 @@ ZnLspNode* fnWriteLine(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err
     bytes += '\n';
     if (std::fwrite(bytes.data(), 1, bytes.size(), fp) != bytes.size()) {
         std::clearerr(fp);
-        return failPrinted(err, ERR_BAD_ARG_TYPE, "output-streamp: ", args.getArgEx(1));
+        return znFailType(err, MSG_DETAIL_OUTPUT_STREAMP, args.getArgEx(1));
     }
     return args.getArgEx(0)->AddRef();
 }
@@ -207,7 +200,7 @@ ZnLspNode* fnWriteChar(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err
     if (!fp) return nullptr;
     if (std::fputc(int(code & 0xff), fp) == EOF) {
         std::clearerr(fp);
-        return failPrinted(err, ERR_BAD_ARG_TYPE, "output-streamp: ", args.getArgEx(1));
+        return znFailType(err, MSG_DETAIL_OUTPUT_STREAMP, args.getArgEx(1));
     }
     return args.getArgEx(0)->AddRef();
 }
@@ -270,7 +263,7 @@ ZnLspNode* fnFileCopy(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err)
     src = resolveName(src);
     dst = resolveName(dst);
     if (!jdutIsExistFile(src.c_str()) || isDir(src.c_str())) return znNil();
-    if (args.ArgCount() > 2 && !IsLspFalse(args.getArgEx(2))) {
+    if (znGiven(args, 2)) {
         const long long n = appendFile(src.toUtf8(), dst.toUtf8());
         return n < 0 ? znNil() : znInt(n);
     }
@@ -386,20 +379,13 @@ bool isExistingDir(const std::string& dir) {
 }
 
 // Argument i of VL-FILENAME-MKTEMP: a string, a symbol's name, or nothing
-// for nil and a missing argument.
+// for nil and a missing argument; anything else is refused as a string.
 bool mktempArg(ZnLspArgument& args, size_t i, std::string& out, bool& given, ZnLspErrorObjectNode& err) {
-    given = false;
-    if (i >= args.ArgCount() || args.getArgEx(i)->IsLspFalse()) return true;
+    given = znGiven(args, i);
+    if (!given) return true;
     const ZnLspNode* a = args.getArgEx(i);
-    ZnLspString text;
-    if (!a->IsString() && !a->IsSymbolNode()) {
-        failPrinted(err, ERR_BAD_ARG_TYPE, "stringp ", a);
-        return false;
-    }
-    a->isStrpOrSymbp(text, nullptr);
-    out = text.bytes();
-    given = true;
-    return true;
+    if (!a->IsString() && !a->IsSymbolNode()) return znFailType(err, TE_STRINGP, a), false;
+    return znArgStrOrSym(args, i, out, err);
 }
 
 ZnLspNode* fnFilenameMktemp(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
@@ -440,22 +426,14 @@ ZnLspNode* fnFilenameMktemp(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode
 
 // --- Directory listing --------------------------------------------------------------------
 
-// An optional string argument: nil and a missing argument give the empty text.
-bool optionalString(ZnLspArgument& args, size_t i, JdString& out, ZnLspErrorObjectNode& err) {
-    if (i >= args.ArgCount() || args.getArgEx(i)->IsLspFalse()) return true;
-    return znArgWString(args, i, out, err);
-}
-
 ZnLspNode* fnDirectoryFiles(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     JdString dir, pattern;
-    if (!optionalString(args, 0, dir, err) || !optionalString(args, 1, pattern, err)) return nullptr;
+    long long mode = 0;
+    if (!znOptWString(args, 0, dir, err) || !znOptWString(args, 1, pattern, err) || !znOptInt(args, 2, mode, err))
+        return nullptr;
     int flag = JdGlobAll;
-    if (args.ArgCount() > 2 && !args.getArgEx(2)->IsLspFalse()) {
-        long long mode;
-        if (!znArgInt(args, 2, mode, err)) return nullptr;
-        if (mode == -1) flag = JdGlobDirectories;
-        else if (mode == 1) flag = JdGlobFiles;
-    }
+    if (mode == -1) flag = JdGlobDirectories;
+    else if (mode == 1) flag = JdGlobFiles;
     if (dir.isEmpty()) dir = jdsiutGetTempPath();
     if (pattern.isEmpty() || pattern == JdString(L"*.*")) pattern = JdString(L"*");
     std::vector<JdString> names;

@@ -170,19 +170,17 @@ ZnLspNode* fnListStar(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode&) {
 // --- Access and measure ------------------------------------------------------------------
 
 ZnLspNode* fnLast(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    ZnLspNode* a = args.getArgEx(0);
-    if (a->IsLspFalse()) return znNil();
-    if (!a->isListp(false, &err)) return nullptr;
-    const ZnLspListNode* l = static_cast<const ZnLspListNode*>(a);
+    const ZnLspListNode* l;
+    if (!znArgList(args, 0, l, err, false)) return nullptr;
+    if (!l) return znNil();
     if (l->isDotted()) return znFail(err, ERR_LIST, dottedTail(l));
     return l->lastItem()->AddRef();
 }
 
 ZnLspNode* fnLength(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    ZnLspNode* a = args.getArgEx(0);
-    if (a->IsNil()) return znInt(0);
-    if (!a->isListp(true, &err)) return nullptr;
-    return znInt((long long)static_cast<const ZnLspListNode*>(a)->length());
+    const ZnLspListNode* l;
+    if (!znArgList(args, 0, l, err)) return nullptr;
+    return znInt(l ? (long long)l->length() : 0);
 }
 
 ZnLspNode* fnListp(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&) {
@@ -195,12 +193,17 @@ ZnLspNode* fnConsp(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&) {
 }
 
 ZnLspNode* fnListLength(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    ZnLspNode* a = args.getArgEx(0);
-    if (a->IsNil()) return znInt(0);
-    if (!a->isListp(false, &err)) return nullptr;
-    const ZnLspListNode* l = static_cast<const ZnLspListNode*>(a);
+    const ZnLspListNode* l;
+    if (!znArgList(args, 0, l, err, false)) return nullptr;
+    if (!l) return znInt(0);
     if (l->isDotted()) return znNil();
     return znInt((long long)l->length());
+}
+
+// "列表错误: " and a printed value as a whole message (error -1).
+ZnLspNode* listMessage(ZnLspErrorObjectNode& err, const std::string& printed) {
+    err.SetCodeMessage(ERR_LIST, JdString::fromUtf8(printed.c_str(), printed.size()));
+    return nullptr;
 }
 
 ZnLspNode* fnNth(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
@@ -211,22 +214,21 @@ ZnLspNode* fnNth(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
         err.SetTypeErr(TE_CONSP, args.getArgEx(1));
         return nullptr;
     }
-    if (index < 0) return znFail(err, ERR_BAD_ARG_VALUE, "非负: " + std::to_string(index));
+    if (index < 0) return znFail(err, ERR_BAD_ARG_VALUE, znMessageUtf8(MSG_NON_NEGATIVE, std::to_string(index)));
     bool dotted = l->isDotted();
     if ((unsigned long long)index >= l->length()) {
-        if (dotted) return znFail(err, "列表错误: " + dottedTail(l));
+        if (dotted) return listMessage(err, dottedTail(l));
         return znNil();
     }
     ZnLspNode* e = l->item(size_t(index));
-    if (e->IsDot()) return znFail(err, "列表错误: " + dottedTail(l));
+    if (e->IsDot()) return listMessage(err, dottedTail(l));
     return e->AddRef();
 }
 
 ZnLspNode* fnReverse(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    ZnLspNode* a = args.getArgEx(0);
-    if (a->IsNil()) return znNil();
-    if (!a->isListp(true, &err)) return nullptr;
-    const ZnLspListNode* l = static_cast<const ZnLspListNode*>(a);
+    const ZnLspListNode* l;
+    if (!znArgList(args, 0, l, err)) return nullptr;
+    if (!l) return znNil();
     size_t n = l->length();
     if (!n) return znNil();
     ZnLspNodePtrArray* r = newArray(n);
@@ -280,10 +282,9 @@ ZnLspNode* fnSubst(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 // the key.
 ZnLspNode* fnAssoc(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     const ZnLspNode* key = args.getArgEx(0);
-    ZnLspNode* a = args.getArgEx(1);
-    if (a->IsLspFalse()) return znNil();
-    if (!a->isListp(false, &err)) return nullptr;
-    const ZnLspListNode* l = static_cast<const ZnLspListNode*>(a);
+    const ZnLspListNode* l;
+    if (!znArgList(args, 1, l, err, false)) return nullptr;
+    if (!l) return znNil();
     ZnLspNode* found = nullptr;
     size_t stop = l->scan([&](ZnLspNode* e) {
         if (e->IsDot()) return false;
@@ -295,16 +296,15 @@ ZnLspNode* fnAssoc(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
         return true;
     });
     if (found) return found->AddRef();
-    if (stop < l->length()) return znFail(err, "列表错误: " + znPrinted(l->item(stop + 1)));
+    if (stop < l->length()) return listMessage(err, znPrinted(l->item(stop + 1)));
     return znNil();
 }
 
 ZnLspNode* fnPosition(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     const ZnLspNode* item = args.getArgEx(0);
-    ZnLspNode* a = args.getArgEx(1);
-    if (a->IsLspFalse()) return znNil();
-    if (!a->isListp(false, &err)) return nullptr;
-    const ZnLspListNode* l = static_cast<const ZnLspListNode*>(a);
+    const ZnLspListNode* l;
+    if (!znArgList(args, 1, l, err, false)) return nullptr;
+    if (!l) return znNil();
     for (size_t i = 0; i < l->length(); ++i) {
         const ZnLspNode* e = l->item(i);
         if (e->IsDot()) return znFail(err, ERR_LIST, znPrinted(l->item(i + 1)));
@@ -315,10 +315,9 @@ ZnLspNode* fnPosition(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err)
 
 ZnLspNode* fnRemove(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     const ZnLspNode* item = args.getArgEx(0);
-    ZnLspNode* a = args.getArgEx(1);
-    if (a->IsLspFalse()) return znNil();
-    if (!a->isListp(true, &err)) return nullptr;
-    const ZnLspListNode* l = static_cast<const ZnLspListNode*>(a);
+    const ZnLspListNode* l;
+    if (!znArgList(args, 1, l, err)) return nullptr;
+    if (!l) return znNil();
     ArrayBuilder b;
     for (size_t i = 0; i < l->length(); ++i)
         if (!isEqual(l->item(i), item)) b.add(l->item(i)->AddRef());
@@ -374,7 +373,7 @@ struct Callee {
 bool resolveFunction(ZnLspNode* arg, bool forMapcar, Callee& callee, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (env.checkRefFun(arg)) {
         if (!forMapcar) {
-            znFail(err, "排序函数错误: " + znPrinted(arg));
+            znFail(err, MSG_SORT_FUNCTION, znPrinted(arg));
             return false;
         }
         callee.special = arg;
@@ -387,7 +386,7 @@ bool resolveFunction(ZnLspNode* arg, bool forMapcar, Callee& callee, ZnLspEnv& e
         callee.fn.reset(arg->eval(env, err));
         if (!callee.fn) return false;
         if (callee.fn->IsLspFalse() && forMapcar) {
-            znFail(err, std::string("no function definition: nil"));
+            err.SetCodeMessage(ERR_NO_FUNCTION, JdString(L"nil"));
             return false;
         }
     }
@@ -396,7 +395,7 @@ bool resolveFunction(ZnLspNode* arg, bool forMapcar, Callee& callee, ZnLspEnv& e
         return false;
     }
     if (callee.fn->IsRefParam()) {
-        znFail(err, "无法应用特殊格式: " + znPrinted(callee.fn.get()));
+        znFail(err, MSG_SPECIAL_FORM, znPrinted(callee.fn.get()));
         return false;
     }
     return true;
@@ -447,17 +446,6 @@ ZnLspNode* fnSomeEvery(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&
     return znBool(env, every);
 }
 
-// The list argument of the one-list functions: null for nil (or the empty
-// list), else the list once it passes the strict list check.
-bool predicateList(ZnLspArgument& args, const ZnLspListNode*& l, ZnLspErrorObjectNode& err) {
-    ZnLspNode* a = args.getArgEx(1);
-    l = nullptr;
-    if (a->IsLspFalse()) return true;
-    if (!a->isListp(true, &err)) return false;
-    l = static_cast<const ZnLspListNode*>(a);
-    return true;
-}
-
 // VL-REMOVE-IF / VL-REMOVE-IF-NOT (magic: 1 keeps the elements for which
 // the predicate holds).
 ZnLspNode* fnRemoveIf(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err, int keepTrue) {
@@ -465,7 +453,7 @@ ZnLspNode* fnRemoveIf(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& 
     Callee callee;
     if (!resolveFunction(args.getArgEx(0), false, callee, env, err)) return nullptr;
     const ZnLspListNode* l;
-    if (!predicateList(args, l, err)) return nullptr;
+    if (!znArgList(args, 1, l, err)) return nullptr;
     ArrayBuilder b;
     for (size_t i = 0; i < l->length(); ++i) {
         ZnLspNodeRef r(callee.call1(l->item(i), env, err));
@@ -482,7 +470,7 @@ ZnLspNode* fnMemberIf(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& 
     Callee callee;
     if (!resolveFunction(args.getArgEx(0), false, callee, env, err)) return nullptr;
     const ZnLspListNode* l;
-    if (!predicateList(args, l, err)) return nullptr;
+    if (!znArgList(args, 1, l, err)) return nullptr;
     for (size_t i = 0; i < l->length(); ++i) {
         ZnLspNodeRef r(callee.call1(l->item(i), env, err));
         if (!r) return nullptr;
@@ -589,7 +577,7 @@ ZnLspNode* fnSortI(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err
         }
         if (!swapped) break;
     }
-    bool pairs = args.ArgCount() == 3 && !args.getArgEx(2)->IsLspFalse();
+    const bool pairs = znGiven(args, 2);
     ZnLspNodePtrArray* r = newArray(n);
     for (size_t i = 0; i < n; ++i) {
         ZnLspNode* index = znInt((long long)idx[i]);
@@ -609,7 +597,7 @@ ZnLspNode* fnSortI(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err
 }
 
 ZnLspNode* strlsortUsage() {
-    jdutPrintf(L"%s", L"\n用法: (acad_strlsort <字符串列表>)");
+    jdutPrintf(L"%s", znMessage(MSG_STRLSORT_USAGE).kwszPtr());
     return znNil();
 }
 
@@ -645,10 +633,9 @@ ZnLspNode* fnStrlsort(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err)
 // VL-LIST->STRING: one byte per character code 0..255 (codes 128..255 are
 // the bytes themselves; engine strings are bytes).
 ZnLspNode* fnListToString(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    ZnLspNode* a = args.getArgEx(0);
-    if (a->IsLspFalse()) return znStr(std::string());
-    if (!a->isListp(false, &err)) return nullptr;
-    const ZnLspListNode* l = static_cast<const ZnLspListNode*>(a);
+    const ZnLspListNode* l;
+    if (!znArgList(args, 0, l, err, false)) return nullptr;
+    if (!l) return znStr(std::string());
     std::string bytes;
     bytes.reserve(l->length());
     for (size_t i = 0; i < l->length(); ++i) {
@@ -656,7 +643,7 @@ ZnLspNode* fnListToString(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& 
         if (e->IsDot()) return znFail(err, ERR_LIST, dottedTail(l));
         long long code;
         if (!e->isFixNump(code, nullptr) || code < 0 || code > 255)
-            return znFail(err, "列表中有字符代码错误: " + znPrinted(e));
+            return znFail(err, MSG_CHAR_CODE_IN_LIST, znPrinted(e));
         bytes += char(code);
     }
     return znStr(std::move(bytes));
@@ -670,6 +657,13 @@ ZnLspNode* fnVlTimes(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) {
 }
 
 }  // namespace
+
+bool znArgFunction(const ZnLspArgument& a, size_t i, ZnLspNodeRef& fn, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    Callee callee;
+    if (!resolveFunction(a.getArgEx(i), false, callee, env, err)) return false;
+    fn = std::move(callee.fn);
+    return true;
+}
 
 #define ZN_CXR(name) ZN_BUILTIN_MAGIC(name, fnCxr, 1, 1, cxrMagic(name))
 

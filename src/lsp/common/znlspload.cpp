@@ -33,7 +33,7 @@ const wchar_t* const kFirstRunFile = L"ravn2022.lsp";
 const wchar_t* const kDocumentFile = L"ravndoc.lsp";
 
 ZnLspNode* failLoad(ZnLspErrorObjectNode& err, const JdString& name) {
-    return znFail(err, "LOAD 失败: " + name.toUtf8());
+    return znFail(err, MSG_LOAD_FAILED, name.toUtf8());
 }
 
 bool isExtension(const JdString& ext, const wchar_t* wanted) { return ext.compareNoCase(wanted) == 0; }
@@ -189,7 +189,7 @@ bool decodeSourceText(std::string& content, const JdString& path, ZnLspErrorObje
     Converter converter("UTF-8", codePage.c_str());
     std::string text;
     if (!converter.ok() || !converter.convert(content, text)) {
-        err.SetMessage(znCatalogueText(MSG_SOURCE_CODE_PAGE, {JdString::fromUtf8(codePage.c_str()), path}));
+        err.SetMessage(znMessage(MSG_SOURCE_CODE_PAGE, {JdString::fromUtf8(codePage.c_str()), path}));
         return false;
     }
     content.swap(text);
@@ -266,17 +266,17 @@ ZnLspNode* znLoadLspFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNo
     if (!jdutReadContentFromFile(path.c_str(), content, &tooLarge)) {
         // A wait for the file (a pipe without a writer) ended by Ctrl-C.
         if (env.IsUserBreak()) return znFail(err, ERR_CANCELLED);
-        if (tooLarge) return znFail(err, "LOAD 失败: 文件太大: " + path.toUtf8());
-        JdString message;
-        message.format(L"%s: input-streamp: nil", L"参数类型错误");
-        return znFail(err, message.toUtf8());
+        if (tooLarge) return znFail(err, MSG_LOAD_TOO_LARGE, path.toUtf8());
+        // The text of the type error, as a whole message (error -1).
+        err.SetCodeMessage(ERR_BAD_ARG_TYPE, znMessage(MSG_INPUT_STREAM_NIL));
+        return nullptr;
     }
     // A protected file is decoded whole before anything of it is read.
     if (znIsProtectedSource(content)) {
         std::string text;
         const ZnProtectStatus status = znProtectDecode(content, text, znProtectKey());
         if (status != ZnProtectStatus::Ok)
-            return znFail(err, std::string(znProtectStatusText(status)) + ": " + fileNameOf(path).toUtf8());
+            return znFail(err, ERR_MESSAGE, std::string(znProtectStatusText(status)) + ": " + fileNameOf(path).toUtf8());
         content.swap(text);
     }
     if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) content.erase(0, 3);
@@ -312,7 +312,7 @@ ZnLspNode* znLoadFasFile(ZnLspEnv&, const JdString& path, ZnLspErrorObjectNode& 
 }
 
 ZnLspNode* znLoadVlxFile(ZnLspEnv&, const JdString&, ZnLspErrorObjectNode& err) {
-    return znFail(err, "VLX文件格式错误");
+    return znFail(err, MSG_VLX_FORMAT);
 }
 
 namespace {
@@ -325,7 +325,7 @@ bool znAutoloadCommandFile(ZnLspDocEnv& env, const ZnLspNode* entry, ZnLspErrorO
     JdString file;
     long long kind = 0;
     if (!l || l->length() != 2 || !l->item(0)->isStringp(file, nullptr) || !l->item(1)->isFixNump(kind, nullptr)) {
-        znFail(err, "LOAD 失败: " + znPrinted(entry));
+        znFail(err, MSG_LOAD_FAILED, znPrinted(entry));
         return false;
     }
     if (kind == kAutoloadArx) return znArxLoaded(file) || znArxLoad(file, err);
@@ -343,10 +343,7 @@ bool znAutoloadCommandFile(ZnLspDocEnv& env, const ZnLspNode* entry, ZnLspErrorO
 // ends in the one message "no function definition: C:NAME".
 int znRunCommand(ZnLspDocEnv& env, const std::string& name) {
     auto noDefinition = [&name]() {
-        const JdString text = JdString(L"\n; 错误: ") +
-                              znErrorMessage(ERR_NO_FUNCTION, JdString::fromUtf8(("C:" + name).c_str())) +
-                              JdString(L"\n");
-        jdutPrintText(text.c_str(), text.length());
+        znPrintErrorLine(znErrorMessage(ERR_NO_FUNCTION, JdString::fromUtf8(("C:" + name).c_str())));
         return JdError;
     };
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -356,11 +353,11 @@ int znRunCommand(ZnLspDocEnv& env, const std::string& name) {
             auto* sym = static_cast<ZnLspSymbolNode*>(entry.get());
             ZnLspNodeRef fn = ZnLspNodeRef::share(sym->value());
             if (fn->IsLspFalse()) {
-                jdutPrintf(L"\n%sno function definition: %s\n", L"; 错误: ", sym->SymbolName().ToAcCString().kwszPtr());
+                znPrintErrorLine(znErrorMessage(ERR_NO_FUNCTION, sym->SymbolName().ToAcCString()));
                 return JdError;
             }
             if (!fn->IsFunctionObject() || fn->IsRefParam()) {
-                jdutPrintf(L"\n; 错误: 函数错误: %s\n", fn->valueToAcadString(true).kwszPtr());
+                znPrintErrorLine(znErrorMessage(ERR_BAD_FUNCTION, fn->valueToAcadString(true)));
                 return JdError;
             }
             ZnLspStackScope scope;

@@ -5,19 +5,20 @@
 
 #include "jdads.h"
 #include "jdstring.h"
+#include "znlspbuiltin.h"
 #include "znlspmem.h"
 #include "znlsperror.h"
 #include "znlspfunction.h"
 
 namespace {
 
-long g_allocSetting = 4096;
+long long g_allocSetting = 4096;
 
 // ALLOC n: the previous setting; n becomes the new one.
 ZnLspNode* fnAlloc(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    long n;
-    if (!args.getArgEx(0)->isFixNump(n, &err)) return nullptr;
-    long previous = g_allocSetting;
+    long long n;
+    if (!znArgInt(args, 0, n, err)) return nullptr;
+    long long previous = g_allocSetting;
     g_allocSetting = n;
     return ZnLspNode::createNumberNode(previous);
 }
@@ -25,8 +26,8 @@ ZnLspNode* fnAlloc(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 // EXPAND [n]: nil without an argument, 0 with one.
 ZnLspNode* fnExpand(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     if (!args.ArgCount()) return ZnLspNode::quickCreateNilNode();
-    long n;
-    if (!args.getArgEx(0)->isFixNump(n, &err)) return nullptr;
+    long long n;
+    if (!znArgInt(args, 0, n, err)) return nullptr;
     return ZnLspNode::createNumberNode(0);
 }
 
@@ -37,7 +38,7 @@ ZnLspNode* fnGc(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) { return ZnLsp
 ZnLspNode* fnMem(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) {
     const znlsp_pool::Stats s = znlsp_pool::stats();
     auto figure = [](size_t n) { return JdString::fromUtf8(std::to_string(n).c_str()); };
-    const JdString text = znCatalogueText(MSG_MEM_REPORT, {figure(s.chunks), figure(s.totalBytes),
+    const JdString text = znMessage(MSG_MEM_REPORT, {figure(s.chunks), figure(s.totalBytes),
                                                            figure(s.totalBytes - s.freeBytes), figure(s.freeBytes)});
     jdutPrintf(L"%s", text.c_str());
     return ZnLspNode::quickCreateNilNode();

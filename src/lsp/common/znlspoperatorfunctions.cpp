@@ -127,7 +127,7 @@ enum MathFn { MATH_SIN, MATH_COS, MATH_EXP };
 // SIN / COS / EXP.
 ZnLspNode* fnMath(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err, int which) {
     double x;
-    if (!znArgNumber(args, 0, x, err)) return nullptr;
+    if (!znArgReal(args, 0, x, err)) return nullptr;
     switch (which) {
     case MATH_SIN: return znReal(std::sin(x));
     case MATH_COS: return znReal(std::cos(x));
@@ -137,23 +137,27 @@ ZnLspNode* fnMath(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err, int
 
 ZnLspNode* fnAtan(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     double y;
-    if (!znArgNumber(args, 0, y, err)) return nullptr;
+    if (!znArgReal(args, 0, y, err)) return nullptr;
     if (args.ArgCount() == 1) return znReal(std::atan(y));
     double x;
-    if (!znArgNumber(args, 1, x, err)) return nullptr;
+    if (!znArgReal(args, 1, x, err)) return nullptr;
     return znReal(std::atan2(y, x));
 }
 
 ZnLspNode* fnSqrt(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     double x;
-    if (!znArgNumber(args, 0, x, err)) return nullptr;
-    if (x < 0.0) return znFail(err, "没有为参数定义函数: " + znPrinted(args.getArgEx(0)));
+    if (!znArgReal(args, 0, x, err)) return nullptr;
+    if (x < 0.0) {
+        // The whole text under error -1, as the domain error of SQRT always was.
+        err.SetCodeMessage(ERR_UNDEFINED_FOR_ARG, args.getArgEx(0)->valueToAcadString(true));
+        return nullptr;
+    }
     return znReal(std::sqrt(x));
 }
 
 ZnLspNode* fnLog(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     double x;
-    if (!znArgNumber(args, 0, x, err)) return nullptr;
+    if (!znArgReal(args, 0, x, err)) return nullptr;
     if (!(x > 0.0)) return znFail(err, ERR_UNDEFINED_FOR_ARG, znPrinted(args.getArgEx(0)));
     return znReal(std::log(x));
 }
@@ -213,7 +217,7 @@ ZnLspNode* fnFix(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 
 ZnLspNode* fnFloat(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     double d;
-    if (!znArgNumber(args, 0, d, err)) return nullptr;
+    if (!znArgReal(args, 0, d, err)) return nullptr;
     return znReal(d);
 }
 
@@ -277,13 +281,13 @@ ZnLspNode* fnMaxMin(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err, i
 
 ZnLspNode* fnMinusp(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     double d;
-    if (!znArgNumber(args, 0, d, err)) return nullptr;
+    if (!znArgReal(args, 0, d, err)) return nullptr;
     return znBool(env, d < 0.0);
 }
 
 ZnLspNode* fnZerop(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     double d;
-    if (!znArgNumber(args, 0, d, err)) return nullptr;
+    if (!znArgReal(args, 0, d, err)) return nullptr;
     return znBool(env, d == 0.0);
 }
 
@@ -326,7 +330,7 @@ ZnLspNode* fnBoole(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     long long code;
     if (!znArgInt(args, 0, code, err)) return nullptr;
     if ((unsigned long long)code > 15)
-        return znFail(err, "boole arg1 < 0 or > 15: " + znPrinted(args.getArgEx(0)));
+        return znFail(err, MSG_BOOLE_CODE, znPrinted(args.getArgEx(0)));
     long long acc;
     if (!znArgInt(args, 1, acc, err)) return nullptr;
     if (args.ArgCount() == 2) return copyArg(args, 1);
@@ -386,7 +390,7 @@ ZnLspNode* fnEq(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
 
 ZnLspNode* fnEqual(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     double fuzz = 0.0;
-    if (args.ArgCount() == 3 && !znArgNumber(args, 2, fuzz, err)) return nullptr;
+    if (args.ArgCount() == 3 && !znArgReal(args, 2, fuzz, err)) return nullptr;
     bool ok = args.getArgEx(0)->Compare(CMP_EQUAL, args.getArgEx(1), err, fuzz);
     if (!err.IsOk()) return nullptr;
     return znBool(env, ok);

@@ -14,7 +14,7 @@ constexpr double kPi = 3.14159265358979323846;
 // TAN angle: 0.0 at the odd multiples of pi/2, where the tangent has a pole.
 ZnLspNode* fnTan(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     double x;
-    if (!znArgNumber(args, 0, x, err)) return nullptr;
+    if (!znArgReal(args, 0, x, err)) return nullptr;
     if (std::fabs(std::fabs(std::fmod(x, kPi)) - kPi / 2) < 1e-10) return znReal(0.0);
     return znReal(std::tan(x));
 }
@@ -22,7 +22,7 @@ ZnLspNode* fnTan(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 // LOG10 number
 ZnLspNode* fnLog10(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     double x;
-    if (!znArgNumber(args, 0, x, err)) return nullptr;
+    if (!znArgReal(args, 0, x, err)) return nullptr;
     if (!(x > 0.0)) return znFail(err, ERR_BAD_ARG_VALUE, znPrinted(args.getArgEx(0)));
     return znReal(std::log10(x));
 }

@@ -28,48 +28,17 @@ namespace {
 
 // --- argument access -------------------------------------------------------------
 
-// The UTF-8 bytes of a string argument: engine strings are viewed in place,
-// host strings converted into `keep`.
-bool argBytes(ZnLspArgument& a, size_t i, std::string& keep, std::string_view& out, ZnLspErrorObjectNode& err) {
-    const ZnLspNode* n = a.getArgEx(i);
-    if (n->type() == LSP_TYPE_STRING) {
-        out = static_cast<const ZnLspStringNode*>(n)->text().view();
-        return true;
-    }
-    if (n->type() == LSP_TYPE_CADSTRING) {
-        keep = static_cast<const ZnLspCADStringNode*>(n)->text().toUtf8();
-        out = keep;
-        return true;
-    }
-    err.SetTypeErr(TE_STRINGP, n);
-    return false;
-}
-
-// The same for a string or a symbol (the symbol's name).
-bool argBytesOrSym(ZnLspArgument& a, size_t i, std::string& keep, std::string_view& out, ZnLspErrorObjectNode& err) {
-    const ZnLspNode* n = a.getArgEx(i);
-    if (n->IsSymbolNode()) {
-        out = static_cast<const ZnLspSymbolNode*>(n)->SymbolName().view();
-        return true;
-    }
-    if (n->IsString()) return argBytes(a, i, keep, out, err);
-    err.SetTypeErr(TE_STRSYM, n);
-    return false;
-}
-
-bool given(ZnLspArgument& a, size_t i) { return i < a.ArgCount() && !a.getArgEx(i)->IsLspFalse(); }
-
 // A start or position argument checked against a byte length: absent or nil
 // is 0, negative fails with "非负", beyond the length with "out of range";
 // the length itself is accepted (searches from there find nothing).
 bool bytePosition(ZnLspArgument& a, size_t i, size_t length, size_t& pos, ZnLspErrorObjectNode& err) {
     pos = 0;
-    if (!given(a, i)) return true;
+    if (!znGiven(a, i)) return true;
     long long v;
-    if (!a.getArgEx(i)->isFixNump(v, &err)) return false;
-    if (v < 0) return znFail(err, ERR_BAD_ARG_VALUE, "非负: " + std::to_string(v)), false;
+    if (!znArgInt(a, i, v, err)) return false;
+    if (v < 0) return znFail(err, ERR_BAD_ARG_VALUE, znMessageUtf8(MSG_NON_NEGATIVE, std::to_string(v))), false;
     if (static_cast<unsigned long long>(v) > length)
-        return znFail(err, ERR_BAD_ARG_TYPE, "string position out of range " + std::to_string(v)), false;
+        return znFail(err, ERR_BAD_ARG_TYPE, znMessageUtf8(MSG_POSITION_RANGE, std::to_string(v))), false;
     pos = static_cast<size_t>(v);
     return true;
 }
@@ -177,7 +146,7 @@ ZnLspNode* fnStrlen(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     for (size_t i = 0; i < args.ArgCount(); ++i) {
         std::string keep;
         std::string_view s;
-        if (!argBytes(args, i, keep, s, err)) return nullptr;
+        if (!znArgBytes(args, i, keep, s, err)) return nullptr;
         total += static_cast<long long>(s.size());
     }
     return znInt(total);
@@ -188,15 +157,12 @@ ZnLspNode* fnStrlen(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 ZnLspNode* fnSubstr(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     std::string keep;
     std::string_view s;
-    if (!argBytes(args, 0, keep, s, err)) return nullptr;
+    if (!znArgBytes(args, 0, keep, s, err)) return nullptr;
     long long start;
-    if (!args.getArgEx(1)->isFixNump(start, &err)) return nullptr;
-    size_t count = JdString::npos;
-    if (given(args, 2)) {
-        long long len;
-        if (!args.getArgEx(2)->isFixNump(len, &err)) return nullptr;
-        count = static_cast<size_t>(len);
-    }
+    if (!znArgInt(args, 1, start, err)) return nullptr;
+    long long len = -1;
+    if (!znOptInt(args, 2, len, err)) return nullptr;
+    const size_t count = len < 0 ? JdString::npos : static_cast<size_t>(len);
     const size_t first = static_cast<size_t>(start) - 1;
     const size_t from = charOffset(s, first);
     if (from >= s.size()) return znStr(std::string());
@@ -208,9 +174,9 @@ ZnLspNode* fnSubstr(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 ZnLspNode* fnStrcase(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     std::string keep;
     std::string_view s;
-    if (!argBytes(args, 0, keep, s, err)) return nullptr;
+    if (!znArgBytes(args, 0, keep, s, err)) return nullptr;
     JdUtf8String text{std::string(s)};
-    if (given(args, 1)) text.makeLower();
+    if (znGiven(args, 1)) text.makeLower();
     else text.makeUpper();
     return znStr(std::move(text.str()));
 }
@@ -227,7 +193,7 @@ ZnLspNode* fnRead(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err)
     if (args.ArgCount() == 0) return znNil();
     std::string keep;
     std::string_view s;
-    if (!argBytes(args, 0, keep, s, err)) return nullptr;
+    if (!znArgBytes(args, 0, keep, s, err)) return nullptr;
     // Comments are blanked first, exactly as when a file is loaded, so that
     // the same text reads the same way from a string and from a file. The
     // balance code is left to the reader, which reports its own error.
@@ -250,7 +216,7 @@ ZnLspNode* fnVlStringSearch(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode
     std::string k1, k2;
     std::string_view pattern, s;
     size_t start;
-    if (!argBytes(args, 0, k1, pattern, err) || !argBytes(args, 1, k2, s, err) ||
+    if (!znArgBytes(args, 0, k1, pattern, err) || !znArgBytes(args, 1, k2, s, err) ||
         !bytePosition(args, 2, s.size(), start, err))
         return nullptr;
     if (start == s.size()) return znNil();
@@ -261,14 +227,14 @@ ZnLspNode* fnVlStringSearch(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode
 // VL-STRING-POSITION code string [start [from-end]]
 ZnLspNode* fnVlStringPosition(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     long long code;
-    if (!args.getArgEx(0)->isFixNump(code, &err)) return nullptr;
+    if (!znArgInt(args, 0, code, err)) return nullptr;
     std::string keep;
     std::string_view s;
     size_t start;
-    if (!argBytes(args, 1, keep, s, err) || !bytePosition(args, 2, s.size(), start, err)) return nullptr;
+    if (!znArgBytes(args, 1, keep, s, err) || !bytePosition(args, 2, s.size(), start, err)) return nullptr;
     if (code < 0 || code > 255) return znNil();
     const char c = static_cast<char>(code);
-    if (given(args, 3)) {
+    if (znGiven(args, 3)) {
         for (size_t i = s.size(); i > start; --i)
             if (s[i - 1] == c) return znInt(static_cast<long long>(i - 1));
         return znNil();
@@ -282,7 +248,7 @@ ZnLspNode* fnVlStringElt(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& e
     std::string keep;
     std::string_view s;
     size_t pos;
-    if (!argBytes(args, 0, keep, s, err) || !bytePosition(args, 1, s.size(), pos, err)) return nullptr;
+    if (!znArgBytes(args, 0, keep, s, err) || !bytePosition(args, 1, s.size(), pos, err)) return nullptr;
     return znInt(pos < s.size() ? static_cast<unsigned char>(s[pos]) : 0);
 }
 
@@ -290,7 +256,7 @@ ZnLspNode* fnVlStringElt(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& e
 ZnLspNode* fnVlStringToList(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     std::string keep;
     std::string_view s;
-    if (!argBytesOrSym(args, 0, keep, s, err)) return nullptr;
+    if (!znArgBytesOrSym(args, 0, keep, s, err)) return nullptr;
     ZnLspNodePtrArray* items = ZnLspNodePtrArray::alloc_me();
     items->resize(s.size());
     for (size_t i = 0; i < s.size(); ++i) items->SetItem(i, znInt(static_cast<unsigned char>(s[i])));
@@ -302,8 +268,8 @@ ZnLspNode* fnVlStringSubst(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode&
     std::string k1, k2, k3;
     std::string_view repl, pattern, s;
     size_t start;
-    if (!argBytes(args, 0, k1, repl, err) || !argBytes(args, 1, k2, pattern, err) ||
-        !argBytes(args, 2, k3, s, err) || !bytePosition(args, 3, s.size(), start, err))
+    if (!znArgBytes(args, 0, k1, repl, err) || !znArgBytes(args, 1, k2, pattern, err) ||
+        !znArgBytes(args, 2, k3, s, err) || !bytePosition(args, 3, s.size(), start, err))
         return nullptr;
     const size_t at = start == s.size() ? std::string_view::npos : s.find(pattern, start);
     if (at == std::string_view::npos) return args.getArgEx(2)->AddRef();
@@ -318,8 +284,8 @@ ZnLspNode* fnVlStringSubst(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode&
 ZnLspNode* fnVlStringTranslate(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     std::string k1, k2, k3;
     std::string_view from, to, s;
-    if (!argBytesOrSym(args, 0, k1, from, err) || !argBytesOrSym(args, 1, k2, to, err) ||
-        !argBytesOrSym(args, 2, k3, s, err))
+    if (!znArgBytesOrSym(args, 0, k1, from, err) || !znArgBytesOrSym(args, 1, k2, to, err) ||
+        !znArgBytesOrSym(args, 2, k3, s, err))
         return nullptr;
     int map[256];
     for (int& m : map) m = -1;
@@ -340,7 +306,7 @@ enum TrimSide { TRIM_BOTH = 0, TRIM_LEFT = 1, TRIM_RIGHT = 2 };
 ZnLspNode* fnVlStringTrim(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err, int side) {
     std::string k1, k2;
     std::string_view set, s;
-    if (!argBytesOrSym(args, 0, k1, set, err) || !argBytesOrSym(args, 1, k2, s, err)) return nullptr;
+    if (!znArgBytesOrSym(args, 0, k1, set, err) || !znArgBytesOrSym(args, 1, k2, s, err)) return nullptr;
     bool in[256] = {};
     for (char c : set) in[static_cast<unsigned char>(c)] = true;
     size_t b = 0, e = s.size();
@@ -355,12 +321,12 @@ ZnLspNode* fnVlStringTrim(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& 
 // A VL-STRING-MISMATCH position: 0..length, reported with its printed form.
 bool mismatchPosition(ZnLspArgument& a, size_t i, size_t length, size_t& pos, ZnLspErrorObjectNode& err) {
     pos = 0;
-    if (!given(a, i)) return true;
+    if (!znGiven(a, i)) return true;
     long long v;
-    if (!a.getArgEx(i)->isFixNump(v, &err)) return false;
-    if (v < 0) return znFail(err, ERR_BAD_ARG_VALUE, "非负: " + znPrinted(a.getArgEx(i))), false;
+    if (!znArgInt(a, i, v, err)) return false;
+    if (v < 0) return znFail(err, ERR_BAD_ARG_VALUE, znMessageUtf8(MSG_NON_NEGATIVE, znPrinted(a.getArgEx(i)))), false;
     if (static_cast<unsigned long long>(v) > length)
-        return znFail(err, ERR_BAD_ARG_VALUE, "string position out of range " + znPrinted(a.getArgEx(i))), false;
+        return znFail(err, ERR_BAD_ARG_VALUE, znMessageUtf8(MSG_POSITION_RANGE, znPrinted(a.getArgEx(i)))), false;
     pos = static_cast<size_t>(v);
     return true;
 }
@@ -370,9 +336,9 @@ bool mismatchPosition(ZnLspArgument& a, size_t i, size_t length, size_t& pos, Zn
 ZnLspNode* fnVlStringMismatch(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     std::string k1, k2;
     std::string_view a, b;
-    if (!argBytes(args, 0, k1, a, err) || !argBytes(args, 1, k2, b, err)) return nullptr;
+    if (!znArgBytes(args, 0, k1, a, err) || !znArgBytes(args, 1, k2, b, err)) return nullptr;
     JdUtf8String la, lb;
-    if (given(args, 4)) {
+    if (znGiven(args, 4)) {
         la = JdUtf8String(std::string(a));
         lb = JdUtf8String(std::string(b));
         la.makeLower();
@@ -430,7 +396,7 @@ ZnLspNode* fnItoa(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 ZnLspNode* fnAscii(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     std::string keep;
     std::string_view s;
-    if (!argBytes(args, 0, keep, s, err)) return nullptr;
+    if (!znArgBytes(args, 0, keep, s, err)) return nullptr;
     return znInt(s.empty() ? 0 : static_cast<unsigned char>(s[0]));
 }
 
@@ -448,14 +414,14 @@ ZnLspNode* fnChr(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 
 // An optional mode or precision of the unit formatters: -1 when absent; a
 // given one must be an integer within [lo, hi] (hi < 0: no upper limit),
-// else "参数值错误" with `label` and the printed argument.
-bool unitArg(ZnLspArgument& args, size_t i, long lo, long hi, const char* label, int& out,
+// else "参数值错误" with the detail `label` filled with the printed argument.
+bool unitArg(ZnLspArgument& args, size_t i, long lo, long hi, ZnLspMessageId label, int& out,
              ZnLspErrorObjectNode& err) {
     out = -1;
     if (i >= args.ArgCount()) return true;
     long long v;
     if (!args.getArgEx(i)->isFixNump(v, nullptr) || v < lo || (hi >= 0 && v > hi)) {
-        znFail(err, ERR_BAD_ARG_VALUE, std::string(label) + znPrinted(args.getArgEx(i)));
+        znFail(err, ERR_BAD_ARG_VALUE, znMessageUtf8(label, znPrinted(args.getArgEx(i))));
         return false;
     }
     out = static_cast<int>(std::min<long long>(v, 32767));
@@ -472,10 +438,10 @@ bool unitArg(ZnLspArgument& args, size_t i, long lo, long hi, const char* label,
 // RTOS / ANGTOS number [mode [precision]], selected by `angle`.
 ZnLspNode* formatUnits(ZnLspArgument& args, ZnLspErrorObjectNode& err, bool angle) {
     double value;
-    if (!znArgNumber(args, 0, value, err)) return nullptr;
+    if (!znArgReal(args, 0, value, err)) return nullptr;
     int mode, prec;
-    if (!unitArg(args, 1, angle ? 0 : 1, angle ? 4 : 5, angle ? "angtos 模式: " : "rtos 模式: ", mode, err) ||
-        !unitArg(args, 2, 0, -1, angle ? "angtos 过程: " : "rtos 过程: ", prec, err))
+    if (!unitArg(args, 1, angle ? 0 : 1, angle ? 4 : 5, angle ? MSG_ANGTOS_MODE : MSG_RTOS_MODE, mode, err) ||
+        !unitArg(args, 2, 0, -1, angle ? MSG_ANGTOS_PRECISION : MSG_RTOS_PRECISION, prec, err))
         return nullptr;
     if (!std::isfinite(value)) return znNil();
     wchar_t buf[kHostBuffer] = {};
@@ -494,7 +460,7 @@ ZnLspNode* parseUnits(ZnLspArgument& args, ZnLspErrorObjectNode& err, bool angle
     JdString text;
     if (!znArgWString(args, 0, text, err)) return nullptr;
     int mode;
-    if (!unitArg(args, 1, angle ? 0 : 1, angle ? 4 : 5, angle ? "angtof 模式: " : "distof 模式: ", mode, err))
+    if (!unitArg(args, 1, angle ? 0 : 1, angle ? 4 : 5, angle ? MSG_ANGTOF_MODE : MSG_DISTOF_MODE, mode, err))
         return nullptr;
     double v = 0.0;
     const int status = angle ? jddbAngToF(text.c_str(), mode, &v) : jddbDisToF(text.c_str(), mode, &v);
@@ -539,7 +505,7 @@ bool systemRecord(const ZnLspNode* n, resbuf& rb, ZnLspErrorObjectNode& err) {
         rb.restype = JdRtPoint3d;
         for (int k = 0; k < 3; ++k) rb.resval.rpoint[k] = pt[k];
     } else {
-        znFail(err, ERR_BAD_ARG_TYPE, "坐标系定义: " + znPrinted(n));
+        znFailType(err, MSG_DETAIL_COORD_SYSTEM, n);
         return false;
     }
     return true;
@@ -549,11 +515,11 @@ bool systemRecord(const ZnLspNode* n, resbuf& rb, ZnLspErrorObjectNode& err) {
 ZnLspNode* fnTrans(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     double pt[3];
     int dim = 0;
-    if (!args.getArgEx(0)->isPointp(pt, dim, &err)) return nullptr;
+    if (!znArgPoint(args, 0, pt, dim, err)) return nullptr;
     resbuf from{}, to{};
     if (!systemRecord(args.getArgEx(1), from, err) || !systemRecord(args.getArgEx(2), to, err)) return nullptr;
     double out[3];
-    if (jdedTrans(pt, &from, &to, given(args, 3) ? 1 : 0, out) != JdNormal) return znNil();
+    if (jdedTrans(pt, &from, &to, znGiven(args, 3) ? 1 : 0, out) != JdNormal) return znNil();
     return ZnLspNode::create3DPointNode(out);
 }
 

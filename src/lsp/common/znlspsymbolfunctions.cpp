@@ -41,24 +41,18 @@ ZnLspNode* fnBoundp(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& er
     return znBool(env, !value->IsLspFalse());
 }
 
-// The symbol argument of VL-SYMBOL-VALUE and VL-SYMBOL-NAME.
-ZnLspSymbolNode* symbolArg(ZnLspArgument& args, ZnLspErrorObjectNode& err) {
-    ZnLspNode* v = args.getArgEx(0);
-    if (v->IsSymbolNode()) return static_cast<ZnLspSymbolNode*>(v);
-    znFail(err, ERR_BAD_ARG_TYPE, "symbolp " + znPrinted(v));
-    return nullptr;
-}
-
 // VL-SYMBOL-VALUE symbol
 ZnLspNode* fnVlSymbolValue(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    ZnLspSymbolNode* s = symbolArg(args, err);
-    return s ? s->eval(env, err) : nullptr;
+    ZnLspSymbolNode* s;
+    if (!znArgSymbol(args, 0, s, err, MSG_DETAIL_SYMBOLP)) return nullptr;
+    return s->eval(env, err);
 }
 
 // VL-SYMBOL-NAME symbol
 ZnLspNode* fnVlSymbolName(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    ZnLspSymbolNode* s = symbolArg(args, err);
-    return s ? ZnLspNode::createStringNode(s->SymbolName()) : nullptr;
+    ZnLspSymbolNode* s;
+    if (!znArgSymbol(args, 0, s, err, MSG_DETAIL_SYMBOLP)) return nullptr;
+    return ZnLspNode::createStringNode(s->SymbolName());
 }
 
 // TYPE value: the symbol naming the value's type; nil for a false value.
@@ -70,9 +64,9 @@ ZnLspNode* fnType(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&) {
 
 // SET symbol value
 ZnLspNode* fnSet(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    ZnLspString name;
-    if (!args.getArgEx(0)->isSymbp(name, &err)) return nullptr;
-    auto* symbol = static_cast<ZnLspSymbolNode*>(args.getArgEx(0));
+    ZnLspSymbolNode* symbol;
+    if (!znArgSymbol(args, 0, symbol, err)) return nullptr;
+    const ZnLspString& name = symbol->SymbolName();
     ZnLspNode* value = args.getArgEx(1);
     if (env.FindSymbol(name.view()) == symbol) env.SetSymbol(symbol, value->CloneItem());
     else env.SetSymbolValue(name.view(), value->CloneItem());
@@ -90,7 +84,7 @@ ZnLspNode* familyEntry(ZnLspSymbolNode* s, bool names) {
 ZnLspNode* fnAtomsFamily(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     long long format;
     if (!znArgInt(args, 0, format, err)) return nullptr;
-    if (format < 0) return znFail(err, "无效参数: " + std::to_string(format));
+    if (format < 0) return znFail(err, MSG_INVALID_ARGUMENT, std::to_string(format));
     const bool names = format > 0;
     if (args.ArgCount() < 2) {
         ZnLspNodePtrArray* items = ZnLspNodePtrArray::alloc_me();
@@ -110,7 +104,7 @@ ZnLspNode* fnAtomsFamily(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNod
         ZnLspString text;
         if (!e->isStringp(text, nullptr)) {
             ZnLspNodePtrArray::FreeNodesArray(items);
-            return znFail(err, "提供的参数无效，应为字符串。" + znPrinted(e));
+            return znFail(err, MSG_EXPECTED_STRING, znPrinted(e));
         }
         // Symbol names are upper case in ASCII only, as the reader folds them.
         std::string key = text.bytes();
@@ -135,9 +129,8 @@ ZnLspNode* fnPrint(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err
     }
     const ZnLspNode* value = args.getArgEx(0);
     if (args.ArgCount() == 2) {
-        const ZnLspNode* target = args.getArgEx(1);
-        const ZnLspFileNode* file = asFileNode(target);
-        if (!file) return znFail(err, ERR_BAD_ARG_TYPE, "FILE " + znPrinted(target));
+        ZnLspFileNode* file;
+        if (!znArgFile(args, 1, file, err, MSG_DETAIL_FILE)) return nullptr;
         if (!file->isWriteEnable(&err)) return nullptr;
         FILE* fp = file->GetFileHandle();
         const std::string text = znPrinted(value, quoted);

@@ -1,5 +1,48 @@
 // Environments: a board plus the state of one namespace, the process-wide
 // boards, and the evaluation entry.
+//
+// Design note: namespaces and the boards.
+//
+// Why. Every open drawing runs its own programs: a variable set in one
+// drawing must not be seen in another, and a value that belongs to one
+// drawing (an entity name, an open file) must not leak into another. So a
+// namespace is a whole symbol table, not a prefix on names.
+//
+// Boards. A board (ZnLspBoard, znlspboard.h) interns one symbol node per
+// name; the symbol node is the variable (its value cell). The reader interns
+// into the board of the environment it reads for, so evaluating a symbol is
+// a pointer dereference, never a lookup by name.
+//
+// Environments. An environment (ZnLspEnv) is a board plus the state of one
+// namespace: its module, special forms, exports, traced names, loaded files,
+// pending input control, pop-error monitoring. The kinds:
+//   - ZnLspDocEnv (znlspdocenv.h): one per open drawing, with the drawing's
+//     command map (C: functions and autoload entries). The namespace users
+//     work in.
+//   - an application namespace: a separately loaded application's own
+//     environment; GetDocEnv leads from it back to its drawing's.
+//   - ZnLspAppEnv: application-wide state; the white board is one.
+// Process-wide boards, created on first use and kept until g_exit:
+//   - the black board (GetBlackBoard): variables every namespace can read
+//     and set by name, shared rather than copied;
+//   - the white board (GetWhiteBoard): variables copied into every
+//     environment when it is initialised (ImportAllWhiteBoard) or on request
+//     (ImportWhiteBoard), plus the application-wide state;
+//   - the ActiveX board: functions imported into a drawing on request.
+//
+// Crossing. A value moves between boards only through regainSymbolPtr, which
+// re-interns every symbol inside it in the target board (a list is copied,
+// an atom shared); values tied to one drawing refuse with isCanExport.
+// Nothing holds a symbol of another board.
+//
+// Cost. Interning: a cache hit or a map lookup, O(log n) in the board's
+// size. Evaluating a symbol: O(1). Initialising an environment copies the
+// white board once (O(w log n)); crossing copies the value once.
+//
+// Invariants. A symbol node belongs to exactly one board and is held there
+// under its own name; SetSymbol/ExchangeSymbol require that very node. A
+// board resets every cell before releasing its symbols, so cycles through
+// values (a function stored in its own symbol) are broken on destruction.
 #pragma once
 
 #include <map>

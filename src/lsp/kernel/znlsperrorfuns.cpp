@@ -4,6 +4,7 @@
 
 #include "jdads.h"
 #include "jdedit.h"
+#include "znlspbuiltin.h"
 #include "znlspenv.h"
 #include "znlsperror.h"
 #include "znlsplist.h"
@@ -29,7 +30,7 @@ ZnLspNode* fnQuit(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 ZnLspNode* fnCatchAllApply(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     ZnLspNode* f = args.getArgEx(0);
     if (env.checkRefFun(f)) {
-        err.SetMessage(std::string("排序函数错误: ") + f->valueToString(true).bytes());
+        err.SetMessage(MSG_SORT_FUNCTION, f->valueToAcadString(true));
         return nullptr;
     }
     ZnLspNodeRef fn;
@@ -48,23 +49,21 @@ ZnLspNode* fnCatchAllApply(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
         return nullptr;
     }
     ZnLspArgument callArgs;
-    if (args.ArgCount() > 1) {
+    if (znGiven(args, 1)) {
         ZnLspNode* list = args.getArgEx(1);
-        if (!list->IsLspFalse()) {
-            const ZnLspListNode* l = asList(list);
-            if (!l) {
-                err.SetNilError();
-                return nullptr;
-            }
-            if (l->isDotted()) {
-                err.SetMessage(std::string("参数列表尾部有错: ") + list->valueToString(true).bytes());
-                return nullptr;
-            }
-            for (size_t i = 0; i < l->length(); ++i) callArgs.PushArg(l->item(i)->AddRef());
+        const ZnLspListNode* l = asList(list);
+        if (!l) {
+            err.SetNilError();
+            return nullptr;
         }
+        if (l->isDotted()) {
+            err.SetMessage(MSG_ARG_LIST_TAIL, list->valueToAcadString(true));
+            return nullptr;
+        }
+        for (size_t i = 0; i < l->length(); ++i) callArgs.PushArg(l->item(i)->AddRef());
     }
     if (fn->IsRefParam()) {
-        err.SetMessage(std::string("无法应用特殊格式: ") + static_cast<ZnLspFunctionNode*>(fn.get())->functionRawName());
+        err.SetMessage(MSG_SPECIAL_FORM, JdString::fromUtf8(static_cast<ZnLspFunctionNode*>(fn.get())->functionRawName()));
         return nullptr;
     }
     ++env.m_catchDepth;
@@ -93,11 +92,11 @@ ZnLspNode* fnCatchAllErrorP(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObject
 ZnLspNode* fnCatchAllErrorMessage(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     const ZnLspErrorObjectNode* e = asErrorObject(args.getArgEx(0));
     if (!e) {
-        err.SetMessage(std::string("参数不是 vl-catch-all-apply 错误: ") + args.getArgEx(0)->valueToString(true).bytes());
+        err.SetMessage(MSG_NOT_CATCH_ERROR, args.getArgEx(0)->valueToAcadString(true));
         return nullptr;
     }
     if (e->state() != ZnLspErrorObjectNode::ERROR) {
-        err.SetMessage(std::string("对不可捕获错误进行解析"));
+        err.SetMessage(MSG_UNCATCHABLE);
         return nullptr;
     }
     return e->getValue();
@@ -105,9 +104,6 @@ ZnLspNode* fnCatchAllErrorMessage(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObje
 
 // VL-BT
 ZnLspNode* fnVlBt(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) { return nil(); }
-
-const wchar_t* const kPopAdvice =
-    L"\n调用(*push-error-using-command*)前无法从 *error* 调用(command)。\n建议将(command)调用转换为(command - s)。";
 
 // *PUSH-ERROR-USING-COMMAND* / *PUSH-ERROR-USING-STACK*
 ZnLspNode* fnPushError(ZnLspArgument&, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
@@ -128,7 +124,7 @@ ZnLspNode* fnPopErrorMode(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNo
             err.SetOk();
             return ZnLspNode::createNoneNode(env);
         }
-        err.SetMessage(std::string("(*pop-error-mode*)下溢。"));
+        err.SetMessage(MSG_POP_ERROR_UNDERFLOW);
         return nullptr;
     }
     if (!args.ArgCount()) {
@@ -137,13 +133,13 @@ ZnLspNode* fnPopErrorMode(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNo
             err.SetOk();
             return ZnLspNode::createNoneNode(env);
         }
-        if (!err.isNodeInError()) jdutPrintf(L"\r\n%s", L"(*pop-error-mode*)下溢。");
-        jdutPrintf(L"%s", kPopAdvice);
+        if (!err.isNodeInError()) jdutPrintf(L"\r\n%s", znMessage(MSG_POP_ERROR_UNDERFLOW).kwszPtr());
+        jdutPrintf(L"%s", znMessage(MSG_COMMAND_IN_ERROR).kwszPtr());
         err.SetExitValue(ZnLspNode::createNoneNode(env));
         return nullptr;
     }
-    jdutPrintf(L"\r\n%s", L"参数太多");
-    jdutPrintf(L"%s", kPopAdvice);
+    jdutPrintf(L"\r\n%s", znErrorMessage(ERR_TOO_MANY_ARGS, JdString()).kwszPtr());
+    jdutPrintf(L"%s", znMessage(MSG_COMMAND_IN_ERROR).kwszPtr());
     err.SetExitValue(ZnLspNode::createNoneNode(env));
     return nullptr;
 }

@@ -19,7 +19,7 @@ ZnLspNode* ZnLspErrorObjectNode::procError(ZnLspEnv& env) {
     case PASS_VALUE: return m_value->AddRef();
     case HARD_ERROR:
         if (!env.isDocEnv()) return nullptr;
-        return createCADStringNode(JdString(L" 出现异常(硬错误) ") + m_value->valueToAcadString(false));
+        return createCADStringNode(znMessage(MSG_HARD_ERROR, m_value->valueToAcadString(false)));
     default: break;
     }
     ZnLspNode* handlerValue = env.GetSymbolValue("*ERROR*");
@@ -38,9 +38,8 @@ ZnLspNode* ZnLspErrorObjectNode::procError(ZnLspEnv& env) {
     if (handlerValue->IsList()) handler = ZnLspNodeRef::share(handlerValue);
     else handler.reset(handlerValue->eval(env, inner));
     if (!handler || !(handler->IsFunctionObject() && !handler->IsLspFalse())) {
-        JdString text = JdString(L"*error* 函数中出错 ") + JdString(L"函数错误: ") +
-                        (handler ? handler->valueToAcadString(true) : JdString(L"nil"));
-        SetError(ERR_MESSAGE, text);
+        const JdString shown = handler ? handler->valueToAcadString(true) : JdString(L"nil");
+        SetMessage(MSG_IN_ERROR_HANDLER, znErrorMessage(ERR_BAD_FUNCTION, shown));
         return m_value->AddRef();
     }
     if (handler->type() == LSP_TYPE_EVALPARAMFUN &&
@@ -52,9 +51,8 @@ ZnLspNode* ZnLspErrorObjectNode::procError(ZnLspEnv& env) {
         return m_value->AddRef();
     }
     if (handler->IsRefParam()) {
-        JdString text = JdString(L"*error* 函数中出错 ") + JdString(L"无法应用特殊格式: ") +
-                        JdString::fromUtf8(static_cast<ZnLspFunctionNode*>(handler.get())->functionRawName());
-        SetError(ERR_MESSAGE, text);
+        const JdString name = JdString::fromUtf8(static_cast<ZnLspFunctionNode*>(handler.get())->functionRawName());
+        SetMessage(MSG_IN_ERROR_HANDLER, znMessage(MSG_SPECIAL_FORM, name));
         return m_value->AddRef();
     }
 
@@ -71,10 +69,8 @@ ZnLspNode* ZnLspErrorObjectNode::procError(ZnLspEnv& env) {
     }
     env.setNodeInError(outerFlag);
     ZnLspNode::FreeNodeItem(r);
-    if (!r && inner.state() == ERROR && inner.peekValue() && !inner.peekValue()->IsLspFalse()) {
-        const JdString line = JdString(L"; 错误: ") + inner.peekValue()->valueToAcadString(false) + JdString(L"\n");
-        jdutPrintText(line.c_str(), line.length());
-    }
+    if (!r && inner.state() == ERROR && inner.peekValue() && !inner.peekValue()->IsLspFalse())
+        znPrintErrorLine(inner.peekValue()->valueToAcadString(false));
     m_errInList = false;
     setValue(nullptr);   // state stays "error": every enclosing evaluation unwinds
     return nullptr;
@@ -84,7 +80,7 @@ JdString ZnLspErrorObjectNode::whereText() const {
     if (m_whereFile == 0) return JdString();
     const JdString file = znSourceFileName(m_whereFile);
     if (file.isEmpty()) return JdString();
-    return znCatalogueText(MSG_ERROR_WHERE, {file, JdString::fromUtf8(std::to_string(m_whereLine).c_str())});
+    return znMessage(MSG_ERROR_WHERE, {file, JdString::fromUtf8(std::to_string(m_whereLine).c_str())});
 }
 
 // The error line starts with a line break, as every result line does: the
@@ -99,8 +95,5 @@ void ZnLspErrorObjectNode::Show(ZnLspEnv* env) {
         if (m_state != ERROR || !m_value || m_value->IsNil()) return;
         message = m_value->valueToAcadString(false);
     }
-    JdString text = JdString(L"\n; 错误: ") + message + JdString(L"\n");
-    const JdString where = whereText();
-    if (!where.isEmpty()) text += where + JdString(L"\n");
-    jdutPrintText(text.c_str(), text.length());
+    znPrintErrorLine(message, whereText());
 }

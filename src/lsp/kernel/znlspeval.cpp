@@ -21,7 +21,7 @@ ZNLSP_IMPLEMENT_CLASS(ZnLspDefunNode, LSP_TYPE_DEFUN, ZnLspFunctionNode)
 ZnLspNode* ZnLspBuiltinFunctionNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     const ZnLspBuiltinDef* def = m_def;
     if (!def || (!def->fn && !def->magicFn)) {
-        err.SetMessage(std::string("anonymous error"));
+        err.SetMessage(MSG_ANONYMOUS_ERROR);
         return nullptr;
     }
     long n = long(args.ArgCount());
@@ -105,7 +105,7 @@ void setBadFunction(ZnLspErrorObjectNode& err, const ZnLspNode* value) {
 }
 
 void setSpecialFormRefused(ZnLspErrorObjectNode& err, const char* name) {
-    err.SetMessage(std::string("无法应用特殊格式: ") + (name ? name : ""));
+    err.SetMessage(MSG_SPECIAL_FORM, JdString::fromUtf8(name ? name : ""));
 }
 }  // namespace
 
@@ -154,7 +154,7 @@ ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     ZnLspNode* const* direct = elements();
     auto at = [this, direct](size_t i) { return direct ? direct[i] : item(i); };
     if (n >= 3 && at(n - 2)->IsDot()) {
-        err.SetMessage(std::string(kZnDotPositionMessage));
+        err.SetMessage(MSG_DOT_POSITION);
         return nullptr;
     }
     if (znStackExhausted(err)) return nullptr;
@@ -261,17 +261,17 @@ bool bindParameters(const ZnLspListNode* params, ZnLspArgument& args, BindingFra
     for (size_t i = 0; i < params->length(); ++i) {
         ZnLspNode* p = params->item(i);
         if (!p->IsSymbolNode()) {
-            err.SetError(ERR_SYNTAX, "Syntax error with function");
+            err.SetError(ERR_SYNTAX);
             return false;
         }
         auto* sym = static_cast<ZnLspSymbolNode*>(p);
         if (isSlash(p)) {
             if (locals) {
-                err.SetError(ERR_SYNTAX, "Syntax error with function");
+                err.SetError(ERR_SYNTAX);
                 return false;
             }
             if (argi < argc) {
-                err.SetError(ERR_TOO_MANY_ARGS, "ExtraParam");
+                err.SetError(ERR_TOO_MANY_ARGS);
                 return false;
             }
             locals = true;
@@ -279,21 +279,21 @@ bool bindParameters(const ZnLspListNode* params, ZnLspArgument& args, BindingFra
         }
         if (!locals) {
             if (argi >= argc) {
-                err.SetError(ERR_TOO_FEW_ARGS, "LackParam");
+                err.SetError(ERR_TOO_FEW_ARGS);
                 return false;
             }
             frame.bind(sym, args.getArgEx(argi++)->AddRef());
             continue;
         }
         if (sym->SymbolName() == ZnLspString("T")) {
-            err.SetMessage(std::string("要绑定的对象不正确: T"));
+            err.SetMessage(MSG_BAD_BINDING, JdString(L"T"));
             return false;
         }
         if (frame.isBound(sym)) continue;
         frame.bind(sym, ZnLspNode::quickCreateNilNode());
     }
     if (argi < argc) {
-        err.SetError(ERR_TOO_MANY_ARGS, "ExtraParam");
+        err.SetError(ERR_TOO_MANY_ARGS);
         return false;
     }
     return true;
@@ -340,11 +340,11 @@ namespace {
 bool bindByPlan(const ZnLspBindingPlan& plan, ZnLspArgument& args, BindingFrame& frame, ZnLspErrorObjectNode& err) {
     size_t argc = args.ArgCount();
     if (argc < plan.paramCount) {
-        err.SetError(ERR_TOO_FEW_ARGS, "LackParam");
+        err.SetError(ERR_TOO_FEW_ARGS);
         return false;
     }
     if (argc > plan.paramCount) {
-        err.SetError(ERR_TOO_MANY_ARGS, "ExtraParam");
+        err.SetError(ERR_TOO_MANY_ARGS);
         return false;
     }
     size_t k = 0;
@@ -363,7 +363,7 @@ ZnLspNode* znDoListFunction(const ZnLspNode* functionList, ZnLspArgument& args, 
         return nullptr;
     }
     if (fl->length() < 2) {
-        err.SetError(ERR_SYNTAX, "函数语法错误");
+        err.SetError(ERR_SYNTAX);
         return nullptr;
     }
     if (znStackExhausted(err)) return nullptr;
@@ -383,7 +383,7 @@ ZnLspNode* znDoListFunction(const ZnLspNode* functionList, ZnLspArgument& args, 
             bound = bindByPlan(*plan, args, frame, err);
         } else if (params->IsLspFalse()) {
             if (args.ArgCount()) {
-                err.SetError(ERR_TOO_MANY_ARGS, "ExtraParam");
+                err.SetError(ERR_TOO_MANY_ARGS);
                 bound = false;
             }
         } else {
@@ -408,7 +408,7 @@ namespace {
 bool evalForEffect(ZnLspNode* e, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     uint32_t t = e->type();
     if (t == LSP_TYPE_DOT) {
-        err.SetMessage(std::string(kZnDotPositionMessage));
+        err.SetMessage(MSG_DOT_POSITION);
         return false;
     }
     if (t != LSP_TYPE_LIST) return true;   // atoms, symbols and other values

@@ -7,9 +7,6 @@
 
 class ZnLspEnv;
 
-// A dot where a form was expected.
-inline constexpr const char* kZnDotPositionMessage = "输入中的点位置不正确";
-
 // Evaluates the elements of a list from `start` on: every element but the
 // last only for its effect (atoms and bare symbols there have no effect),
 // the last for the result.

@@ -24,7 +24,7 @@ bool argsFromList(const ZnLspNode* list, ZnLspArgument& out, ZnLspErrorObjectNod
     if (list->IsLspFalse()) return true;
     const ZnLspListNode* l = asList(list);
     if (!l || l->isDotted()) {
-        err.SetMessage(std::string("参数列表尾部有错: ") + list->valueToString(true).bytes());
+        err.SetMessage(MSG_ARG_LIST_TAIL, list->valueToAcadString(true));
         return false;
     }
     for (size_t i = 0; i < l->length(); ++i) out.PushArg(l->item(i)->AddRef());
@@ -43,7 +43,7 @@ ZnLspNode* fnApply(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err
         if (!list->IsLspFalse()) {
             const ZnLspListNode* l = asList(list);
             if (!l || l->isDotted()) {
-                err.SetMessage(std::string("参数列表尾部有错: ") + list->valueToString(true).bytes());
+                err.SetMessage(MSG_ARG_LIST_TAIL, list->valueToAcadString(true));
                 return nullptr;
             }
             for (size_t i = 0; i < l->length(); ++i) {
@@ -68,7 +68,7 @@ ZnLspNode* fnApply(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err
         fn = ZnLspNodeRef::share(f);
     }
     if (fn->IsLspFalse()) {
-        err.SetMessage(std::string("no function definition: nil"));
+        err.SetCodeMessage(ERR_NO_FUNCTION, JdString(L"nil"));
         return nullptr;
     }
     if (!fn->IsFunctionObject()) {

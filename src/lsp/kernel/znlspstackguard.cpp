@@ -60,7 +60,7 @@ ZnLspStackScope::~ZnLspStackScope() {
 }
 
 bool znStackOverflow(ZnLspErrorObjectNode& err) {
-    err.SetMessage(std::string(kZnStackOverflowMessage));
+    err.SetMessage(MSG_STACK_OVERFLOW);
     return true;
 }
 

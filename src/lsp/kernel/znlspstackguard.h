@@ -15,10 +15,6 @@
 
 class ZnLspErrorObjectNode;
 
-// The message of an evaluation that ran out of C stack (runaway recursion
-// or extreme nesting).
-inline constexpr const char* kZnStackOverflowMessage = "堆栈溢出: 递归或嵌套太深";
-
 // Marks the base of the C stack used by an evaluation; the outermost scope
 // of a call chain sets it.
 class ZnLspStackScope {

@@ -4,6 +4,7 @@
 #include "znlsperror.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "jdads.h"
@@ -19,10 +20,19 @@ const CatalogueEntry kCatalogue[] = {
 #include "znlsperrors.def"
 #undef ZN_ERROR
 };
+// Indexed by kind: the kinds are numbered densely from 0.
 const char* const kTypeTemplates[] = {
-#define ZN_TYPE_ERROR(kind, tpl) tpl,
+#define ZN_TYPE_ERROR(name, kind, tpl) tpl,
 #include "znlsptypeerrors.def"
 #undef ZN_TYPE_ERROR
+};
+#define ZN_TYPE_ERROR(name, kind, tpl) static_assert(kind >= 0 && kind < int(std::size(kTypeTemplates)));
+#include "znlsptypeerrors.def"
+#undef ZN_TYPE_ERROR
+const char* const kMessages[] = {
+#define ZN_MESSAGE(name, msg) msg,
+#include "znlsperrors.def"
+#undef ZN_MESSAGE
 };
 }  // namespace
 
@@ -48,29 +58,24 @@ static JdString fillTemplate(const char* tpl, const JdString& detail) {
     return out;
 }
 
-std::string znFillText(const char* text, std::initializer_list<std::string> parts) {
-    std::string out;
-    auto part = parts.begin();
-    for (const char* p = text; *p; ++p) {
-        if (p[0] == '%' && p[1] == 's' && part != parts.end()) {
-            out += *part++;
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
-
 JdString znErrorMessage(int code, const JdString& detail) {
     const char* tpl = znErrorTemplate(code);
     if (!tpl) return JdString();
     return fillTemplate(tpl, detail);
 }
 
-JdString znCatalogueText(int code, std::initializer_list<JdString> fields) {
-    const char* tpl = znErrorTemplate(code);
-    if (!tpl) return JdString();
+JdString znMessage(ZnLspMessageId id, const JdString& detail) {
+    if (id < 0 || id >= int(std::size(kMessages))) return JdString();
+    return fillTemplate(kMessages[id], detail);
+}
+
+std::string znMessageUtf8(ZnLspMessageId id, const std::string& detail) {
+    return znMessageUtf8(id, {detail});
+}
+
+JdString znMessage(ZnLspMessageId id, std::initializer_list<JdString> fields) {
+    if (id < 0 || id >= int(std::size(kMessages))) return JdString();
+    const char* tpl = kMessages[id];
     JdString out;
     auto field = fields.begin();
     for (const char* p; (p = std::strstr(tpl, "%s")) != nullptr; tpl = p + 2) {
@@ -79,6 +84,27 @@ JdString znCatalogueText(int code, std::initializer_list<JdString> fields) {
     }
     out += JdString::fromUtf8(tpl);
     return out;
+}
+
+std::string znMessageUtf8(ZnLspMessageId id, std::initializer_list<std::string> fields) {
+    if (id < 0 || id >= int(std::size(kMessages))) return std::string();
+    const char* tpl = kMessages[id];
+    std::string out;
+    auto field = fields.begin();
+    for (const char* p; (p = std::strstr(tpl, "%s")) != nullptr; tpl = p + 2) {
+        out.append(tpl, p);
+        if (field != fields.end()) out += *field++;
+    }
+    out += tpl;
+    return out;
+}
+
+// The error line starts with a line break, as every result line does: the
+// program may have left its output in the middle of a line.
+void znPrintErrorLine(const JdString& message, const JdString& where) {
+    JdString text = JdString(L"\n") + znMessage(MSG_ERROR_LINE, message) + JdString(L"\n");
+    if (!where.isEmpty()) text += where + JdString(L"\n");
+    jdutPrintText(text.c_str(), text.length());
 }
 
 ZnLspErrorObjectNode::~ZnLspErrorObjectNode() {

@@ -260,7 +260,7 @@ ZnLspNode* ZnLspNode::regainSymbolPtr(ZnLspBoard&) const { return CloneItem(); }
 ZnLspNode* ZnLspNode::eval(ZnLspEnv&, ZnLspErrorObjectNode&) { return AddRef(); }
 
 ZnLspNode* ZnLspDotNode::eval(ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    err.SetError(ERR_INVALID_DOT, L"Invalid dot");
+    err.SetError(ERR_INVALID_DOT);
     return nullptr;
 }
 
@@ -374,9 +374,9 @@ bool numberOf(const ZnLspNode* n, bool& isReal, long long& i, double& d) {
 }
 
 bool compareNumber(const ZnLspNode* left, compare_type kind, const ZnLspNode* right, ZnLspErrorObjectNode& err, double fuzz) {
-    bool lr, rr;
-    long long li, ri;
-    double ld, rd;
+    bool lr = false, rr = false;
+    long long li = 0, ri = 0;
+    double ld = 0.0, rd = 0.0;
     numberOf(left, lr, li, ld);
     if (!numberOf(right, rr, ri, rd)) {
         if (right->IsLspFalse()) return compareWithFalse(kind);

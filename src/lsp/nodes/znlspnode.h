@@ -111,13 +111,11 @@ struct ZnLspNumber {
     double d = 0.0;
 };
 
-// Type-error kinds (their detail templates are in znlsperrors.def).
+// Type-error kinds (their detail templates are in znlsptypeerrors.def).
 enum ZnLspTypeErrKind : int {
-    TE_STRINGP = 0, TE_NUMBERP = 1, TE_FIXNUMP = 2, TE_LISTP = 3, TE_LISTERR = 4,
-    TE_CONSP = 5, TE_STRSYM = 6, TE_POINT = 7, TE_POINT2 = 8, TE_ENTITYP = 9,
-    TE_SELSETP = 10, TE_VLAOBJECT = 11, TE_SAFEARRAYP = 12, TE_VARIANTP = 13,
-    TE_VLREACTOR = 14, TE_OBJREACTOR = 15, TE_REACTORKW = 16, TE_IDISPATCH = 17,
-    TE_SYMBOLP = 18,
+#define ZN_TYPE_ERROR(name, kind, tpl) name = kind,
+#include "znlsptypeerrors.def"
+#undef ZN_TYPE_ERROR
 };
 
 class ZnLspNode : public ZnLspMemObject {

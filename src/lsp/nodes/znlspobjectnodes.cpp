@@ -18,14 +18,9 @@ ZNLSP_IMPLEMENT_CLASS(ZnLspSelectionSetNode, LSP_TYPE_PICKSET, ZnLspObjectNode)
 
 namespace {
 
-// Message of a value that may not leave its document's namespace.
-constexpr const char* kCrossDocument = "不能在文档之间传递的值: ";
-
 bool refuseExport(const ZnLspNode* node, ZnLspErrorObjectNode* err) {
     if (err) {
-        std::string text = kCrossDocument;
-        node->appendValueText(text, true);
-        err->SetMessage(text);
+        err->SetMessage(MSG_CROSS_DOCUMENT, node->valueToAcadString(true));
     }
     return false;
 }
@@ -96,9 +91,7 @@ bool fileEnabled(const ZnLspFileNode* file, bool writing, ZnLspErrorObjectNode* 
     const FileAccessMode mode = file->getOpenMode();
     if (!file->isOpen()) {
         if (err) {
-            std::string text = "字符流已关闭: ";
-            file->appendValueText(text, true);
-            err->SetMessage(text);
+            err->SetMessage(MSG_STREAM_CLOSED, file->valueToAcadString(true));
         }
         return false;
     }

@@ -240,16 +240,34 @@ ZnProtectStatus znProtectEncode(std::string_view text, std::string& file, std::s
     return ZnProtectStatus::Ok;
 }
 
+namespace {
+// The catalogue's texts, indexed as the engine's message ids are. This
+// library is shared with the console and does not link the engine, so it
+// reads the catalogue file itself.
+struct Catalogue {
+    enum Id : int {
+#define ZN_MESSAGE(name, msg) name,
+#include "znlsperrors.def"
+#undef ZN_MESSAGE
+    };
+    static constexpr const char* kTexts[] = {
+#define ZN_MESSAGE(name, msg) msg,
+#include "znlsperrors.def"
+#undef ZN_MESSAGE
+    };
+};
+}  // namespace
+
 const char* znProtectStatusText(ZnProtectStatus status) {
     switch (status) {
     case ZnProtectStatus::Ok: return "";
-    case ZnProtectStatus::NotProtected: return "不是受保护的 LISP 文件";
-    case ZnProtectStatus::Truncated: return "受保护的 LISP 文件不完整";
-    case ZnProtectStatus::Unsupported: return "受保护的 LISP 文件版本不受支持";
-    case ZnProtectStatus::BadTag: return "受保护的 LISP 文件校验失败 (文件已损坏或密钥不符)";
-    case ZnProtectStatus::Corrupt: return "受保护的 LISP 文件已损坏";
-    case ZnProtectStatus::TooLarge: return "受保护的 LISP 文件过大";
-    case ZnProtectStatus::Failed: return "无法生成受保护的 LISP 文件";
+    case ZnProtectStatus::NotProtected: return Catalogue::kTexts[Catalogue::MSG_PROTECT_NOT_PROTECTED];
+    case ZnProtectStatus::Truncated: return Catalogue::kTexts[Catalogue::MSG_PROTECT_TRUNCATED];
+    case ZnProtectStatus::Unsupported: return Catalogue::kTexts[Catalogue::MSG_PROTECT_UNSUPPORTED];
+    case ZnProtectStatus::BadTag: return Catalogue::kTexts[Catalogue::MSG_PROTECT_BAD_TAG];
+    case ZnProtectStatus::Corrupt: return Catalogue::kTexts[Catalogue::MSG_PROTECT_CORRUPT];
+    case ZnProtectStatus::TooLarge: return Catalogue::kTexts[Catalogue::MSG_PROTECT_TOO_LARGE];
+    case ZnProtectStatus::Failed: return Catalogue::kTexts[Catalogue::MSG_PROTECT_FAILED];
     }
     return "";
 }
