@@ -8,6 +8,8 @@
 
 #include "jdrx.h"
 
+class JdDbDatabase;
+
 class JdApDocument {
 public:
     explicit JdApDocument(const wchar_t* fileName);
@@ -19,6 +21,12 @@ public:
     int pushDbmod();
     int popDbmod();
     int dbmod() const { return m_dbmod; }
+    // Counts one change of the drawing (called by the database).
+    void noteDatabaseChange() { ++m_dbmod; }
+    // The document's drawing database, made on first use.
+    JdDbDatabase* database();
+    // Replaces the drawing (the document takes ownership; null: a new one).
+    void setDatabase(JdDbDatabase* db);
     // Whether reference editing is active in the document.
     bool isRefEditActive() const { return m_refEdit; }
     void setRefEditActive(bool b) { m_refEdit = b; }
@@ -29,6 +37,7 @@ private:
     std::vector<int> m_dbmodStack;
     int m_dbmod = 0;
     bool m_refEdit = false;
+    JdDbDatabase* m_database = nullptr;   // owned
 };
 
 class JdApDocManagerReactor {

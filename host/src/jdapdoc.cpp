@@ -4,12 +4,13 @@
 #include "jdapdoc.h"
 
 #include "jdads.h"
+#include "jddbdatabase.h"
 
 #include <algorithm>
 
 JdApDocument::JdApDocument(const wchar_t* fileName) : m_fileName(fileName ? fileName : L"") {}
 
-JdApDocument::~JdApDocument() = default;
+JdApDocument::~JdApDocument() { delete m_database; }
 
 // Saves the modification counter; popDbmod brings the saved value back.
 int JdApDocument::pushDbmod() {

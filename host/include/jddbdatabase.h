@@ -1,0 +1,255 @@
+// The drawing database of the host: objects with handles, symbol tables,
+// dictionaries, blocks and layouts, and the one path through which every
+// change passes.
+//
+// Design. A database owns every object it ever held in one table (a vector
+// indexed by the object's slot); slots are never reused while the database
+// lives, so an object id (database, slot) and an entity name (slot + 1,
+// database serial) stay unambiguous: an erased object keeps its slot and is
+// still found by name, and a name of a destroyed database is refused because
+// serials are never reused. Costs:
+//  - id / entity name -> object: O(1) (vector index, serial checked);
+//  - handle -> object: O(1) average (hash map); handles come from the seed
+//    (HANDSEED), which only grows, so a handle is never given twice;
+//  - symbol-table and dictionary lookup by name: O(1) average (hash map on
+//    the case-folded name; iteration keeps insertion order);
+//  - walking entities (jddbEntNext): O(1) per step. Main entities of model
+//    and paper space sit in one creation-order vector with a hierarchical
+//    bit set of the live (not erased) positions, so "next live after p" is a
+//    few word operations even from an erased entity or across long runs of
+//    erased ones; sub-entities (VERTEX, ATTRIB, SEQEND) are reached from
+//    their parent's list. Each block definition has its own order.
+//  - make, modify, erase, unerase: O(size of the object's data), all through
+//    `applyChange`, which notifies the reactors and bumps the document's
+//    change counter (DBMOD).
+// Invariants: every object in a block record's order is owned by it; an
+// entity in the main walk is owned by *Model_Space or a paper-space block
+// record; handles in the handle map are unique; an object's data always
+// passed its type's checks (a refused make or modify changes nothing).
+//
+// Objects exchange their data as tag lists (jddbtag.h): getTags() gives the
+// full list in file order (subclass markers, handle, owner, reactors and
+// extension dictionary, the type's groups, extended data), the same list
+// that entity data lists and drawing files are made from.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jdads.h"
+#include "jddbtag.h"
+
+class JdDbDatabase;
+class JdApDocument;
+
+struct JdGePoint3d {
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
+// An axis-aligned box in world coordinates. `unbounded` marks objects that
+// reach infinitely far (construction lines and rays).
+struct JdDbExtents {
+    JdGePoint3d min, max;
+    bool valid = false;
+    bool unbounded = false;
+    void add(double x, double y, double z);
+    void add(const JdGePoint3d& p) { add(p.x, p.y, p.z); }
+    void add(const JdDbExtents& other);
+};
+
+// An object of one database: the database and the object's slot in it.
+struct JdDbObjectId {
+    JdDbDatabase* db = nullptr;
+    uint32_t slot = 0;
+    bool isNull() const { return db == nullptr; }
+    bool operator==(const JdDbObjectId& o) const { return db == o.db && slot == o.slot; }
+    bool operator!=(const JdDbObjectId& o) const { return !(*this == o); }
+};
+
+// A database object. Concrete types are kept by the host; callers read and
+// change objects only through their tags and the database's change path.
+class JdDbObject {
+public:
+    virtual ~JdDbObject();
+    JdDbObject(const JdDbObject&) = delete;
+    JdDbObject& operator=(const JdDbObject&) = delete;
+
+    // The type's name as the drawing file spells it ("LINE", "LAYER", ...).
+    const std::wstring& dxfName() const { return *m_dxfName; }
+    JdDbObjectId id() const { return m_id; }
+    JdDbObjectId ownerId() const { return m_owner; }
+    uint64_t handle() const { return m_handle; }
+    std::wstring handleText() const;
+    bool isErased() const { return m_erased; }
+    virtual bool isEntity() const { return false; }
+    // Whether the type's groups are modelled (false: kept as read).
+    virtual bool isModelled() const { return true; }
+
+    // The full group list in file order (see the note at the top).
+    virtual JdDbTags getTags() const = 0;
+    // The extents in world coordinates; false when the object has none.
+    virtual bool getExtents(JdDbExtents& ext) const;
+
+    // Extended data: per application, the groups after its 1001 record.
+    struct XData {
+        std::wstring app;
+        JdDbTags items;
+    };
+    const std::vector<XData>& xdata() const { return m_xdata; }
+    // Bytes the extended data takes (the size XDSIZE/XDROOM count).
+    long xdataSize() const;
+    // Handle of the extension dictionary (0: none) and of reactors.
+    uint64_t extensionDictionary() const { return m_extDict; }
+    const std::vector<uint64_t>& persistentReactors() const { return m_reactors; }
+
+protected:
+    // Type names are kept once per process (objects share them).
+    explicit JdDbObject(const std::wstring& dxfName);
+
+    friend class JdDbDatabase;
+    friend struct JdDbObjectAccess;
+    const std::wstring* m_dxfName;
+    JdDbObjectId m_id;
+    JdDbObjectId m_owner;
+    uint64_t m_handle = 0;
+    bool m_erased = false;
+    uint64_t m_extDict = 0;
+    std::vector<uint64_t> m_reactors;
+    std::vector<XData> m_xdata;
+};
+
+// Hooks on the database's one change path (undo, selection, reactors).
+class JdDbDatabaseReactor {
+public:
+    virtual ~JdDbDatabaseReactor() = default;
+    virtual void objectAppended(JdDbDatabase*, JdDbObjectId) {}
+    virtual void objectModified(JdDbDatabase*, JdDbObjectId) {}
+    // `erased` false: the object was restored.
+    virtual void objectErased(JdDbDatabase*, JdDbObjectId, bool /*erased*/) {}
+};
+
+struct JdDbDatabaseImpl;
+
+class JdDbDatabase {
+public:
+    // A new drawing with the records and dictionaries every drawing has.
+    // `document` (may be null) is told of each change (DBMOD).
+    explicit JdDbDatabase(JdApDocument* document = nullptr);
+    ~JdDbDatabase();
+    JdDbDatabase(const JdDbDatabase&) = delete;
+    JdDbDatabase& operator=(const JdDbDatabase&) = delete;
+
+    // Identity used in entity names; never reused within the process.
+    long serial() const;
+    JdApDocument* document() const;
+
+    // --- finding objects (all O(1)) ---
+    JdDbObject* object(JdDbObjectId id) const;         // erased ones too
+    JdDbObjectId idOfHandle(uint64_t handle) const;
+    static JdDbObjectId idOfName(const jds_name name);  // null for a stale name
+    void nameOf(JdDbObjectId id, jds_name name) const;
+    // The next handle to be given (HANDSEED).
+    uint64_t handseed() const;
+
+    // --- the one change path ---
+    // Makes an object from a group list (no -1 group; references as handle
+    // text). Defaults are filled in, required groups checked; complex
+    // entities and blocks arrive as sequences (see jddb.h, jddbEntMake).
+    // Answers JdNormal, JdKeyword when a block definition was completed
+    // (its name in `pendingName`), or JdRejected with nothing changed.
+    int makeObject(const JdDbTags& tags, JdDbObjectId* made = nullptr);
+    // Applies the given groups to an object (groups not given keep their
+    // values; a repeated group such as a polyline's vertices given at all
+    // replaces the whole run). JdNormal or JdRejected (nothing changed).
+    int modifyObject(JdDbObjectId id, const JdDbTags& tags);
+    // Erases (`erase` true) or restores an object, with its sub-entities.
+    int eraseObject(JdDbObjectId id, bool erase);
+    // The name of the block whose definition the last makeObject completed.
+    const std::wstring& pendingName() const;
+    // Whether a complex entity or block definition is being built.
+    bool sequenceInProgress() const;
+    // Drops a sequence in progress (nothing of it is kept).
+    void abandonSequence();
+
+    void addReactor(JdDbDatabaseReactor* r);
+    void removeReactor(JdDbDatabaseReactor* r);
+
+    // --- entity walk ---
+    // First live main entity (model space, then paper space, creation order).
+    JdDbObjectId firstEntity() const;
+    // The next entity after `id` (sub-entities from their parent, erased ones
+    // skipped); null at the end.
+    JdDbObjectId nextEntity(JdDbObjectId id) const;
+    JdDbObjectId lastEntity() const;
+    // Sub-entities (VERTEX ... SEQEND, ATTRIB ... SEQEND) of a parent.
+    std::vector<JdDbObjectId> subEntities(JdDbObjectId parent) const;
+    // Live entities owned by a block record, in order.
+    std::vector<JdDbObjectId> blockEntities(JdDbObjectId blockRecord) const;
+
+    // --- tables and dictionaries ---
+    // Table names: LAYER LTYPE STYLE DIMSTYLE UCS VIEW VPORT APPID
+    // BLOCK_RECORD (and BLOCK, which answers the block records). Names
+    // ignore case. Null id when absent or the table name is unknown.
+    static bool isTableName(const std::wstring& table);
+    JdDbObjectId tableRecord(const std::wstring& table, const std::wstring& name) const;
+    std::vector<JdDbObjectId> tableRecords(const std::wstring& table) const;
+    JdDbObjectId namedObjectsDictionary() const;
+    JdDbObjectId modelSpace() const;
+    JdDbObjectId paperSpace() const;
+    // Entry of a dictionary by key (ignoring case); null when absent.
+    JdDbObjectId dictionaryEntry(JdDbObjectId dict, const std::wstring& key) const;
+    // Entries in insertion order: (key, object).
+    std::vector<std::pair<std::wstring, JdDbObjectId>> dictionaryEntries(JdDbObjectId dict) const;
+    int dictionaryAdd(JdDbObjectId dict, const std::wstring& key, JdDbObjectId obj);
+    int dictionaryRemove(JdDbObjectId dict, const std::wstring& key);
+    int dictionaryRename(JdDbObjectId dict, const std::wstring& oldKey, const std::wstring& newKey);
+    // The object's extension dictionary; with `create` one is made (owned
+    // by the object) when it has none. Null when absent or not allowed.
+    JdDbObjectId extensionDictionary(JdDbObjectId id, bool create);
+    // Paper-space layout names in tab order ("Model" left out).
+    std::vector<std::wstring> layoutNames() const;
+    // Registers an application for extended data: JdNormal when added,
+    // JdError when invalid or already registered.
+    int registerApp(const std::wstring& name);
+
+    // O(1) iteration: the record at `index` of a table (null past the end),
+    // a record's index, and the live dictionary entry at or after `index`
+    // (which moves past it; null at the end).
+    JdDbObjectId tableRecordAt(const std::wstring& table, size_t index) const;
+    size_t tableRecordIndex(JdDbObjectId record) const;
+    JdDbObjectId dictionaryEntryAt(JdDbObjectId dict, size_t& index) const;
+    // Position of a key among the entries (past the end when absent).
+    size_t dictionaryEntryIndex(JdDbObjectId dict, const std::wstring& key) const;
+    // Iteration positions of TBLNEXT and DICTNEXT (kept per table and per
+    // dictionary; TBLSEARCH/DICTSEARCH with set-next move them).
+    size_t& tableCursor(const std::wstring& table);
+    size_t& dictionaryCursor(JdDbObjectId dict);
+
+    // --- loading from a drawing file ---
+    // beginLoad empties the database; loadObject takes each object's full
+    // group list in file order (handles and owners as written; a missing
+    // handle gets a new one; BLOCK ... ENDBLK and POLYLINE ... SEQEND runs
+    // of files without owners are recognised); endLoad links owners,
+    // dictionaries and blocks, adds any standard record the file lacked and
+    // moves the handle seed past every handle seen (or to `seed` if larger).
+    void beginLoad();
+    int loadObject(const JdDbTags& tags);
+    int endLoad(uint64_t seed = 0);
+    // Every object in the order made (erased ones too: a writer skips them
+    // and groups the rest by kind: tables, blocks, entities, objects).
+    std::vector<JdDbObjectId> allObjects() const;
+
+    JdDbDatabaseImpl* impl() const { return m_impl.get(); }
+
+private:
+    std::unique_ptr<JdDbDatabaseImpl> m_impl;
+};
+
+// The database of the current document (made on first use); null when
+// there is no document.
+JdDbDatabase* jddbWorkingDatabase();
+// Handle text (hexadecimal, any case) to a number; false when not a handle.
+bool jddbParseHandle(const wchar_t* text, uint64_t& handle);
