@@ -43,17 +43,23 @@ test-san: setup
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	@ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
-# The reader's fuzz target, built with clang, run for a bounded time from the
-# committed seed corpus (new inputs it finds stay in the build folder).
+# The fuzz targets (the LISP reader, the drawing-file reader), built with
+# clang, run from their committed seed corpora within one time budget,
+# FUZZ_TIME seconds shared equally (new inputs found stay in the build folder).
+FUZZ_TARGETS := reader_fuzz:tests/fuzz/corpus dxf_fuzz:tests/fuzz/dxf_corpus
 fuzz: setup
 	@cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DRAVN_FUZZ=ON -DRAVN_TESTS=OFF >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target reader_fuzz
-	@mkdir -p $(FUZZ_BUILD)/corpus
-	@./$(FUZZ_BUILD)/reader_fuzz $(FUZZ_BUILD)/corpus tests/fuzz/corpus -max_total_time=$(FUZZ_TIME) \
-	  -max_len=4096 -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/ >$(FUZZ_BUILD)/fuzz.log 2>&1 \
-	  || { tail -n 60 $(FUZZ_BUILD)/fuzz.log; echo "fuzz: failed (log: $(FUZZ_BUILD)/fuzz.log)"; exit 1; }
-	@echo "fuzz: $$(grep -E '^Done [0-9]+ runs' $(FUZZ_BUILD)/fuzz.log)"
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(foreach t,$(FUZZ_TARGETS),$(firstword $(subst :, ,$(t))))
+	@share=$$(( $(FUZZ_TIME) / $(words $(FUZZ_TARGETS)) )); [ $$share -ge 1 ] || share=1; \
+	for t in $(FUZZ_TARGETS); do \
+	  name=$${t%%:*}; seeds=$${t#*:}; \
+	  mkdir -p $(FUZZ_BUILD)/corpus-$$name; \
+	  ./$(FUZZ_BUILD)/$$name $(FUZZ_BUILD)/corpus-$$name $$seeds -max_total_time=$$share \
+	    -max_len=4096 -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/$$name- >$(FUZZ_BUILD)/$$name.log 2>&1 \
+	    || { tail -n 60 $(FUZZ_BUILD)/$$name.log; echo "fuzz: $$name failed (log: $(FUZZ_BUILD)/$$name.log)"; exit 1; }; \
+	  echo "fuzz $$name: $$(grep -E '^Done [0-9]+ runs' $(FUZZ_BUILD)/$$name.log)"; \
+	done
 
 bench: build
 	@bash bench/run.sh $(if $(QUICK),--quick,)
