@@ -21,8 +21,11 @@ public:
     int pushDbmod();
     int popDbmod();
     int dbmod() const { return m_dbmod; }
+    // Counts one change of the drawing; clearDbmod marks it saved.
+    void noteChange() { ++m_dbmod; }
+    void clearDbmod() { m_dbmod = 0; }
     // Counts one change of the drawing (called by the database).
-    void noteDatabaseChange() { ++m_dbmod; }
+    void noteDatabaseChange() { noteChange(); }
     // The document's drawing database, made on first use.
     JdDbDatabase* database();
     // Replaces the drawing (the document takes ownership; null: a new one).

@@ -26,6 +26,9 @@ public:
     JdRxFunctionPtr lookupCmd(const wchar_t* name) const;
     // Runs a command by name; false when there is none.
     bool runCommand(const wchar_t* name) const;
+    // The other-language form of a command name (see jdedGetCName); empty
+    // when there is no such command.
+    std::wstring otherLanguageName(const wchar_t* name) const;
 
 private:
     struct Entry {
@@ -35,6 +38,13 @@ private:
     };
     std::vector<Entry> m_commands;
 };
+
+// The other-language form of a command name: "_NAME" (the untranslated
+// global name) gives the command's local name, and a local or global name
+// without the underscore gives "_" and the global name; '.' markers are
+// ignored. JdNormal with `*result` (free it with jdutDelBuffer), JdError
+// for an unknown command.
+int jdedGetCName(const wchar_t* name, wchar_t** result);
 
 // The command stack, also registered under "ACRX_REGISTERED_COMMANDS".
 JdEdCommandStack* jdedCommandStack();

@@ -81,6 +81,29 @@ JdRxFunctionPtr JdEdCommandStack::lookupCmd(const wchar_t* name) const {
     return nullptr;
 }
 
+std::wstring JdEdCommandStack::otherLanguageName(const wchar_t* name) const {
+    if (!name) return {};
+    bool global = false;
+    for (; *name == L'_' || *name == L'.'; ++name) global = global || *name == L'_';
+    if (!*name) return {};
+    for (const Entry& e : m_commands) {
+        const wchar_t* g = bareName(e.global.c_str());
+        const wchar_t* l = bareName(e.local.c_str());
+        if (global && sameName(g, name)) return l;
+        if (!global && (sameName(l, name) || sameName(g, name))) return std::wstring(L"_") + g;
+    }
+    return {};
+}
+
+int jdedGetCName(const wchar_t* name, wchar_t** result) {
+    if (!result) return JdError;
+    *result = nullptr;
+    const std::wstring other = jdedCommandStack()->otherLanguageName(name);
+    if (other.empty()) return JdError;
+    *result = jdutNewString(other.c_str());
+    return JdNormal;
+}
+
 bool JdEdCommandStack::runCommand(const wchar_t* name) const {
     const JdRxFunctionPtr fn = lookupCmd(name);
     if (!fn) return false;

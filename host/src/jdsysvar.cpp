@@ -1,13 +1,25 @@
-// System variables of the stand-in host: the table of known variables with
-// their kinds, defaults, limits and read-only marks, and jdedGetVar /
-// jdedSetVar over it. Names ignore case; a few variables (DATE, CDATE,
-// MILLISECS, TDINDWG, ACADPREFIX) are computed when read.
+// System variables of the stand-in host: the one table of known variables
+// with their kinds, defaults, ranges, read-only marks and the group codes of
+// those the drawing file stores; jdedGetVar / jdedSetVar over it, the
+// drawing-file access and the owners' hooks of jdsysvar.h. Names ignore
+// case; a few variables (DATE, CDATE, MILLISECS, TDINDWG, ACADPREFIX, DBMOD)
+// are computed when read.
+//
+// Storage: a session variable keeps its value in its table entry; a
+// document variable (every variable the drawing file stores, and a few more
+// such as DWGNAME and CTAB) has a slot in a per-document vector of values
+// (one vector per open document, made from the defaults on first use and
+// dropped when the document manager destroys the document). Lookup by name
+// is O(log n); reading or writing a value is O(1) after it.
 #include "jdedit.h"
+#include "jdapdoc.h"
 #include "jdhost.h"
 #include "jdstring.h"
+#include "jdsysvar.h"
 
 #include "jdhost_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -16,6 +28,8 @@
 #include <string>
 #include <sys/utsname.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,7 +40,12 @@ enum Flags : unsigned {
     kPositive    = 2,    // real: greater than 0
     kNonNegative = 4,    // real: 0 or more
     kNonEmpty    = 8,    // string: not empty
+    kDocument    = 16,   // one value per document (those with a group code are in the file)
 };
+
+// Who sets a value: a program (read-only marks and ranges apply), the host
+// itself (neither applies) or a drawing file being read (ranges apply).
+enum class Writer { Program, Host, File };
 
 struct Value {
     int32_t integer = 0;
@@ -36,16 +55,66 @@ struct Value {
 };
 
 using Compute = Value (*)();
+// Checks (and may normalise) a text value; false refuses it.
+using TextCheck = bool (*)(std::wstring&);
 
 struct Variable {
     Kind kind = Kind::Short;
     unsigned flags = 0;
     int32_t lo = 1, hi = 0;          // integer range; none when lo > hi
     Compute compute = nullptr;       // dynamic variables
+    TextCheck check = nullptr;
+    short dxf = 0;                   // group code in the drawing file
+    size_t slot = 0;                 // index among the drawing variables
     Value initial;
-    Value value;
+    Value value;                     // session variables
     bool fixed = false;              // a dynamic variable set by the host
+    JdSysVarHook hook;
 };
+
+// The current entity colour: BYLAYER, BYBLOCK, an index 1..255 or
+// "RGB:r,g,b"; stored in upper case.
+bool colorText(std::wstring& text) {
+    std::wstring t = jdhost::asciiUpper(text.c_str());
+    if (t == L"BYLAYER" || t == L"BYBLOCK") { text = t; return true; }
+    auto number = [](const std::wstring& s, size_t& pos, int max) {
+        size_t start = pos;
+        int n = 0;
+        while (pos < s.size() && pos - start < 3 && s[pos] >= L'0' && s[pos] <= L'9') n = n * 10 + (s[pos++] - L'0');
+        return pos > start && n <= max ? n : -1;
+    };
+    size_t pos = 0;
+    if (t.rfind(L"RGB:", 0) == 0) {
+        pos = 4;
+        for (int k = 0; k < 3; ++k) {
+            if (number(t, pos, 255) < 0) return false;
+            if (k < 2 && (pos >= t.size() || t[pos++] != L',')) return false;
+        }
+        if (pos != t.size()) return false;
+        text = t;
+        return true;
+    }
+    const int index = number(t, pos, 255);
+    if (index < 1 || pos != t.size()) return false;
+    text = std::to_wstring(index);
+    return true;
+}
+
+// A handle: 1 to 16 hexadecimal digits, stored in upper case.
+bool handleText(std::wstring& text) {
+    if (text.empty() || text.size() > 16) return false;
+    for (wchar_t& c : text) {
+        if (c >= L'a' && c <= L'f') c = wchar_t(c - 32);
+        if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F'))) return false;
+    }
+    return true;
+}
+
+Value dbmodValue() {
+    Value v;
+    if (const JdApDocument* doc = jdDocManager()->curDocument()) v.integer = doc->dbmod();
+    return v;
+}
 
 // --- computed values ------------------------------------------------------------
 
@@ -127,23 +196,51 @@ std::wstring currentFolder() {
 
 // --- the table ------------------------------------------------------------------
 
-class Table {
+class Table : public JdApDocManagerReactor {
 public:
-    Table() { define(); }
+    Table() {
+        define();
+        jdDocManager()->addReactor(this);
+    }
 
-    std::mutex mutex;
+    // Recursive: hooks run under the lock and may read other variables.
+    std::recursive_mutex mutex;
 
     Variable* find(const wchar_t* name) {
+        if (!name) return nullptr;
+        if (*name == L'$') ++name;
         const auto it = m_vars.find(jdhost::asciiUpper(name));
         return it == m_vars.end() ? nullptr : &it->second;
     }
 
     void resetAll() {
         for (auto& [name, var] : m_vars) { var.value = var.initial; var.fixed = false; }
+        m_drawings.clear();
+    }
+
+    // The value slot of `var` for `doc` (drawing variables) or the session.
+    Value& valueOf(Variable& var, JdApDocument* doc) {
+        if (!(var.flags & kDocument)) return var.value;
+        std::vector<Value>& values = m_drawings[doc];
+        if (values.empty())
+            for (const Variable* v : m_documentVars) values.push_back(v->initial);
+        return values[var.slot];
+    }
+
+    void resetDrawing(JdApDocument* doc) { m_drawings.erase(doc); }
+
+    const std::vector<std::pair<std::wstring, Variable*>>& drawingVars() const { return m_drawingVars; }
+
+    void documentToBeDestroyed(JdApDocument* doc) override {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        m_drawings.erase(doc);
     }
 
 private:
     std::map<std::wstring, Variable> m_vars;
+    std::vector<std::pair<std::wstring, Variable*>> m_drawingVars;   // in the file, in name order
+    std::vector<Variable*> m_documentVars;                            // by slot
+    std::map<const JdApDocument*, std::vector<Value>> m_drawings;    // null: no document
 
     Variable& add(const wchar_t* name, Kind kind, unsigned flags) {
         Variable& v = m_vars[name];
@@ -161,8 +258,10 @@ private:
     void realVar(const wchar_t* name, double value, unsigned flags = 0) {
         add(name, Kind::Real, flags).initial.real = value;
     }
-    void textVar(const wchar_t* name, std::wstring value, unsigned flags = 0) {
-        add(name, Kind::String, flags).initial.text = std::move(value);
+    Variable& textVar(const wchar_t* name, std::wstring value, unsigned flags = 0) {
+        Variable& v = add(name, Kind::String, flags);
+        v.initial.text = std::move(value);
+        return v;
     }
     void pointVar(const wchar_t* name, Kind kind, double x, double y, double z, unsigned flags = 0) {
         Variable& v = add(name, kind, flags);
@@ -195,12 +294,46 @@ private:
         shortVar(L"CMDECHO", 1, 0, 1);
         shortVar(L"COORDS", 1, 0, 3);
         shortVar(L"CVPORT", 2, 1, 32767);
-        readOnlyShort(L"DBMOD", 0);
         shortVar(L"DELOBJ", 1, -3, 3);
         shortVar(L"DIMADEC", 0, -1, 8);
         shortVar(L"DIMASSOC", 2, 0, 2);
         shortVar(L"DIMDEC", 4, 0, 8);
         shortVar(L"DIMZIN", 0, 0, 15);
+        shortVar(L"DIMATFIT", 3, 0, 3);
+        shortVar(L"DIMAUNIT", 0, 0, 4);
+        shortVar(L"DIMCLRD", 0, 0, 256);
+        shortVar(L"DIMCLRE", 0, 0, 256);
+        shortVar(L"DIMCLRT", 0, 0, 256);
+        shortVar(L"DIMDSEP", 44, 0, 255);      // the decimal separator's character code
+        shortVar(L"DIMJUST", 0, 0, 4);
+        shortVar(L"DIMLUNIT", 2, 1, 6);
+        shortVar(L"DIMLWD", -2, -3, 211);
+        shortVar(L"DIMLWE", -2, -3, 211);
+        shortVar(L"DIMSE1", 0, 0, 1);
+        shortVar(L"DIMSE2", 0, 0, 1);
+        shortVar(L"DIMTAD", 1, 0, 4);
+        shortVar(L"DIMTIH", 0, 0, 1);
+        shortVar(L"DIMTIX", 0, 0, 1);
+        shortVar(L"DIMTOFL", 1, 0, 1);
+        shortVar(L"DIMTMOVE", 0, 0, 2);
+        shortVar(L"DIMTOH", 0, 0, 1);
+        shortVar(L"CEPSNTYPE", 0, 0, 3);
+        shortVar(L"CMLJUST", 0, 0, 2);
+        shortVar(L"EXTNAMES", 1, 0, 1);
+        shortVar(L"GRIPS", 2, 0, 2);
+        shortVar(L"INDEXCTL", 0, 0, 3);
+        shortVar(L"LIMCHECK", 0, 0, 1);
+        shortVar(L"LWUNITS", 1, 0, 1);
+        shortVar(L"MEASUREINIT", 1, 0, 1);
+        shortVar(L"PROXYSHOW", 1, 0, 2);
+        readOnlyShort(L"PSTYLEMODE", 1);
+        shortVar(L"SHADEDGE", 3, 0, 3);
+        shortVar(L"SORTENTS", 127, 0, 127);
+        shortVar(L"SPLINETYPE", 6, 5, 6);
+        shortVar(L"TEXTFILL", 1, 0, 1);
+        shortVar(L"TREEDEPTH", 3020, -32767, 32767);
+        shortVar(L"WORLDVIEW", 1, 0, 1);
+        shortVar(L"XEDIT", 1, 0, 1);
         shortVar(L"DRAGMODE", 2, 0, 2);
         readOnlyShort(L"DWGTITLED", 0);
         shortVar(L"EDGEMODE", 0, 0, 1);
@@ -266,12 +399,25 @@ private:
 
         // Integers (32-bit).
         dynamicVar(L"MILLISECS", Kind::Long, millisecsValue);
+        // The number of changes to the current drawing (JdApDocument).
+        dynamicVar(L"DBMOD", Kind::Long, dbmodValue);
 
         // Reals.
         realVar(L"ANGBASE", 0.0);
         realVar(L"CELTSCALE", 1.0, kPositive);
         realVar(L"CHAMFERA", 0.0, kNonNegative);
         realVar(L"CHAMFERB", 0.0, kNonNegative);
+        realVar(L"CHAMFERC", 0.0, kNonNegative);
+        realVar(L"CHAMFERD", 0.0);
+        realVar(L"CMLSCALE", 1.0);
+        realVar(L"DIMCEN", 2.5);
+        realVar(L"DIMDLI", 3.75, kNonNegative);
+        realVar(L"DIMEXE", 1.25, kNonNegative);
+        realVar(L"DIMEXO", 0.625, kNonNegative);
+        realVar(L"DIMGAP", 0.625);
+        realVar(L"DIMLFAC", 1.0);
+        realVar(L"DIMRND", 0.0, kNonNegative);
+        realVar(L"DIMTFAC", 1.0, kPositive);
         realVar(L"DIMASZ", 2.5, kNonNegative);
         realVar(L"DIMSCALE", 1.0, kNonNegative);
         realVar(L"DIMTXT", 2.5, kPositive);
@@ -283,6 +429,7 @@ private:
         realVar(L"LTSCALE", 1.0, kPositive);
         realVar(L"OFFSETDIST", -1.0);
         realVar(L"PDSIZE", 0.0);
+        realVar(L"SKETCHINC", 1.0, kPositive);
         realVar(L"PLINEWID", 0.0, kNonNegative);
         realVar(L"SNAPANG", 0.0);
         realVar(L"TEXTSIZE", 2.5, kPositive);
@@ -302,14 +449,23 @@ private:
         // Texts.
         dynamicVar(L"ACADPREFIX", Kind::String, acadprefixValue);
         textVar(L"ACADVER", L"22.0", RO);
-        textVar(L"CECOLOR", L"BYLAYER", kNonEmpty);
+        textVar(L"CECOLOR", L"BYLAYER", kNonEmpty).check = colorText;
         textVar(L"CELTYPE", L"BYLAYER", kNonEmpty);
         textVar(L"CLAYER", L"0", kNonEmpty);
         textVar(L"CMDNAMES", L"", RO);
         textVar(L"CMLSTYLE", L"Standard", kNonEmpty);
         textVar(L"CTAB", L"Model", kNonEmpty);
         textVar(L"DIMSTYLE", L"ISO-25", RO);
+        textVar(L"DIMBLK", L"");
+        textVar(L"DIMLDRBLK", L"");
+        textVar(L"DIMPOST", L"");
+        textVar(L"DIMTXSTY", L"Standard", kNonEmpty);
+        textVar(L"DWGCODEPAGE", L"ANSI_1252", RO);
         textVar(L"DWGNAME", L"Drawing1.dwg", RO);
+        // The next handle of the drawing, in hexadecimal; the drawing
+        // database supplies it through its hook.
+        textVar(L"HANDSEED", L"1", RO).check = handleText;
+        textVar(L"HYPERLINKBASE", L"");
         textVar(L"DWGPREFIX", currentFolder(), RO);
         textVar(L"HPNAME", L"ANSI31");
         textVar(L"INSNAME", L"");
@@ -346,6 +502,60 @@ private:
         pointVar(L"VIEWCTR", Kind::Point3d, 210.0, 148.5, 0.0, RO);
         pointVar(L"VIEWDIR", Kind::Point3d, 0.0, 0.0, 1.0, RO);
 
+        // The variables the drawing file stores, with their group codes.
+        static const struct { const wchar_t* name; short code; } stored[] = {
+            {L"ANGBASE", 50}, {L"ANGDIR", 70}, {L"ATTMODE", 70}, {L"AUNITS", 70}, {L"AUPREC", 70},
+            {L"CECOLOR", 62}, {L"CELTSCALE", 40}, {L"CELTYPE", 6}, {L"CELWEIGHT", 370},
+            {L"CEPSNTYPE", 380}, {L"CHAMFERA", 40}, {L"CHAMFERB", 40}, {L"CHAMFERC", 40},
+            {L"CHAMFERD", 40}, {L"CLAYER", 8}, {L"CMLJUST", 70}, {L"CMLSCALE", 40}, {L"CMLSTYLE", 2},
+            {L"DIMADEC", 70}, {L"DIMASSOC", 280}, {L"DIMASZ", 40}, {L"DIMAUNIT", 70}, {L"DIMBLK", 1},
+            {L"DIMCEN", 40}, {L"DIMCLRD", 70}, {L"DIMCLRE", 70}, {L"DIMCLRT", 70}, {L"DIMDEC", 70},
+            {L"DIMDLI", 40}, {L"DIMATFIT", 70}, {L"DIMDSEP", 70}, {L"DIMLDRBLK", 1}, {L"DIMTMOVE", 70}, {L"DIMTXSTY", 7}, {L"DIMEXE", 40}, {L"DIMEXO", 40}, {L"DIMGAP", 40}, {L"DIMJUST", 70},
+            {L"DIMLFAC", 40}, {L"DIMLUNIT", 70}, {L"DIMLWD", 371}, {L"DIMLWE", 372}, {L"DIMPOST", 1},
+            {L"DIMRND", 40}, {L"DIMSCALE", 40}, {L"DIMSE1", 70}, {L"DIMSE2", 70}, {L"DIMSTYLE", 2},
+            {L"DIMTAD", 70}, {L"DIMTFAC", 40}, {L"DIMTIH", 70}, {L"DIMTIX", 70}, {L"DIMTOFL", 70},
+            {L"DIMTOH", 70}, {L"DIMTXT", 40}, {L"DIMZIN", 70}, {L"DWGCODEPAGE", 3}, {L"ELEVATION", 40},
+            {L"EXTMAX", 10}, {L"EXTMIN", 10}, {L"EXTNAMES", 290}, {L"FILLETRAD", 40}, {L"FILLMODE", 70},
+            {L"HANDSEED", 5}, {L"HYPERLINKBASE", 1}, {L"INDEXCTL", 280}, {L"INSBASE", 10},
+            {L"INSUNITS", 70}, {L"LIMCHECK", 70}, {L"LIMMAX", 10}, {L"LIMMIN", 10}, {L"LTSCALE", 40},
+            {L"LUNITS", 70}, {L"LUPREC", 70}, {L"LWDISPLAY", 290}, {L"MAXACTVP", 70},
+            {L"MEASUREMENT", 70}, {L"MIRRTEXT", 70}, {L"ORTHOMODE", 70}, {L"PDMODE", 70},
+            {L"PDSIZE", 40}, {L"PLINEGEN", 70}, {L"PLINEWID", 40}, {L"PROXYSHOW", 70},
+            {L"PSLTSCALE", 70}, {L"PSTYLEMODE", 290}, {L"QTEXTMODE", 70}, {L"REGENMODE", 70},
+            {L"SHADEDGE", 70}, {L"SKETCHINC", 40}, {L"SORTENTS", 280}, {L"SPLFRAME", 70},
+            {L"SPLINESEGS", 70}, {L"SPLINETYPE", 70}, {L"SURFTAB1", 70}, {L"SURFTAB2", 70},
+            {L"TDCREATE", 40}, {L"TDUPDATE", 40}, {L"TEXTSIZE", 40}, {L"TEXTSTYLE", 7},
+            {L"THICKNESS", 40}, {L"TILEMODE", 70}, {L"TRACEWID", 40}, {L"TREEDEPTH", 70},
+            {L"UCSNAME", 2}, {L"UCSORG", 10}, {L"UCSXDIR", 10}, {L"UCSYDIR", 10}, {L"UNITMODE", 70},
+            {L"USERI1", 70}, {L"USERI2", 70}, {L"USERI3", 70}, {L"USERI4", 70}, {L"USERI5", 70},
+            {L"USERR1", 40}, {L"USERR2", 40}, {L"USERR3", 40}, {L"USERR4", 40}, {L"USERR5", 40},
+            {L"VISRETAIN", 70}, {L"WORLDVIEW", 70}, {L"XEDIT", 290},
+        };
+        for (const auto& st : stored) {
+            Variable* var = find(st.name);
+            JD_ASSERT(var);
+            if (!var) continue;
+            var->flags |= kDocument;
+            var->dxf = st.code;
+            m_drawingVars.push_back({st.name, var});
+        }
+        std::sort(m_drawingVars.begin(), m_drawingVars.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Variables of the document that the file does not store: its name
+        // and folder, the current layout and viewport's view, undo state.
+        for (const wchar_t* name : {L"CTAB", L"CVPORT", L"DWGNAME", L"DWGPREFIX", L"DWGTITLED", L"GRIDMODE",
+                                    L"GRIDUNIT", L"LASTPOINT", L"REFEDITNAME", L"SAVENAME", L"SNAPANG",
+                                    L"SNAPBASE", L"SNAPMODE", L"SNAPUNIT", L"TARGET", L"UNDOCTL", L"UNDOMARKS",
+                                    L"VIEWCTR", L"VIEWDIR", L"VIEWSIZE", L"VIEWTWIST"}) {
+            Variable* var = find(name);
+            JD_ASSERT(var);
+            if (var) var->flags |= kDocument;
+        }
+        for (auto& [name, var] : m_vars) {
+            if (!(var.flags & kDocument)) continue;
+            var.slot = m_documentVars.size();
+            m_documentVars.push_back(&var);
+        }
         resetAll();
     }
 };
@@ -355,6 +565,8 @@ Table& table() {
     static auto* t = new Table;
     return *t;
 }
+
+JdApDocument* currentDocument() { return jdDocManager()->curDocument(); }
 
 // --- reading and writing -----------------------------------------------------------
 
@@ -380,9 +592,10 @@ bool integerOf(const resbuf* rb, long long& out) {
     }
 }
 
-// Converts the record to the variable's kind and checks the limits (unless
-// `force`); JdNormal with `out` filled, or JdRejected.
-int convert(const Variable& var, const resbuf* rb, bool force, Value& out) {
+// Converts the record to the variable's kind and, unless the host writes,
+// checks the range; JdNormal with `out` filled, or JdRejected.
+int convert(const Variable& var, const resbuf* rb, Writer writer, Value& out) {
+    const bool checked = writer != Writer::Host;
     switch (var.kind) {
     case Kind::Short:
     case Kind::Long: {
@@ -391,7 +604,7 @@ int convert(const Variable& var, const resbuf* rb, bool force, Value& out) {
         const long long lo = var.kind == Kind::Short ? -32768 : INT32_MIN;
         const long long hi = var.kind == Kind::Short ? 32767 : INT32_MAX;
         if (v < lo || v > hi) return JdRejected;
-        if (!force && var.lo <= var.hi && (v < var.lo || v > var.hi)) return JdRejected;
+        if (checked && var.lo <= var.hi && (v < var.lo || v > var.hi)) return JdRejected;
         out.integer = static_cast<int32_t>(v);
         return JdNormal;
     }
@@ -402,15 +615,16 @@ int convert(const Variable& var, const resbuf* rb, bool force, Value& out) {
         else if (integerOf(rb, i)) v = static_cast<double>(i);
         else return JdRejected;
         if (!std::isfinite(v)) return JdRejected;
-        if (!force && (var.flags & kPositive) && !(v > 0.0)) return JdRejected;
-        if (!force && (var.flags & kNonNegative) && v < 0.0) return JdRejected;
+        if (checked && (var.flags & kPositive) && !(v > 0.0)) return JdRejected;
+        if (checked && (var.flags & kNonNegative) && v < 0.0) return JdRejected;
         out.real = v;
         return JdNormal;
     }
     case Kind::String:
         if (rb->restype != JdRtString) return JdRejected;
         out.text = rb->resval.rstring ? rb->resval.rstring : L"";
-        if (!force && (var.flags & kNonEmpty) && out.text.empty()) return JdRejected;
+        if (checked && (var.flags & kNonEmpty) && out.text.empty()) return JdRejected;
+        if (checked && var.check && !var.check(out.text)) return JdRejected;
         return JdNormal;
     case Kind::Point2d:
     case Kind::Point3d:
@@ -425,41 +639,8 @@ int convert(const Variable& var, const resbuf* rb, bool force, Value& out) {
     return JdRejected;
 }
 
-int setVar(const wchar_t* name, const resbuf* value, bool force) {
-    if (!name) return JdError;
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    Variable* var = t.find(name);
-    if (!var) return JdError;
-    if (!value) return JdRejected;
-    if (!force && (var->flags & kReadOnly)) return JdRejected;
-    if (force && value->restype == JdRtNone) {
-        var->value = var->initial;
-        var->fixed = false;
-        return JdNormal;
-    }
-    Value v;
-    const int status = convert(*var, value, force, v);
-    if (status != JdNormal) return status;
-    var->value = std::move(v);
-    if (var->compute) var->fixed = true;
-    return JdNormal;
-}
-
-}  // namespace
-
-int jdedGetVar(const wchar_t* name, resbuf* result) {
-    if (!name || !result) return JdError;
-    Table& t = table();
-    Value v;
-    Kind kind;
-    {
-        std::lock_guard<std::mutex> lock(t.mutex);
-        const Variable* var = t.find(name);
-        if (!var) return JdError;
-        kind = var->kind;
-        v = (var->compute && !var->fixed) ? var->compute() : var->value;
-    }
+// Fills a record of the variable's kind (strings are host copies).
+void fillRecord(Kind kind, const Value& v, resbuf* result) {
     result->restype = resultType(kind);
     switch (kind) {
     case Kind::Short: result->resval.rint = static_cast<short>(v.integer); break;
@@ -471,15 +652,209 @@ int jdedGetVar(const wchar_t* name, resbuf* result) {
         for (int k = 0; k < 3; ++k) result->resval.rpoint[k] = v.point[k];
         break;
     }
+}
+
+// The value a variable has now: its owner's, a computed one or the stored
+// one. Called with the table locked.
+Value currentValue(Table& t, Variable& var, JdApDocument* doc) {
+    if (var.hook.get) {
+        resbuf* rb = jdutNewRb(JdRtNone);
+        Value v;
+        const bool supplied = var.hook.get(doc, rb) == JdNormal && convert(var, rb, Writer::Host, v) == JdNormal;
+        jdutRelRb(rb);
+        if (supplied) return v;
+    }
+    if (var.compute && !var.fixed) return var.compute();
+    return t.valueOf(var, doc);
+}
+
+int setVar(const wchar_t* name, const resbuf* value, Writer writer, JdApDocument* doc) {
+    if (!name) return JdError;
+    Table& t = table();
+    std::lock_guard<std::recursive_mutex> lock(t.mutex);
+    Variable* var = t.find(name);
+    if (!var) return JdError;
+    if (!value) return JdRejected;
+    if (writer == Writer::Program && (var->flags & kReadOnly)) return JdRejected;
+    if (writer == Writer::Host && value->restype == JdRtNone) {
+        t.valueOf(*var, doc) = var->initial;
+        var->fixed = false;
+        return JdNormal;
+    }
+    Value v;
+    const int status = convert(*var, value, writer, v);
+    if (status != JdNormal) return status;
+    if (writer != Writer::Host && var->hook.set) {
+        resbuf* rb = jdutNewRb(JdRtNone);
+        fillRecord(var->kind, v, rb);
+        const int verdict = var->hook.set(doc, rb, writer == Writer::File);
+        jdutRelRb(rb);
+        if (verdict != JdNormal) return JdRejected;
+    }
+    t.valueOf(*var, doc) = std::move(v);
+    if (var->compute) var->fixed = true;
+    if (writer == Writer::Program && var->dxf && doc) doc->noteChange();
     return JdNormal;
 }
 
-int jdedSetVar(const wchar_t* name, const resbuf* value) { return setVar(name, value, false); }
+// --- drawing-file form -------------------------------------------------------------
 
-int jdhostSetVarForce(const wchar_t* name, const resbuf* value) { return setVar(name, value, true); }
+// The colour index of a CECOLOR text (256 by layer, 0 by block) and, for a
+// true colour, its 24-bit value.
+int colorIndex(const std::wstring& text, long& rgb) {
+    rgb = -1;
+    if (text == L"BYLAYER") return 256;
+    if (text == L"BYBLOCK") return 0;
+    if (text.rfind(L"RGB:", 0) == 0) {
+        int r = 0, g = 0, b = 0;
+        if (std::swscanf(text.c_str() + 4, L"%d,%d,%d", &r, &g, &b) == 3) rgb = (r << 16) | (g << 8) | b;
+        return 256;
+    }
+    return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10));
+}
+
+JdDbTags tagsOf(const Variable& var, const Value& v) {
+    JdDbTags tags;
+    switch (var.kind) {
+    case Kind::Short:
+    case Kind::Long:
+        tags.push_back(JdDbTag::integ(var.dxf, v.integer, jdutRbSlot(var.dxf)));
+        break;
+    case Kind::Real: tags.push_back(JdDbTag::dbl(var.dxf, v.real)); break;
+    case Kind::String:
+        if (var.dxf == 62) {
+            long rgb;
+            tags.push_back(JdDbTag::integ(62, colorIndex(v.text, rgb), JdRbSlot::Short));
+            if (rgb >= 0) tags.push_back(JdDbTag::integ(420, rgb, JdRbSlot::Long));
+        } else if (var.dxf == 5) {
+            tags.push_back(JdDbTag::handle(5, v.text));
+        } else {
+            tags.push_back(JdDbTag::str(var.dxf, v.text));
+        }
+        break;
+    case Kind::Point2d: tags.push_back(JdDbTag::pt(var.dxf, v.point[0], v.point[1], 0.0, 2)); break;
+    case Kind::Point3d: tags.push_back(JdDbTag::pt(var.dxf, v.point[0], v.point[1], v.point[2], 3)); break;
+    }
+    return tags;
+}
+
+const JdDbTag* tagWithCode(const JdDbTags& tags, int code) {
+    for (const JdDbTag& tag : tags)
+        if (tag.code == code) return &tag;
+    return nullptr;
+}
+
+// The record a drawing file's tags stand for; false when they hold no
+// value of the variable's group code.
+bool recordOf(const Variable& var, const JdDbTags& tags, resbuf* rb) {
+    const JdDbTag* tag = tagWithCode(tags, var.dxf);
+    if (!tag) return false;
+    if (var.kind == Kind::String && var.dxf == 62) {
+        // A colour: the true colour when one is given, else the index.
+        std::wstring text;
+        if (const JdDbTag* rgb = tagWithCode(tags, 420); rgb && rgb->integer >= 0 && rgb->integer <= 0xFFFFFF)
+            text = L"RGB:" + std::to_wstring((rgb->integer >> 16) & 255) + L"," +
+                   std::to_wstring((rgb->integer >> 8) & 255) + L"," + std::to_wstring(rgb->integer & 255);
+        else if (tag->integer == 256) text = L"BYLAYER";
+        else if (tag->integer == 0) text = L"BYBLOCK";
+        else text = std::to_wstring(tag->integer);
+        rb->restype = JdRtString;
+        rb->resval.rstring = jdutNewString(text.c_str());
+        return true;
+    }
+    switch (tag->slot) {
+    case JdRbSlot::Short:
+    case JdRbSlot::Long:
+    case JdRbSlot::Int64:
+        rb->restype = JdRtInt64;
+        rb->resval.mnInt64 = tag->integer;
+        return true;
+    case JdRbSlot::Real:
+        rb->restype = JdRtReal;
+        rb->resval.rreal = tag->real;
+        return true;
+    case JdRbSlot::Point:
+        rb->restype = tag->dims == 2 ? JdRtPoint2d : JdRtPoint3d;
+        for (int k = 0; k < 3; ++k) rb->resval.rpoint[k] = tag->point[k];
+        return true;
+    case JdRbSlot::String:
+    case JdRbSlot::Handle:
+    case JdRbSlot::Name:
+        rb->restype = JdRtString;
+        rb->resval.rstring = jdutNewString(tag->text.c_str());
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+int jdedGetVar(const wchar_t* name, resbuf* result) {
+    if (!name || !result) return JdError;
+    Table& t = table();
+    Value v;
+    Kind kind;
+    {
+        std::lock_guard<std::recursive_mutex> lock(t.mutex);
+        Variable* var = t.find(name);
+        if (!var) return JdError;
+        kind = var->kind;
+        v = currentValue(t, *var, currentDocument());
+    }
+    fillRecord(kind, v, result);
+    return JdNormal;
+}
+
+int jdedSetVar(const wchar_t* name, const resbuf* value) {
+    return setVar(name, value, Writer::Program, currentDocument());
+}
+
+int jdhostSetVarForce(const wchar_t* name, const resbuf* value) {
+    return setVar(name, value, Writer::Host, currentDocument());
+}
 
 void jdhostResetSysVars() {
     Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mutex);
+    std::lock_guard<std::recursive_mutex> lock(t.mutex);
     t.resetAll();
+}
+
+std::vector<JdDrawingVar> jdhostDrawingVars(JdApDocument* doc) {
+    if (!doc) doc = currentDocument();
+    Table& t = table();
+    std::lock_guard<std::recursive_mutex> lock(t.mutex);
+    std::vector<JdDrawingVar> out;
+    out.reserve(t.drawingVars().size());
+    for (const auto& [name, var] : t.drawingVars())
+        out.push_back({L"$" + name, tagsOf(*var, currentValue(t, *var, doc))});
+    return out;
+}
+
+int jdhostSetDrawingVar(const wchar_t* name, const JdDbTags& tags, JdApDocument* doc) {
+    if (!doc) doc = currentDocument();
+    Table& t = table();
+    std::lock_guard<std::recursive_mutex> lock(t.mutex);
+    const Variable* var = t.find(name);
+    if (!var || !var->dxf) return JdError;
+    resbuf* rb = jdutNewRb(JdRtNone);
+    const int status = recordOf(*var, tags, rb) ? setVar(name, rb, Writer::File, doc) : JdRejected;
+    jdutRelRb(rb);
+    return status;
+}
+
+void jdhostResetDrawingVars(JdApDocument* doc) {
+    if (!doc) doc = currentDocument();
+    Table& t = table();
+    std::lock_guard<std::recursive_mutex> lock(t.mutex);
+    t.resetDrawing(doc);
+}
+
+int jdhostSetSysVarHook(const wchar_t* name, JdSysVarHook hook) {
+    Table& t = table();
+    std::lock_guard<std::recursive_mutex> lock(t.mutex);
+    Variable* var = t.find(name);
+    if (!var) return JdError;
+    var->hook = std::move(hook);
+    return JdNormal;
 }

@@ -275,8 +275,18 @@ bool runFile(const std::string& name, const std::string& path, Totals& totals) {
     std::error_code ec;
     const fs::path home = fs::current_path(ec);
     const char* tmp = std::getenv("TMPDIR");
+    // Settings files (GETENV, SETCFG, the registry) go to a folder of the
+    // transcript's own, outside the working folder it may list.
+    std::string config = std::string(tmp && *tmp ? tmp : "/tmp") + "/ravn-settings-XXXXXX";
+    if (!mkdtemp(config.data())) {
+        std::printf("FAIL %s: cannot make a settings folder: %s\n", name.c_str(), std::strerror(errno));
+        return false;
+    }
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ravn-transcript-XXXXXX";
     if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) {
+        fs::remove_all(config, ec);
         std::printf("FAIL %s: cannot make a working folder: %s\n", name.c_str(), std::strerror(errno));
         return false;
     }
@@ -300,6 +310,7 @@ bool runFile(const std::string& name, const std::string& path, Totals& totals) {
 
     if (chdir(home.c_str()) != 0) std::perror("lisp_transcript: chdir");
     fs::remove_all(pattern, ec);
+    fs::remove_all(config, ec);
     return ran;
 }
 

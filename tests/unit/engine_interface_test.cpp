@@ -234,6 +234,18 @@ TEST_F(EngineInterface, CommandsAndTheirRefusals) {
     doc->setRefEditActive(false);
 }
 
+// A program never sees itself as an active command: GETVAR clears the LISP
+// bit of CMDACTIVE and keeps the others.
+TEST_F(EngineInterface, GetVarHidesTheLispBitOfCmdActive) {
+    resbuf active{};
+    active.restype = JdRtShort;
+    active.resval.rint = 1 | 32 | 4;
+    ASSERT_EQ(jdhostSetVarForce(L"CMDACTIVE", &active), JdNormal);
+    EXPECT_EQ(eval(L"(getvar \"cmdactive\")"), "5");
+    EXPECT_EQ(eval(L"(getvar 'CMDACTIVE)"), "5");
+    jdhostResetSysVars();
+}
+
 TEST_F(EngineInterface, StartupFilesPendingTextAndReservedSlots) {
     eval(L"(defun s::startup () (setq started t))");
     EXPECT_EQ(g_eng->docStartup(), JdNormal);

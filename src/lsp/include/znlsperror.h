@@ -2,6 +2,9 @@
 // catalogue of error codes.
 #pragma once
 
+#include <initializer_list>
+#include <string>
+
 #include "znlspnode.h"
 
 enum ZnLspErrorCode : int {
@@ -9,6 +12,13 @@ enum ZnLspErrorCode : int {
 #include "znlsperrors.def"
 #undef ZN_ERROR
 };
+
+// The catalogue's fixed texts, as constants named TXT_*.
+#define ZN_ERROR(name, code, msg)
+#define ZN_TEXT(name, text) inline constexpr char name[] = text;
+#include "znlsperrors.def"
+#undef ZN_TEXT
+#undef ZN_ERROR
 
 // Reader codes under their reader names.
 enum : int {
@@ -28,6 +38,8 @@ JdString znErrorMessage(int code, const JdString& detail);
 const char* znErrorTemplate(int code);
 // The detail template of a type-error kind (null outside 0..18).
 const char* znTypeErrorTemplate(int kind);
+// A catalogue text with its "%s" places filled in order by `parts`.
+std::string znFillText(const char* text, std::initializer_list<std::string> parts);
 
 class ZnLspErrorObjectNode : public ZnLspObjectNode {
     ZNLSP_DECLARE_CLASS()

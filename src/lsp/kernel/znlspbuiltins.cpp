@@ -12,6 +12,7 @@ extern const ZnLspBuiltinDef g_znLoadFunctions[];
 extern const ZnLspBuiltinDef g_znFileFunctions[];
 extern const ZnLspBuiltinDef g_znOperatorFunctions[], g_znListFunctions[];
 extern const ZnLspBuiltinDef g_znStringFunctions[], g_znSymbolFunctions[], g_znRavnFunctions[];
+extern const ZnLspBuiltinDef g_znSysVarFunctions[];
 
 const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znSpecialForms,
@@ -23,5 +24,6 @@ const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znFileFunctions,
     g_znOperatorFunctions, g_znListFunctions,
     g_znStringFunctions, g_znSymbolFunctions, g_znRavnFunctions,
+    g_znSysVarFunctions,
     nullptr,
 };

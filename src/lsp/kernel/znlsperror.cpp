@@ -47,6 +47,20 @@ static JdString fillTemplate(const char* tpl, const JdString& detail) {
     return out;
 }
 
+std::string znFillText(const char* text, std::initializer_list<std::string> parts) {
+    std::string out;
+    auto part = parts.begin();
+    for (const char* p = text; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's' && part != parts.end()) {
+            out += *part++;
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
 JdString znErrorMessage(int code, const JdString& detail) {
     const char* tpl = znErrorTemplate(code);
     if (!tpl) return JdString();
