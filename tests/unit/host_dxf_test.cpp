@@ -304,6 +304,7 @@ TEST(DxfRead, TextEncodingsByVersionAndCodePage) {
         {"AC1015", "ANSI_949", "\xC7\xD1", L"한"},
         {"AC1015", "ANSI_950", "\xA4\xA4", L"中"},
         {"AC1015", "ANSI_936", "A\\U+4E2D\\U+D83D\\U+DE00\\U+00", L"A中\U0001F600\\U+00"},
+        {"AC1009", "ANSI_1252", "\\M+193FA\\M+9ABCD\\M+1FFFF", L"日\\M+9ABCD\\M+1FFFF"},
         {"AC1015", "ANSI_936", "\xD6", L"\xFFFD"},                 // a cut double-byte character
         {"AC1015", "ANSI_9999", "\xE9", L"é"},                     // unknown page: ANSI_1252
         {"AC1021", "ANSI_1252", "\xC3\xA9\\U+4E2D", L"é\\U+4E2D"},  // UTF-8, escapes kept

@@ -59,6 +59,24 @@ const char* iconvName(std::string_view page) {
 
 JdDxfTextDecoder::~JdDxfTextDecoder() {
     if (m_cd != reinterpret_cast<iconv_t>(-1)) iconv_close(m_cd);
+    for (iconv_t cd : m_asian)
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+}
+
+wchar_t JdDxfTextDecoder::asianChar(int page, unsigned bytes) const {
+    static const char* const kPages[5] = {"CP932", "CP950", "CP949", "JOHAB", "CP936"};
+    iconv_t& cd = m_asian[page - 1];
+    if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("WCHAR_T", kPages[page - 1]);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
+    char in[2] = {static_cast<char>(bytes >> 8), static_cast<char>(bytes & 0xFF)};
+    wchar_t outc = 0;
+    char* ip = in;
+    size_t il = 2;
+    char* op = reinterpret_cast<char*>(&outc);
+    size_t ol = sizeof outc;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || il != 0) return 0;
+    return outc;
 }
 
 void JdDxfTextDecoder::setUtf8() {
@@ -114,7 +132,8 @@ void JdDxfTextDecoder::decode(std::string_view in, std::wstring& out) const {
     } else {
         decodeBytes(in, out);
     }
-    if (m_escapes && out.find(L"\\U+") != std::wstring::npos) decodeEscapes(out);
+    if (m_escapes && (out.find(L"\\U+") != std::wstring::npos || out.find(L"\\M+") != std::wstring::npos))
+        decodeEscapes(out);
 }
 
 void JdDxfTextDecoder::decodeBytes(std::string_view in, std::wstring& out) const {
@@ -155,14 +174,15 @@ void JdDxfTextDecoder::decodeBytes(std::string_view in, std::wstring& out) const
     }
 }
 
-// \U+XXXX escapes of code-page files: characters the page cannot hold.
-// Surrogate pairs are joined; a lone surrogate or a malformed escape stays as
-// it was written.
+// Escapes of code-page files for characters the page cannot hold: \U+XXXX
+// (Unicode; surrogate pairs joined) and \M+NXXXX (two bytes of Asian page
+// N: 1 CP932, 2 CP950, 3 CP949, 4 JOHAB, 5 CP936). A lone surrogate or a
+// malformed or undecodable escape stays as it was written.
 void JdDxfTextDecoder::decodeEscapes(std::wstring& text) const {
     std::wstring out;
     out.reserve(text.size());
     auto escapeAt = [&](size_t i) -> long {
-        if (i + 7 > text.size() || text[i] != L'\\' || (text[i + 1] != L'U' && text[i + 1] != L'u') ||
+        if (i + 7 > text.size() || text[i] != L'\\' || text[i + 1] != L'U' ||
             text[i + 2] != L'+')
             return -1;
         long v = 0;
@@ -173,7 +193,24 @@ void JdDxfTextDecoder::decodeEscapes(std::wstring& text) const {
         }
         return v;
     };
+    auto asianAt = [&](size_t i) -> wchar_t {
+        if (i + 8 > text.size() || text[i] != L'\\' || text[i + 1] != L'M' ||
+            text[i + 2] != L'+' || text[i + 3] < L'1' || text[i + 3] > L'5')
+            return 0;
+        unsigned bytes = 0;
+        for (size_t k = 4; k < 8; ++k) {
+            const int h = hexValue(text[i + k]);
+            if (h < 0) return 0;
+            bytes = bytes * 16 + unsigned(h);
+        }
+        return asianChar(int(text[i + 3] - L'0'), bytes);
+    };
     for (size_t i = 0; i < text.size();) {
+        if (const wchar_t c = asianAt(i)) {
+            out.push_back(c);
+            i += 8;
+            continue;
+        }
         const long v = escapeAt(i);
         if (v < 0) {
             out.push_back(text[i++]);

@@ -9,7 +9,8 @@
 
 // Turns the text values of one file into host text. UTF-8 files are decoded
 // directly; code-page files through iconv, a single-byte page by a table
-// filled once. Escapes \U+XXXX are decoded when the file asks for it.
+// filled once. Escapes \U+XXXX (a Unicode character) and \M+NXXXX (a
+// double-byte character of Asian page N) are decoded in code-page files.
 class JdDxfTextDecoder {
 public:
     JdDxfTextDecoder() = default;
@@ -28,12 +29,17 @@ public:
 private:
     void decodeBytes(std::string_view in, std::wstring& out) const;
     void decodeEscapes(std::wstring& text) const;
+    // The character of a \M+ escape: page 1-5, two bytes; 0 when none.
+    wchar_t asianChar(int page, unsigned bytes) const;
 
     enum class Mode { Utf8, SingleByte, MultiByte };
     Mode m_mode = Mode::Utf8;
     bool m_escapes = false;
     wchar_t m_table[256] = {};
     iconv_t m_cd = reinterpret_cast<iconv_t>(-1);
+    mutable iconv_t m_asian[5] = {reinterpret_cast<iconv_t>(-1), reinterpret_cast<iconv_t>(-1),
+                                  reinterpret_cast<iconv_t>(-1), reinterpret_cast<iconv_t>(-1),
+                                  reinterpret_cast<iconv_t>(-1)};
 };
 
 // Whether the bytes are valid UTF-8.
