@@ -186,6 +186,8 @@ public:
     JdDbObjectId lastEntity() const;
     // Sub-entities (VERTEX ... SEQEND, ATTRIB ... SEQEND) of a parent.
     std::vector<JdDbObjectId> subEntities(JdDbObjectId parent) const;
+    // The BLOCK entity of a block record (null when none).
+    JdDbObjectId blockBegin(JdDbObjectId blockRecord) const;
     // Live entities owned by a block record, in order.
     std::vector<JdDbObjectId> blockEntities(JdDbObjectId blockRecord) const;
 

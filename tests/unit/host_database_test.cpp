@@ -204,6 +204,23 @@ TEST_F(HostDatabase, PolylineAndAttributesAreMadeAsSequences) {
     const JdDbObjectId rec = db->tableRecord(L"BLOCK", L"door");
     ASSERT_FALSE(rec.isNull());
     EXPECT_EQ(db->blockEntities(rec).size(), 2u);
+    // The block table answers with the BLOCK entity and -2 naming its first
+    // entity, from which ENTNEXT walks the definition.
+    resbuf* blk = jddbTblSearch(L"BLOCK", L"Door", 0);
+    ASSERT_NE(blk, nullptr);
+    EXPECT_EQ(std::wstring(blk->resval.rstring), L"BLOCK");
+    const resbuf* first = blk;
+    while (first && first->restype != -2) first = first->rbnext;
+    ASSERT_NE(first, nullptr);
+    jds_name inBlock{0, 0};
+    ASSERT_EQ(jddbEntNext(first->resval.rlname, inBlock), JdNormal);
+    EXPECT_EQ(tagsOf(inBlock)[0].text, L"ATTDEF");
+    EXPECT_NE(jddbEntNext(inBlock, inBlock), JdNormal);
+    jdutRelRb(blk);
+    resbuf* firstBlock = jddbTblNext(L"BLOCK", 1);   // the spaces are left out
+    ASSERT_NE(firstBlock, nullptr);
+    EXPECT_EQ(std::wstring(firstBlock->rbnext->resval.rstring), L"Door");
+    jdutRelRb(firstBlock);
 
     jds_name ins{0, 0};
     EXPECT_EQ(make({S(0, L"INSERT"), S(2, L"Door"), P(10, 5, 5), I(66, 1)}), JdNormal);
@@ -486,6 +503,45 @@ TEST_F(HostDatabase, TableRecordsAreMadeAndRenamedByTheirData) {
     EXPECT_TRUE(db->tableRecord(L"LAYER", L"Doors").isNull());
     EXPECT_FALSE(db->tableRecord(L"LAYER", L"gates").isNull());
     EXPECT_EQ(db->modifyObject(db->tableRecord(L"LAYER", L"0"), {S(2, L"Zero")}), JdRejected);
+}
+
+}  // namespace
+
+namespace {
+
+// Files of the oldest versions have no handles, owners or block records:
+// blocks and complex entities are recognised by their runs.
+TEST(HostDatabaseLoad, DataWithoutHandlesOrOwners) {
+    JdDbDatabase db;
+    db.beginLoad();
+    const std::vector<JdDbTags> file = {
+        {S(0, L"LAYER"), S(2, L"L1"), I(70, 0), I(62, 1), S(6, L"CONTINUOUS")},
+        {S(0, L"BLOCK"), S(8, L"0"), S(2, L"B"), I(70, 0), P(10, 0, 0)},
+        {S(0, L"LINE"), S(8, L"0"), P(10, 0, 0), P(11, 1, 1)},
+        {S(0, L"ENDBLK"), S(8, L"0")},
+        {S(0, L"LINE"), S(8, L"L1"), P(10, 0, 0), P(11, 2, 2)},
+        {S(0, L"POLYLINE"), S(8, L"0"), I(66, 1), I(70, 0)},
+        {S(0, L"VERTEX"), S(8, L"0"), P(10, 0, 0)},
+        {S(0, L"VERTEX"), S(8, L"0"), P(10, 3, 0)},
+        {S(0, L"SEQEND"), S(8, L"0")},
+        {S(0, L"INSERT"), S(8, L"0"), S(2, L"B"), P(10, 5, 5)},
+    };
+    for (const auto& tags : file) ASSERT_EQ(db.loadObject(tags), JdNormal);
+    ASSERT_EQ(db.endLoad(), JdNormal);
+    EXPECT_EQ(db.blockEntities(db.tableRecord(L"BLOCK", L"B")).size(), 1u);
+    std::vector<std::wstring> walked;
+    for (JdDbObjectId id = db.firstEntity(); !id.isNull(); id = db.nextEntity(id)) walked.push_back(db.object(id)->dxfName());
+    EXPECT_EQ(walked, (std::vector<std::wstring>{L"LINE", L"POLYLINE", L"VERTEX", L"VERTEX", L"SEQEND", L"INSERT"}));
+    EXPECT_EQ(db.object(db.tableRecord(L"LAYER", L"L1"))->ownerId().isNull(), false);
+    EXPECT_FALSE(db.tableRecord(L"STYLE", L"Standard").isNull());
+    for (JdDbObjectId id : db.allObjects())
+        if (!db.object(id)->isErased()) {
+            EXPECT_EQ(db.idOfHandle(db.object(id)->handle()), id);
+            EXPECT_LT(db.object(id)->handle(), db.handseed());
+        }
+    JdDbExtents ext;
+    ASSERT_TRUE(db.object(db.lastEntity())->getExtents(ext));
+    EXPECT_EQ(ext.max.x, 6);
 }
 
 }  // namespace

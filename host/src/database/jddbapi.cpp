@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 
 using namespace jddb;
 
@@ -142,6 +143,50 @@ resbuf* objectChain(JdDbDatabase* db, JdDbObjectId id, const resbuf* apps) {
                 if (take && !opened) { append(jdutNewRb(-3)); opened = true; }
             }
             if (take) append(tagToRb(db, tags[i]));
+        }
+    }
+    return head;
+}
+
+bool isBlockTable(const wchar_t* table) {
+    std::wstring up;
+    for (const wchar_t* p = table; *p; ++p) up.push_back(static_cast<wchar_t>(std::towupper(*p)));
+    return up == L"BLOCK";
+}
+
+// A symbol-table record as table functions give it: the type and the
+// record's own groups, without the name, handle, owner, subclass markers
+// and references that its entity data carries. The block table answers
+// with the block's BLOCK entity, followed by -2 naming its first entity.
+resbuf* tableChain(JdDbDatabase* db, JdDbObjectId rec, bool blockTable) {
+    JdDbObject* o = db->object(rec);
+    if (!o || o->isErased()) return nullptr;
+    JdDbTags tags = blockTable ? JdDbTags{} : o->getTags();
+    if (blockTable) {
+        const JdDbObjectId begin = db->blockBegin(rec);
+        if (begin.isNull()) return nullptr;
+        tags = db->object(begin)->getTags();
+    }
+    resbuf* head = nullptr;
+    resbuf* tail = nullptr;
+    auto append = [&](resbuf* rb) { if (rb) { (tail ? tail->rbnext : head) = rb; tail = rb; } };
+    for (size_t i = 0; i < tags.size(); ++i) {
+        const JdDbTag& t = tags[i];
+        if (t.code == -3) break;
+        if (t.code == 102) {   // a 102 group runs to its closing brace
+            while (i + 1 < tags.size() && tags[i + 1].code != 102) ++i;
+            ++i;
+            continue;
+        }
+        if (t.code == 5 || t.code == 105 || t.code == 100 || t.code == 8 || t.slot == JdRbSlot::Name) continue;
+        append(tagToRb(db, t));
+    }
+    if (blockTable) {
+        const auto ents = db->blockEntities(rec);
+        if (!ents.empty()) {
+            resbuf* first = jdutNewRb(-2);
+            db->nameOf(ents.front(), first->resval.rlname);
+            append(first);
         }
     }
     return head;
@@ -278,7 +323,7 @@ resbuf* jddbTblSearch(const wchar_t* table, const wchar_t* name, int setnext) {
     const JdDbObjectId id = db->tableRecord(table, name);
     if (id.isNull()) return nullptr;
     if (setnext) db->tableCursor(table) = db->tableRecordIndex(id) + 1;
-    return objectChain(db, id, nullptr);
+    return tableChain(db, id, isBlockTable(table));
 }
 
 resbuf* jddbTblNext(const wchar_t* table, int rewind) {
@@ -288,9 +333,12 @@ resbuf* jddbTblNext(const wchar_t* table, int rewind) {
     setErrno(0);
     size_t& cursor = db->tableCursor(table);
     if (rewind) cursor = 0;
+    const bool blocks = isBlockTable(table);
     for (JdDbObjectId id = db->tableRecordAt(table, cursor); !id.isNull(); id = db->tableRecordAt(table, cursor)) {
         ++cursor;
-        if (resbuf* rb = objectChain(db, id, nullptr)) return rb;
+        // The two spaces are not block definitions.
+        if (blocks && (id == db->modelSpace() || id == db->paperSpace())) continue;
+        if (resbuf* rb = tableChain(db, id, blocks)) return rb;
     }
     return nullptr;
 }

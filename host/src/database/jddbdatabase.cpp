@@ -189,8 +189,14 @@ struct JdDbDatabaseImpl {
         JdDbObjectAccess::setOwner(*o, idOf(owner));
         GenObject* b = obj(owner);
         if (!b || b->dxfName() != L"BLOCK_RECORD" || !o->isEntity() || o->parent != kNone) return;
-        if (o->dxfName() == L"BLOCK") { b->box().blockBegin = slot; return; }
-        if (o->dxfName() == L"ENDBLK") { b->box().blockEnd = slot; return; }
+        // A block's own BLOCK and ENDBLK; one read from a file replaces a
+        // made-up one, which is left erased.
+        if (o->dxfName() == L"BLOCK" || o->dxfName() == L"ENDBLK") {
+            uint32_t& mark = o->dxfName() == L"BLOCK" ? b->box().blockBegin : b->box().blockEnd;
+            if (mark != kNone && mark != slot) JdDbObjectAccess::setErased(*obj(mark), true);
+            mark = slot;
+            return;
+        }
         o->position = b->box().order.size();
         b->box().order.push_back(slot);
         if (!o->isErased()) b->box().live.set(o->position, true);
@@ -580,7 +586,9 @@ struct JdDbDatabaseImpl {
         if (!o->isEntity() && blockActive) { dropSequences(); return JdRejected; }
 
         if (type == L"BLOCK") {
-            const std::wstring name = o->text(2);
+            std::wstring name = o->text(2);
+            if (foldKey(name) == L"$model_space") name = L"*Model_Space";
+            if (foldKey(name) == L"$paper_space") name = L"*Paper_Space";
             if (!(o->integer(70) & 1) && (name.empty() || name[0] != L'*') && !jddbSNValidName(name)) return JdRejected;
             blockActive = true;
             blockBegin = std::move(o);
@@ -873,6 +881,12 @@ std::vector<JdDbObjectId> JdDbDatabase::subEntities(JdDbObjectId parent) const {
     return out;
 }
 
+JdDbObjectId JdDbDatabase::blockBegin(JdDbObjectId block) const {
+    const GenObject* b = block.db == this ? m_impl->obj(block.slot) : nullptr;
+    if (!b || b->dxfName() != L"BLOCK_RECORD") return {};
+    return m_impl->idOf(b->box().blockBegin);
+}
+
 std::vector<JdDbObjectId> JdDbDatabase::blockEntities(JdDbObjectId block) const {
     std::vector<JdDbObjectId> out;
     const GenObject* b = block.db == this ? m_impl->obj(block.slot) : nullptr;
@@ -1117,6 +1131,10 @@ int JdDbDatabase::endLoad(uint64_t seed) {
             if (t >= 0 && m.tables[t].slot == kNone) m.tables[t].slot = order[i];
         }
     }
+    for (size_t i = 0; i < kTableCount; ++i)
+        if (m.tables[i].slot == kNone)
+            m.tables[i].slot = m.addRaw(L"TABLE", {JdDbTag::str(2, kTableNames[i]), JdDbTag::str(100, L"AcDbSymbolTable"),
+                                                   JdDbTag::integ(70, 0, JdRbSlot::Short)}, kNone);
     for (size_t i = 0; i < order.size(); ++i) {
         GenObject* o = m.obj(order[i]);
         const int t = o->isEntity() ? -1 : tableIndex(o->dxfName());
@@ -1133,6 +1151,9 @@ int JdDbDatabase::endLoad(uint64_t seed) {
         return it == m.tables[8].byName.end() ? kNone : it->second;
     };
     // Files without block records: BLOCK names its block; make the record.
+    // The two spaces exist before any entity is placed.
+    if (blockRecord(L"*Model_Space") == kNone) m.addBlockRecord(L"*Model_Space", kNone);
+    if (blockRecord(L"*Paper_Space") == kNone) m.addBlockRecord(L"*Paper_Space", kNone);
     uint32_t currentBlock = kNone;
     uint32_t currentParent = kNone;
     for (size_t i = 0; i < order.size(); ++i) {
@@ -1143,7 +1164,9 @@ int JdDbDatabase::endLoad(uint64_t seed) {
         uint32_t owner = m.slotOfHandle(owners[i]);
         if (owners[i] == 0) owner = kNone;
         if (type == L"BLOCK") {
-            const std::wstring name = o->text(2);
+            std::wstring name = o->text(2);
+            if (foldKey(name) == L"$model_space") name = L"*Model_Space";
+            if (foldKey(name) == L"$paper_space") name = L"*Paper_Space";
             uint32_t rec = owner != kNone && m.obj(owner)->dxfName() == L"BLOCK_RECORD" ? owner : blockRecord(name);
             if (rec == kNone) {
                 auto r = m.create(L"BLOCK_RECORD");
@@ -1200,10 +1223,6 @@ int JdDbDatabase::endLoad(uint64_t seed) {
         }
     }
     // Whatever a drawing must have and the file lacked.
-    for (size_t i = 0; i < kTableCount; ++i)
-        if (m.tables[i].slot == kNone)
-            m.tables[i].slot = m.addRaw(L"TABLE", {JdDbTag::str(2, kTableNames[i]), JdDbTag::str(100, L"AcDbSymbolTable"),
-                                                   JdDbTag::integ(70, 0, JdRbSlot::Short)}, kNone);
     auto need = [&](int t, const wchar_t* type, const wchar_t* name) {
         if (!m.hasRecord(t, name)) m.addRecord(t, {JdDbTag::str(0, type), JdDbTag::str(2, name)});
     };
