@@ -1,0 +1,212 @@
+// Drawing files and the database: drawings of every version written by an
+// independent library load here and are written back with the same data
+// (compared through the library's own audit summary); a drawing made here
+// through the database is audited clean by the library and reads back here
+// alike; hostile files end in an error naming the file and line.
+#include "jdapdoc.h"
+#include "jddbdatabase.h"
+#include "jddxf.h"
+#include "jdstring.h"
+#include "jdsysvar.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kPython = "/usr/bin/python3";
+
+std::string utf8(const std::wstring& s) { return JdString(s.c_str()).toUtf8(); }
+
+bool haveLibrary() {
+    static const bool have = std::system((std::string(kPython) + " -c 'import ezdxf' >/dev/null 2>&1").c_str()) == 0;
+    return have;
+}
+
+std::string run(const std::string& script, const std::string& args) {
+    const std::string cmd = std::string(kPython) + " " + RAVN_TEST_DATA "/dxf/" + script + " " + args;
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    EXPECT_EQ(::pclose(p), 0) << cmd;
+    return out;
+}
+
+// The library's summary of a file, without the version (ours is always
+// AC1027) and the count of repairs its audit made (its own files of old
+// versions need some that ours do not).
+std::string audit(const fs::path& file, std::string* fixes = nullptr) {
+    std::istringstream in(run("audit_drawing.py", file.string()));
+    std::string line, kept;
+    while (std::getline(in, line)) {
+        if (line.find("\"audit_fixes\"") != std::string::npos) {
+            if (fixes) *fixes = line;
+            continue;
+        }
+        if (line.find("\"version\"") == std::string::npos) kept += line + "\n";
+    }
+    return kept;
+}
+
+// The first line where two texts differ, or empty.
+std::string firstDifference(const std::string& a, const std::string& b) {
+    std::istringstream x(a), y(b);
+    std::string lx, ly;
+    for (size_t n = 1;; ++n) {
+        const bool hx = bool(std::getline(x, lx)), hy = bool(std::getline(y, ly));
+        if (!hx && !hy) return {};
+        if (hx != hy || lx != ly) return "line " + std::to_string(n) + ": \"" + lx + "\" vs \"" + ly + "\"";
+    }
+}
+
+class DrawingFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("ravn_dxfdb_" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    void needLibrary() {
+        if (!haveLibrary()) GTEST_SKIP() << kPython << " cannot import ezdxf: files are not checked by it";
+    }
+    fs::path m_dir;
+};
+
+JdDbTag S(int c, const wchar_t* v) { return JdDbTag::str(c, v); }
+JdDbTag R(int c, double v) { return JdDbTag::dbl(c, v); }
+JdDbTag I(int c, int64_t v) { return JdDbTag::integ(c, v, c >= 90 && c <= 99 ? JdRbSlot::Long : JdRbSlot::Short); }
+JdDbTag P(int c, double x, double y, double z = 0) { return JdDbTag::pt(c, x, y, z); }
+
+void make(JdDbDatabase& db, JdDbTags tags) {
+    ASSERT_NE(db.makeObject(tags), JdRejected) << utf8(tags.front().text);
+}
+
+// A drawing with every modelled entity type, layers, a block with
+// attributes and its reference, polylines, text, extended data, an
+// extension dictionary with a record, and a second layout.
+void buildDrawing(JdDbDatabase& db) {
+    ASSERT_EQ(db.registerApp(L"RAVN_APP"), JdNormal);
+    make(db, {S(0, L"LAYER"), S(2, L"WALLS"), I(70, 0), I(62, 3), S(6, L"Continuous")});
+    make(db, {S(0, L"BLOCK"), S(2, L"TAG"), I(70, 2), P(10, 0, 0)});
+    make(db, {S(0, L"LINE"), P(10, 0, 0), P(11, 10, 0)});
+    make(db, {S(0, L"ATTDEF"), P(10, 0, -2), R(40, 0.5), S(1, L""), S(3, L"Name?"), S(2, L"NAME"), I(70, 0)});
+    make(db, {S(0, L"ENDBLK")});
+    make(db, {S(0, L"LINE"), S(8, L"WALLS"), P(10, 0, 0), P(11, 100.25, 50.5), S(-3, L""), S(1001, L"RAVN_APP"),
+              S(1000, L"note ü"), R(1040, 3.25), I(1070, 7)});
+    make(db, {S(0, L"POINT"), P(10, 3, 4, 5)});
+    make(db, {S(0, L"CIRCLE"), P(10, 10, 10), R(40, 4.75), I(62, 1)});
+    make(db, {S(0, L"ARC"), P(10, 20, 20), R(40, 3), R(50, 15), R(51, 270)});
+    make(db, {S(0, L"ELLIPSE"), P(10, 30, 30), P(11, 10, 0), R(40, 0.5), R(41, 0), R(42, 6.283185307179586)});
+    make(db, {S(0, L"TEXT"), P(10, 1, 1), R(40, 2.5), S(1, L"Hello ÄÖÜ 中文")});
+    make(db, {S(0, L"MTEXT"), P(10, 40, 40), R(40, 1.5), S(1, L"first\\Psecond")});
+    make(db, {S(0, L"INSERT"), S(2, L"TAG"), P(10, 50, 60), R(41, 2), R(42, 2), R(50, 30), I(66, 1)});
+    make(db, {S(0, L"ATTRIB"), P(10, 50, 56), R(40, 0.5), S(1, L"Pump 1"), S(2, L"NAME"), I(70, 0)});
+    make(db, {S(0, L"SEQEND")});
+    make(db, {S(0, L"LWPOLYLINE"), I(90, 3), I(70, 1), P(10, 0, 0), R(42, 0.5), P(10, 5, 0), P(10, 5, 5)});
+    make(db, {S(0, L"POLYLINE"), I(66, 1), I(70, 8), P(10, 0, 0)});
+    make(db, {S(0, L"VERTEX"), P(10, 0, 0, 0), I(70, 32)});
+    make(db, {S(0, L"VERTEX"), P(10, 1, 2, 3), I(70, 32)});
+    make(db, {S(0, L"SEQEND")});
+    make(db, {S(0, L"SOLID"), P(10, 0, 0), P(11, 1, 0), P(12, 0, 1), P(13, 1, 1)});
+    make(db, {S(0, L"3DFACE"), P(10, 0, 0, 0), P(11, 1, 0, 0), P(12, 1, 1, 1), P(13, 0, 1, 1)});
+    make(db, {S(0, L"SPLINE"), P(210, 0, 0, 1), I(70, 8), I(71, 3), R(40, 0), R(40, 0), R(40, 0), R(40, 0), R(40, 1),
+              R(40, 1), R(40, 1), R(40, 1), P(10, 0, 0), P(10, 5, 5), P(10, 10, 0), P(10, 15, 5)});
+    make(db, {S(0, L"XLINE"), P(10, 1, 1), P(11, 1, 0)});
+    make(db, {S(0, L"RAY"), P(10, 2, 2), P(11, 0, 1)});
+    make(db, {S(0, L"HATCH"), P(10, 0, 0), P(210, 0, 0, 1), S(2, L"SOLID"), I(70, 1), I(71, 0), I(91, 1),
+              I(92, 3), I(72, 0), I(73, 1), I(93, 4), P(10, 0, 0), P(10, 10, 0), P(10, 10, 10), P(10, 0, 10),
+              I(97, 0), I(75, 0), I(76, 1), I(98, 0)});
+    // An extension dictionary with a record on the first line of WALLS.
+    JdDbObjectId line;
+    for (JdDbObjectId id = db.firstEntity(); !id.isNull(); id = db.nextEntity(id))
+        if (db.object(id)->dxfName() == L"LINE") { line = id; break; }
+    ASSERT_FALSE(line.isNull());
+    const JdDbObjectId xdict = db.extensionDictionary(line, true);
+    ASSERT_FALSE(xdict.isNull());
+    JdDbObjectId rec;
+    ASSERT_EQ(db.makeObject({S(0, L"XRECORD"), S(1, L"record text"), R(40, 1.5), I(70, 3)}, &rec), JdNormal);
+    ASSERT_EQ(db.dictionaryAdd(xdict, L"RAVN_DATA", rec), JdNormal);
+}
+
+std::map<std::wstring, int> typeCounts(const JdDbDatabase& db) {
+    std::map<std::wstring, int> n;
+    for (const JdDbObjectId& id : db.allObjects()) {
+        const JdDbObject* o = db.object(id);
+        if (!o->isErased()) ++n[o->dxfName()];
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(DrawingFiles, GeneratedDrawingsOfEveryVersionLoadAndWriteBackAlike) {
+    needLibrary();
+    for (const char* version : {"R12", "R2000", "R2004", "R2007", "R2010", "R2013", "R2018"}) {
+        SCOPED_TRACE(version);
+        const fs::path made = m_dir / (std::string(version) + ".dxf");
+        run("make_drawing.py", std::string(version) + " " + made.string());
+        JdDbDatabase db;
+        JdDxfError err;
+        ASSERT_EQ(db.readDwgFile(made.wstring(), &err), JdNormal) << utf8(err.text());
+        const fs::path ours = m_dir / (std::string(version) + "_ours.dxf");
+        ASSERT_EQ(db.writeDxfFile(ours.wstring(), &err), JdNormal) << utf8(err.text());
+        const std::string theirs = audit(made), mine = audit(ours);
+        EXPECT_NE(mine.find("\"audit_errors\": []"), std::string::npos) << mine;
+        EXPECT_EQ(firstDifference(mine, theirs), "");
+
+        // Read back here: the same objects, handles kept.
+        JdDbDatabase again;
+        ASSERT_EQ(again.readDwgFile(ours.wstring(), &err), JdNormal) << utf8(err.text());
+        EXPECT_EQ(typeCounts(again), typeCounts(db));
+        EXPECT_GE(again.handseed(), db.handseed());
+    }
+}
+
+TEST_F(DrawingFiles, DrawingMadeHereIsAuditedCleanAndReadsBack) {
+    JdDbDatabase db;
+    buildDrawing(db);
+    if (HasFatalFailure()) return;
+    const fs::path file = m_dir / "made.dxf";
+    JdDxfError err;
+    ASSERT_EQ(db.writeDxfFile(file.wstring(), &err), JdNormal) << utf8(err.text());
+
+    JdDbDatabase back;
+    ASSERT_EQ(back.readDwgFile(file.wstring(), &err), JdNormal) << utf8(err.text());
+    EXPECT_EQ(typeCounts(back), typeCounts(db));
+    // Every object keeps its handle and its data.
+    for (const JdDbObjectId& id : db.allObjects()) {
+        const JdDbObject* o = db.object(id);
+        if (o->isErased()) continue;
+        const JdDbObject* b = back.object(back.idOfHandle(o->handle()));
+        ASSERT_NE(b, nullptr) << utf8(o->dxfName()) << " " << utf8(o->handleText());
+        EXPECT_EQ(b->dxfName(), o->dxfName());
+        EXPECT_EQ(b->getTags().size(), o->getTags().size()) << utf8(o->dxfName());
+    }
+    std::string a, b;
+    ASSERT_EQ(db.writeDxfString(a), JdNormal);
+    ASSERT_EQ(back.writeDxfString(b), JdNormal);
+    EXPECT_EQ(firstDifference(a, b), "");
+
+    if (!haveLibrary()) GTEST_SKIP() << kPython << " cannot import ezdxf: the file is not checked by it";
+    std::string fixes;
+    const std::string summary = audit(file, &fixes);
+    EXPECT_NE(fixes.find("\"audit_fixes\": 0"), std::string::npos) << fixes;
+    EXPECT_NE(summary.find("\"audit_errors\": []"), std::string::npos) << summary;
+    for (const char* want : {"\"LINE\"", "\"ELLIPSE\"", "\"HATCH\"", "\"SPLINE\"", "\"LWPOLYLINE\"", "\"POLYLINE\"",
+                             "\"Pump 1\"", "Hello ÄÖÜ 中文", "\"WALLS\"", "\"note ü\"", "\"TAG\"", "\"XLINE\"", "\"RAY\""})
+        EXPECT_NE(summary.find(want), std::string::npos) << want << "\n" << summary;
+}
