@@ -5,9 +5,13 @@
 
 #include "jdapdoc.h"
 #include "jdcmd.h"
+#include "jdhost.h"
 #include "jdhostcommands.h"
 #include "jdstring.h"
 #include "znlispengine.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -95,9 +99,27 @@ void CommandLine::dispatch(const std::wstring& line) {
         }
         size_t end = pos;
         while (end < line.size() && !isBlank(line[end])) ++end;
+        // The words after the command, up to LISP text or a "!name", are
+        // typed ahead for its prompts; the first word no prompt took goes
+        // on as the next command.
+        std::vector<size_t> starts;
+        std::vector<std::wstring> words;
+        size_t p = end;
+        for (;;) {
+            while (p < line.size() && isBlank(line[p])) ++p;
+            if (p == line.size() || line[p] == L'(' || line[p] == L'!') break;
+            size_t q = p;
+            while (q < line.size() && !isBlank(line[q])) ++q;
+            starts.push_back(p);
+            words.push_back(line.substr(p, q - p));
+            p = q;
+        }
+        jdhostSetTypeAhead(std::move(words));
         runCommand(line.substr(pos, end - pos));
+        const size_t taken = starts.size() - std::min(starts.size(), jdhostTakeTypeAhead().size());
+        runPendingText();
         if (leaving()) return;
-        pos = end;
+        pos = taken < starts.size() ? starts[taken] : p;
     }
 }
 
@@ -131,7 +153,6 @@ void CommandLine::runCommand(const std::wstring& name) {
         jdutPrintf(L"\n未知命令“%s”。按 F1 查看帮助。\n", upper.c_str());
         m_failed = true;
     }
-    runPendingText();
 }
 
 // Text queued by the drawing (for example by an application through the

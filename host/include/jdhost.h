@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct resbuf;
 
@@ -18,6 +19,13 @@ void jdhostResetOutputSink();
 // Line input for jdedGetString and friends: returns false at end of input.
 using JdHostInputSource = std::function<bool(const std::wstring& prompt, std::wstring& line)>;
 void jdhostSetInputSource(JdHostInputSource source);
+
+// Words typed after a command's name on the same line: the command's input
+// requests take them one per request, before the input source is asked
+// (each shown after its prompt, as if typed there). jdhostTakeTypeAhead
+// hands back the words no request took and clears them.
+void jdhostSetTypeAhead(std::vector<std::wstring> words);
+std::vector<std::wstring> jdhostTakeTypeAhead();
 
 // Asks the running evaluation to stop (safe to call from a signal handler).
 void jdhostRequestUserBreak();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 
 namespace {
@@ -19,6 +20,7 @@ struct ConsoleState {
     JdHostOutputSink sink;            // empty: standard output
     JdHostInputSource source;         // empty: standard input
     std::wstring supportPath;
+    std::deque<std::wstring> typeAhead;
 };
 ConsoleState& state() {
     static auto* s = new ConsoleState;
@@ -66,6 +68,19 @@ void jdhostSetInputSource(JdHostInputSource source) {
     state().source = std::move(source);
 }
 
+void jdhostSetTypeAhead(std::vector<std::wstring> words) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().typeAhead.assign(std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));
+}
+
+std::vector<std::wstring> jdhostTakeTypeAhead() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    std::vector<std::wstring> out(std::make_move_iterator(state().typeAhead.begin()),
+                                  std::make_move_iterator(state().typeAhead.end()));
+    state().typeAhead.clear();
+    return out;
+}
+
 void jdhostRequestUserBreak() { g_userBreak = 1; }
 
 void jdhostSetSupportPath(const std::wstring& path) {
@@ -95,11 +110,19 @@ void writeOutput(const std::string& utf8) {
 
 bool readLine(const std::wstring& prompt, std::wstring& line) {
     JdHostInputSource source;
+    line.clear();
     {
         std::lock_guard<std::mutex> lock(state().mutex);
+        if (!state().typeAhead.empty()) {
+            line = std::move(state().typeAhead.front());
+            state().typeAhead.pop_front();
+        }
         source = state().source;
     }
-    line.clear();
+    if (!line.empty()) {
+        writeOutput(JdString(prompt + line + L"\n").toUtf8());
+        return true;
+    }
     return source ? source(prompt, line) : readStdin(prompt, line);
 }
 
