@@ -4,6 +4,7 @@
 // through the database is audited clean by the library and reads back here
 // alike; hostile files end in an error naming the file and line.
 #include "jdapdoc.h"
+#include "jddocfile.h"
 #include "jddbdatabase.h"
 #include "jddxf.h"
 #include "jdstring.h"
@@ -209,4 +210,153 @@ TEST_F(DrawingFiles, DrawingMadeHereIsAuditedCleanAndReadsBack) {
     for (const char* want : {"\"LINE\"", "\"ELLIPSE\"", "\"HATCH\"", "\"SPLINE\"", "\"LWPOLYLINE\"", "\"POLYLINE\"",
                              "\"Pump 1\"", "Hello ÄÖÜ 中文", "\"WALLS\"", "\"note ü\"", "\"TAG\"", "\"XLINE\"", "\"RAY\""})
         EXPECT_NE(summary.find(want), std::string::npos) << want << "\n" << summary;
+}
+
+namespace {
+
+// Groups as "code\nvalue\n" lines.
+std::string dxf(std::initializer_list<std::pair<int, std::string>> groups) {
+    std::string s;
+    for (const auto& [code, value] : groups) s += std::to_string(code) + "\n" + value + "\n";
+    return s;
+}
+
+std::string entitiesFile(const std::string& body) {
+    return dxf({{0, "SECTION"}, {2, "ENTITIES"}}) + body + dxf({{0, "ENDSEC"}, {0, "EOF"}});
+}
+
+std::string line(const std::string& handle, const std::string& owner = "") {
+    std::string s = dxf({{0, "LINE"}});
+    if (!handle.empty()) s += dxf({{5, handle}});
+    if (!owner.empty()) s += dxf({{330, owner}});
+    return s + dxf({{8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "1"}, {31, "0"}});
+}
+
+size_t liveCount(const JdDbDatabase& db, const wchar_t* type) {
+    size_t n = 0;
+    for (JdDbObjectId id = db.firstEntity(); !id.isNull(); id = db.nextEntity(id))
+        n += db.object(id)->dxfName() == type;
+    return n;
+}
+
+}  // namespace
+
+// Faults of the file end in an error naming it and the line, and leave a
+// new empty drawing; oddities a drawing can live with load as far as sense
+// allows and write a file that reads again.
+TEST(DrawingFileFaults, HostileFilesFailClearlyOrLoadSoundly) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* error;   // part of the error text; null: loads
+        size_t lines;        // LINE entities after loading
+    };
+    const Case kCases[] = {
+        {"no end", dxf({{0, "SECTION"}, {2, "ENTITIES"}}) + line("2A"), "t.dxf, line ", 0},
+        {"owner not a handle", entitiesFile(line("2A", "XYZ")), "t.dxf, line 10: value \"XYZ\"", 0},
+        {"groups after the extended data", entitiesFile(line("") + line("2A") + dxf({{1001, "APP"}, {40, "1"}})),
+         "t.dxf, line 21: a LINE record", 0},
+        {"repeated handles", entitiesFile(line("2A") + line("2A") + line("")), nullptr, 3},
+        {"dangling owner", entitiesFile(line("2A", "FFFF")), nullptr, 1},
+        {"handle at the top of the range", entitiesFile(line("FFFFFFFFFFFFFFFF") + line("10")), nullptr, 2},
+        {"owners in a loop",
+         dxf({{0, "SECTION"}, {2, "OBJECTS"}, {0, "DICTIONARY"}, {5, "A1"}, {330, "A2"}, {3, "X"}, {350, "A2"},
+              {0, "DICTIONARY"}, {5, "A2"}, {330, "A1"}, {3, "Y"}, {350, "A1"}, {0, "ENDSEC"}, {0, "EOF"}}),
+         nullptr, 0},
+        {"block inserting itself",
+         dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "LOOP"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+              {0, "INSERT"}, {2, "LOOP"}, {10, "1"}, {20, "1"}, {30, "0"}, {0, "ENDBLK"}, {0, "ENDSEC"}}) +
+             entitiesFile(dxf({{0, "INSERT"}, {2, "LOOP"}, {10, "0"}, {20, "0"}, {30, "0"}}) + line("")),
+         nullptr, 1},
+        {"vertex without its polyline", entitiesFile(dxf({{0, "VERTEX"}, {10, "0"}, {20, "0"}, {0, "SEQEND"}}) + line("")),
+         nullptr, 1},
+        {"huge handle seed",
+         dxf({{0, "SECTION"}, {2, "HEADER"}, {9, "$HANDSEED"}, {5, "FFFFFFFFFFFFFFFF"}, {0, "ENDSEC"}}) +
+             entitiesFile(line("")),
+         nullptr, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        JdDbDatabase db;
+        JdDxfError err;
+        const int status = db.readDxfBuffer(c.text.data(), c.text.size(), L"t.dxf", &err);
+        if (c.error) {
+            EXPECT_EQ(status, JdError);
+            EXPECT_NE(utf8(err.text()).find(c.error), std::string::npos) << utf8(err.text());
+        } else {
+            ASSERT_EQ(status, JdNormal) << utf8(err.text());
+        }
+        EXPECT_EQ(liveCount(db, L"LINE"), c.lines);
+        // Handles unique and below the seed, the file written reads again.
+        std::map<uint64_t, int> handles;
+        for (const JdDbObjectId& id : db.allObjects()) {
+            const JdDbObject* o = db.object(id);
+            if (o->isErased()) continue;
+            EXPECT_EQ(++handles[o->handle()], 1) << utf8(o->handleText());
+            EXPECT_LT(o->handle(), db.handseed());
+        }
+        EXPECT_LT(db.handseed(), uint64_t(1) << 61);
+        std::string out;
+        ASSERT_EQ(db.writeDxfString(out, &err), JdNormal) << utf8(err.text());
+        JdDbDatabase again;
+        ASSERT_EQ(again.readDxfBuffer(out.data(), out.size(), L"again.dxf", &err), JdNormal) << utf8(err.text());
+        EXPECT_EQ(liveCount(again, L"LINE"), c.lines);
+    }
+}
+
+// A minimal file of the oldest form (no header, tables, handles or owners)
+// gets what a drawing needs, and the file written from it is audited clean.
+TEST_F(DrawingFiles, OldestFormGetsWhatADrawingNeeds) {
+    const std::string text = entitiesFile(dxf({{0, "LINE"}, {8, "PARTS"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "5"},
+                                               {21, "5"}, {31, "0"}, {0, "CIRCLE"}, {8, "0"}, {10, "1"}, {20, "1"},
+                                               {30, "0"}, {40, "2"}}));
+    JdDbDatabase db;
+    JdDxfError err;
+    ASSERT_EQ(db.readDxfBuffer(text.data(), text.size(), L"old.dxf", &err), JdNormal) << utf8(err.text());
+    EXPECT_FALSE(db.tableRecord(L"LAYER", L"0").isNull());
+    EXPECT_FALSE(db.tableRecord(L"LTYPE", L"Continuous").isNull());
+    EXPECT_FALSE(db.namedObjectsDictionary().isNull());
+    EXPECT_EQ(db.layoutNames().size(), 1u);
+    EXPECT_EQ(liveCount(db, L"LINE"), 1u);
+    const fs::path file = m_dir / "old_ours.dxf";
+    ASSERT_EQ(db.writeDxfFile(file.wstring(), &err), JdNormal) << utf8(err.text());
+    needLibrary();
+    std::string fixes;
+    const std::string summary = audit(file, &fixes);
+    EXPECT_NE(summary.find("\"audit_errors\": []"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\"PARTS\""), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\"CIRCLE\""), std::string::npos) << summary;
+}
+
+// Opening replaces the document's drawing only when the file loaded; names
+// of the replaced drawing are refused; saving clears DBMOD and names the
+// document's file.
+TEST_F(DrawingFiles, DocumentOpenSaveAndNew) {
+    JdApDocument doc(L"Drawing1.dwg");
+    JdDbDatabase* first = doc.database();
+    ASSERT_NE(first->makeObject({S(0, L"CIRCLE"), P(10, 1, 2), R(40, 3)}), JdRejected);
+    jds_name old;
+    first->nameOf(first->lastEntity(), old);
+    EXPECT_GT(doc.dbmod(), 0);
+
+    const fs::path file = m_dir / "doc.dxf";
+    std::wstring error;
+    ASSERT_EQ(jdhostSaveDrawing(&doc, file.wstring(), error), JdNormal) << utf8(error);
+    EXPECT_EQ(doc.dbmod(), 0);
+    EXPECT_EQ(fs::path(doc.fileName()), fs::absolute(file));
+
+    // A broken file leaves the drawing as it was.
+    std::ofstream(m_dir / "bad.dxf") << "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nx\n";
+    EXPECT_EQ(jdhostOpenDrawing(&doc, (m_dir / "bad.dxf").wstring(), error), JdError);
+    EXPECT_NE(utf8(error).find("bad.dxf, line 8"), std::string::npos) << utf8(error);
+    EXPECT_EQ(doc.database(), first);
+
+    ASSERT_EQ(jdhostOpenDrawing(&doc, file.wstring(), error), JdNormal) << utf8(error);
+    EXPECT_NE(doc.database(), first);
+    EXPECT_TRUE(JdDbDatabase::idOfName(old).isNull());
+    EXPECT_EQ(liveCount(*doc.database(), L"CIRCLE"), 1u);
+    EXPECT_EQ(doc.dbmod(), 0);
+
+    ASSERT_EQ(jdhostNewDrawing(&doc), JdNormal);
+    EXPECT_TRUE(doc.database()->firstEntity().isNull());
 }

@@ -89,6 +89,10 @@ int handleIndex(const JdDbTags& r) {
 // of old versions leave handles out, and a hostile file may repeat one.
 // New handles come after the largest the file uses, so that none collides
 // with a handle read later. Returns the next free handle.
+// Handles at or above kHandleLimit are taken as missing (renumbered), so
+// that new handles can never run past the largest number.
+constexpr uint64_t kHandleLimit = uint64_t(1) << 60;
+
 uint64_t settleHandles(JdDxfDocument& doc) {
     uint64_t top = 0;
     auto each = [&](auto&& fn) {
@@ -102,7 +106,8 @@ uint64_t settleHandles(JdDxfDocument& doc) {
     };
     each([&](JdDbTags& r) {
         uint64_t h = 0;
-        if (const int i = handleIndex(r); i >= 0 && jddbParseHandle(r[i].text.c_str(), h)) top = std::max(top, h);
+        if (const int i = handleIndex(r); i >= 0 && jddbParseHandle(r[i].text.c_str(), h) && h < kHandleLimit)
+            top = std::max(top, h);
     });
     std::unordered_set<uint64_t> seen;
     uint64_t next = top + 1;
@@ -110,7 +115,8 @@ uint64_t settleHandles(JdDxfDocument& doc) {
         if (r.empty() || r.front().text == L"CLASS") return;
         const int i = handleIndex(r);
         uint64_t h = 0;
-        if (i >= 0 && jddbParseHandle(r[i].text.c_str(), h) && h != 0 && seen.insert(h).second) return;
+        if (i >= 0 && jddbParseHandle(r[i].text.c_str(), h) && h != 0 && h < kHandleLimit && seen.insert(h).second)
+            return;
         const JdDbTag fresh = JdDbTag::handle(r.front().text == L"DIMSTYLE" ? 105 : 5, hex(next++));
         seen.insert(next - 1);
         if (i >= 0) r[i] = fresh;
@@ -441,7 +447,8 @@ int JdDbDatabase::loadDocument(JdDxfDocument& doc, const std::wstring& name, JdD
         case JdDxfSectionKind::Header:
             for (JdDxfHeaderVar& v : s.vars) {
                 uint64_t given = 0;
-                if (v.name == L"$HANDSEED" && !v.tags.empty() && jddbParseHandle(v.tags.front().text.c_str(), given))
+                if (v.name == L"$HANDSEED" && !v.tags.empty() && jddbParseHandle(v.tags.front().text.c_str(), given) &&
+                    given < kHandleLimit)
                     seed = std::max(seed, given);
                 if (v.name == L"$ACADVER" || v.name == L"$HANDSEED") continue;
                 state->vars.emplace_back(std::move(v.name), std::move(v.tags));
