@@ -10,8 +10,6 @@
 #include "jdstring.h"
 #include "znlispengine.h"
 
-#include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -99,27 +97,14 @@ void CommandLine::dispatch(const std::wstring& line) {
         }
         size_t end = pos;
         while (end < line.size() && !isBlank(line[end])) ++end;
-        // The words after the command, up to LISP text or a "!name", are
-        // typed ahead for its prompts; the first word no prompt took goes
-        // on as the next command.
-        std::vector<size_t> starts;
-        std::vector<std::wstring> words;
-        size_t p = end;
-        for (;;) {
-            while (p < line.size() && isBlank(line[p])) ++p;
-            if (p == line.size() || line[p] == L'(' || line[p] == L'!') break;
-            size_t q = p;
-            while (q < line.size() && !isBlank(line[q])) ++q;
-            starts.push_back(p);
-            words.push_back(line.substr(p, q - p));
-            p = q;
-        }
-        jdhostSetTypeAhead(std::move(words));
+        // The rest of the line is typed ahead for the command's prompts;
+        // what they did not take goes on as the next commands.
+        jdhostSetTypeAhead(line.data() + end, line.size() - end);
         runCommand(line.substr(pos, end - pos));
-        const size_t taken = starts.size() - std::min(starts.size(), jdhostTakeTypeAhead().size());
+        const size_t taken = jdhostTakeTypeAhead();
         runPendingText();
         if (leaving()) return;
-        pos = taken < starts.size() ? starts[taken] : p;
+        pos = end + taken;
     }
 }
 

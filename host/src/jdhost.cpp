@@ -9,8 +9,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <deque>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -20,7 +20,8 @@ struct ConsoleState {
     JdHostOutputSink sink;            // empty: standard output
     JdHostInputSource source;         // empty: standard input
     std::wstring supportPath;
-    std::deque<std::wstring> typeAhead;
+    std::wstring_view typeAhead;   // the rest of the command's line
+    size_t typeAheadTaken = 0;
 };
 ConsoleState& state() {
     static auto* s = new ConsoleState;
@@ -68,17 +69,18 @@ void jdhostSetInputSource(JdHostInputSource source) {
     state().source = std::move(source);
 }
 
-void jdhostSetTypeAhead(std::vector<std::wstring> words) {
+void jdhostSetTypeAhead(const wchar_t* text, size_t length) {
     std::lock_guard<std::mutex> lock(state().mutex);
-    state().typeAhead.assign(std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));
+    state().typeAhead = text ? std::wstring_view(text, length) : std::wstring_view();
+    state().typeAheadTaken = 0;
 }
 
-std::vector<std::wstring> jdhostTakeTypeAhead() {
+size_t jdhostTakeTypeAhead() {
     std::lock_guard<std::mutex> lock(state().mutex);
-    std::vector<std::wstring> out(std::make_move_iterator(state().typeAhead.begin()),
-                                  std::make_move_iterator(state().typeAhead.end()));
-    state().typeAhead.clear();
-    return out;
+    const size_t taken = state().typeAheadTaken;
+    state().typeAhead = {};
+    state().typeAheadTaken = 0;
+    return taken;
 }
 
 void jdhostRequestUserBreak() { g_userBreak = 1; }
@@ -113,9 +115,16 @@ bool readLine(const std::wstring& prompt, std::wstring& line) {
     line.clear();
     {
         std::lock_guard<std::mutex> lock(state().mutex);
-        if (!state().typeAhead.empty()) {
-            line = std::move(state().typeAhead.front());
-            state().typeAhead.pop_front();
+        // The next word typed ahead, if any.
+        const std::wstring_view rest = state().typeAhead;
+        size_t p = state().typeAheadTaken;
+        auto blank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\f' || c == L'\v'; };
+        while (p < rest.size() && blank(rest[p])) ++p;
+        if (p < rest.size() && rest[p] != L'(' && rest[p] != L'!') {
+            size_t q = p;
+            while (q < rest.size() && !blank(rest[q])) ++q;
+            line.assign(rest.substr(p, q - p));
+            state().typeAheadTaken = q;
         }
         source = state().source;
     }
