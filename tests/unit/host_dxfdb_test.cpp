@@ -141,6 +141,10 @@ void buildDrawing(JdDbDatabase& db) {
     JdDbObjectId rec;
     ASSERT_EQ(db.makeObject({S(0, L"XRECORD"), S(1, L"record text"), R(40, 1.5), I(70, 3)}, &rec), JdNormal);
     ASSERT_EQ(db.dictionaryAdd(xdict, L"RAVN_DATA", rec), JdNormal);
+    // A record of the program's own under the named-objects dictionary.
+    JdDbObjectId settings;
+    ASSERT_EQ(db.makeObject({S(0, L"XRECORD"), S(1, L"settings"), I(90, 123456)}, &settings), JdNormal);
+    ASSERT_EQ(db.dictionaryAdd(db.namedObjectsDictionary(), L"RAVN_SETTINGS", settings), JdNormal);
 }
 
 std::map<std::wstring, int> typeCounts(const JdDbDatabase& db) {
@@ -208,7 +212,8 @@ TEST_F(DrawingFiles, DrawingMadeHereIsAuditedCleanAndReadsBack) {
     EXPECT_NE(fixes.find("\"audit_fixes\": 0"), std::string::npos) << fixes;
     EXPECT_NE(summary.find("\"audit_errors\": []"), std::string::npos) << summary;
     for (const char* want : {"\"LINE\"", "\"ELLIPSE\"", "\"HATCH\"", "\"SPLINE\"", "\"LWPOLYLINE\"", "\"POLYLINE\"",
-                             "\"Pump 1\"", "Hello ÄÖÜ 中文", "\"WALLS\"", "\"note ü\"", "\"TAG\"", "\"XLINE\"", "\"RAY\""})
+                             "\"Pump 1\"", "Hello ÄÖÜ 中文", "\"WALLS\"", "\"note ü\"", "\"TAG\"", "\"XLINE\"", "\"RAY\"",
+                             "\"RAVN_SETTINGS\"", "\"ACAD_LAYOUT\""})
         EXPECT_NE(summary.find(want), std::string::npos) << want << "\n" << summary;
 }
 
