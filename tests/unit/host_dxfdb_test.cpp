@@ -365,3 +365,34 @@ TEST_F(DrawingFiles, DocumentOpenSaveAndNew) {
     ASSERT_EQ(jdhostNewDrawing(&doc), JdNormal);
     EXPECT_TRUE(doc.database()->firstEntity().isNull());
 }
+
+// What an erased object owns (its extension dictionary and the records in
+// it) is left out of the file with it, and so is an object that belongs to
+// nothing; no dictionary entry names what was left out.
+TEST_F(DrawingFiles, ErasedObjectsTakeWhatTheyOwnAlong) {
+    JdDbDatabase db;
+    buildDrawing(db);
+    if (HasFatalFailure()) return;
+    JdDbObjectId withDict;
+    for (JdDbObjectId id = db.firstEntity(); !id.isNull(); id = db.nextEntity(id))
+        if (db.object(id)->extensionDictionary()) withDict = id;
+    ASSERT_FALSE(withDict.isNull());
+    ASSERT_EQ(db.eraseObject(withDict, true), JdNormal);
+    // A record taken out of its dictionary belongs to nothing: not saved.
+    ASSERT_EQ(db.dictionaryRemove(db.namedObjectsDictionary(), L"RAVN_SETTINGS"), JdNormal);
+
+    const fs::path file = m_dir / "erased.dxf";
+    JdDxfError err;
+    ASSERT_EQ(db.writeDxfFile(file.wstring(), &err), JdNormal) << utf8(err.text());
+    JdDbDatabase back;
+    ASSERT_EQ(back.readDwgFile(file.wstring(), &err), JdNormal) << utf8(err.text());
+    EXPECT_EQ(typeCounts(back)[L"XRECORD"], 0);
+    EXPECT_TRUE(back.dictionaryEntry(back.namedObjectsDictionary(), L"RAVN_SETTINGS").isNull());
+    EXPECT_TRUE(back.object(back.idOfHandle(db.object(withDict)->handle())) == nullptr);
+
+    needLibrary();
+    std::string fixes;
+    const std::string summary = audit(file, &fixes);
+    EXPECT_NE(summary.find("\"audit_errors\": []"), std::string::npos) << summary;
+    EXPECT_NE(fixes.find("\"audit_fixes\": 0"), std::string::npos) << fixes;
+}

@@ -14,12 +14,14 @@
 // variables and classes stay with the database for the document and the
 // writer. Sections the host does not model are kept and written back.
 //
-// Writing. Erased objects, and objects whose owner is not written, are
-// left out; dictionary entries naming such objects are dropped with them,
-// so that the file has no dangling entry. Sub-entities name their parent
-// as owner, as the file format wants. A block read without its BLOCK or
-// ENDBLK entity gets one, with a handle above the seed (the written
-// HANDSEED accounts for it). Cost: O(objects + tags).
+// Writing. Erased objects, objects whose owner is not written and objects
+// that belong to nothing (taken out of their dictionary; only the
+// named-objects dictionary and the table heads are roots) are left out;
+// dictionary entries naming them are dropped, so that the file has no
+// dangling entry. Sub-entities name their parent as owner, as the file
+// format wants. A block read without its BLOCK or ENDBLK entity gets one,
+// with a handle above the seed (the written HANDSEED accounts for it).
+// Cost: O(objects + tags).
 #include "jddbdatabase.h"
 
 #include "jdapdoc.h"
@@ -191,28 +193,43 @@ public:
     const JdDbFileState* fileState() const { return m_db.fileState(); }
 
 private:
-    // Which objects go into the file: live ones whose owner goes too (the
-    // named-objects dictionary and table heads have none). Owners made
-    // after what they own are settled by repeating the pass.
+    // Which objects go into the file: live ones whose owner goes too, up to
+    // a root (the named-objects dictionary, a table head). Each object's
+    // owner chain is walked once: the answer found is given to the whole
+    // path, so the cost is linear; owners in a loop count as written.
     void markWritten() {
         const auto all = m_db.allObjects();
-        std::vector<char> live(all.size(), 0);
-        for (const JdDbObjectId& id : all) {
-            const JdDbObject* o = m_db.object(id);
-            live[id.slot] = o && !o->isErased();
-        }
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (const JdDbObjectId& id : all) {
-                if (!live[id.slot]) continue;
-                const JdDbObjectId owner = m_db.object(id)->ownerId();
-                if (owner.isNull() || owner.db != &m_db) continue;
-                if (!live[owner.slot]) {
-                    live[id.slot] = 0;
-                    changed = true;
+        const JdDbObjectId nod = m_db.namedObjectsDictionary();
+        enum : char { Unknown, OnPath, Live, Dead };
+        std::vector<char> state(all.size(), Unknown);
+        std::vector<uint32_t> path;
+        for (const JdDbObjectId& start : all) {
+            path.clear();
+            uint32_t slot = start.slot;
+            char answer = Live;
+            while (slot < state.size()) {
+                if (state[slot] == Live || state[slot] == Dead) { answer = state[slot]; break; }
+                if (state[slot] == OnPath) { answer = Live; break; }   // a loop
+                const JdDbObject* o = m_db.object(all[slot]);
+                if (!o || o->isErased()) {
+                    state[slot] = Dead;
+                    answer = Dead;
+                    break;
                 }
+                state[slot] = OnPath;
+                path.push_back(slot);
+                const JdDbObjectId owner = o->ownerId();
+                if (owner.isNull() || owner.db != &m_db) {
+                    // Only the roots belong to nothing.
+                    if (!(all[slot] == nod || o->dxfName() == L"TABLE")) answer = Dead;
+                    break;
+                }
+                slot = owner.slot;
             }
+            for (uint32_t p : path) state[p] = answer;
         }
+        std::vector<char> live(all.size(), 0);
+        for (size_t i = 0; i < all.size(); ++i) live[i] = state[i] == Live;
         for (const JdDbObjectId& id : all) {
             if (!live[id.slot]) continue;
             const JdDbObject* o = m_db.object(id);
