@@ -14,6 +14,8 @@ class JdApDocument {
 public:
     explicit JdApDocument(const wchar_t* fileName);
     virtual ~JdApDocument();
+    JdApDocument(const JdApDocument&) = delete;             // owns its database
+    JdApDocument& operator=(const JdApDocument&) = delete;
     const wchar_t* fileName() const { return m_fileName.c_str(); }
     // Text queued to run at the command line after the current command.
     std::wstring& pendingText() { return m_pending; }

@@ -23,8 +23,10 @@ resbuf* jddbEntGet(const jds_name ent);
 // ENDBLK answers JdKeyword and the block's name is then read with
 // jdedGetInput. A call that does not fit the sequence in progress (an
 // ordinary entity while a polyline waits for its vertices) is refused and
-// drops the sequence. JdRejected when required groups are missing or a value
-// is invalid; nothing is made then.
+// drops the sequence; data of a fitting entity that is incomplete or invalid
+// is refused alone and the sequence goes on. A block definition that holds a
+// reference to itself is refused at ENDBLK and dropped. JdRejected when
+// required groups are missing or a value is invalid; nothing is made then.
 int jddbEntMake(const resbuf* ent);
 // As jddbEntMake; `result` receives the new object's name (objects such as
 // dictionaries and XRECORDs are made without an owner).

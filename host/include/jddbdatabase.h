@@ -13,16 +13,22 @@
 //    (HANDSEED), which only grows, so a handle is never given twice;
 //  - symbol-table and dictionary lookup by name: O(1) average (hash map on
 //    the case-folded name; iteration keeps insertion order);
-//  - walking entities (jddbEntNext): O(1) per step. Main entities of model
-//    and paper space sit in one creation-order vector with a hierarchical
-//    bit set of the live (not erased) positions, so "next live after p" is a
-//    few word operations even from an erased entity or across long runs of
-//    erased ones; sub-entities (VERTEX, ATTRIB, SEQEND) are reached from
-//    their parent's list. Each block definition has its own order.
+//  - walking entities (jddbEntNext): O(1) per step. Every block record
+//    (the spaces and block definitions alike) keeps its entities in a
+//    creation-order vector with a hierarchical bit set of the live (not
+//    erased) positions, so "next live after p" is a few word operations even
+//    from an erased entity or across long runs of erased ones. The main walk
+//    goes through model space, then the paper-space layouts; sub-entities
+//    (VERTEX, ATTRIB, SEQEND) are reached from their parent's list.
 //  - make, modify, erase, unerase: O(size of the object's data), all through
-//    `applyChange`, which notifies the reactors and bumps the document's
-//    change counter (DBMOD).
-// Invariants: every object in a block record's order is owned by it; an
+//    makeObject / modifyObject / eraseObject, which notify the reactors and
+//    bump the document's change counter (DBMOD). Loading a file does neither.
+//  - memory: an object keeps only the fields that differ from its type's
+//    defaults; block contents and dictionary entries live apart, so plain
+//    entities do not pay for them.
+// Objects are never freed while their database lives (their slots stay
+// valid for names handed out); erased ones stay until the database goes.
+// Invariants: every live object in a block record's order is owned by it; an
 // entity in the main walk is owned by *Model_Space or a paper-space block
 // record; handles in the handle map are unique; an object's data always
 // passed its type's checks (a refused make or modify changes nothing).
@@ -200,6 +206,8 @@ public:
     // ignore case. Null id when absent or the table name is unknown.
     static bool isTableName(const std::wstring& table);
     JdDbObjectId tableRecord(const std::wstring& table, const std::wstring& name) const;
+    // The table object itself (type "TABLE", owner of the records).
+    JdDbObjectId table(const std::wstring& table) const;
     std::vector<JdDbObjectId> tableRecords(const std::wstring& table) const;
     JdDbObjectId namedObjectsDictionary() const;
     JdDbObjectId modelSpace() const;

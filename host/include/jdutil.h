@@ -45,6 +45,8 @@ int jdutCvUnit(double value, const wchar_t* from, const wchar_t* to, double* res
 // Transforms a point (or, with `disp` non-zero, a displacement) between
 // coordinate systems. Each system is a record: type 5003 (short) with
 // 0 world, 1 user, 2 display, 3 paper-space display; type 5009 (3D point) an
-// extrusion vector naming an object coordinate system. JdError for anything
-// else (entity names are not supported by this host yet).
+// extrusion vector naming an object coordinate system; type 5006 an entity
+// name: the entity's object coordinate system for planar types (circles,
+// arcs, text, 2D polylines, block references ...), the world for the others.
+// JdError for anything else or a stale or erased entity.
 int jdedTrans(const double pt[3], const resbuf* from, const resbuf* to, int disp, double result[3]);

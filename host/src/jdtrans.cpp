@@ -12,6 +12,7 @@
 // yet: they answer JdError.
 #include "jdedit.h"
 #include "jdutil.h"
+#include "jddbdatabase.h"
 
 #include <cmath>
 
@@ -73,6 +74,30 @@ bool objectFrame(Vec n, Frame& f) {
     return true;
 }
 
+// The coordinate system an entity's points are given in: its object
+// coordinate system for planar types, the world for the others (lines,
+// points, splines, 3D polylines ... carry world coordinates).
+bool entityFrame(const long name[2], Frame& f) {
+    const JdDbObjectId id = JdDbDatabase::idOfName(name);
+    const JdDbObject* o = id.isNull() ? nullptr : id.db->object(id);
+    if (!o || !o->isEntity() || o->isErased()) return false;
+    static const wchar_t* const planar[] = {L"CIRCLE", L"ARC", L"TEXT", L"ATTRIB", L"ATTDEF", L"LWPOLYLINE",
+                                            L"INSERT", L"SOLID", L"TRACE", L"HATCH", L"SHAPE", L"POLYLINE", L"VERTEX"};
+    bool ocs = false;
+    for (const wchar_t* t : planar) ocs = ocs || o->dxfName() == t;
+    Vec n{0, 0, 1};
+    int64_t flags = 0;
+    for (const JdDbTag& t : o->getTags()) {
+        if (t.code == 210) n = Vec{t.point[0], t.point[1], t.point[2]};
+        if (t.code == 70) flags = t.integer;
+    }
+    // 3D polylines, meshes and their vertices are in world coordinates.
+    if ((o->dxfName() == L"POLYLINE" && (flags & (8 | 16 | 64))) || (o->dxfName() == L"VERTEX" && (flags & (32 | 64 | 128))))
+        ocs = false;
+    if (!ocs) { f = Frame{}; return true; }
+    return objectFrame(n, f);
+}
+
 bool frameOf(const resbuf* rb, Frame& f) {
     if (!rb) return false;
     switch (rb->restype) {
@@ -85,7 +110,8 @@ bool frameOf(const resbuf* rb, Frame& f) {
         default: return false;
         }
     case JdRtPoint3d: return objectFrame(Vec{rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]}, f);
-    default: return false;   // entity names and anything else
+    case JdRtEntName: return entityFrame(rb->resval.rlname, f);
+    default: return false;
     }
 }
 

@@ -9,11 +9,13 @@
 #include "jddbdatabase.h"
 #include "jdedinput.h"
 #include "jdedit.h"
+#include "jdutil.h"
 
 #include "../../host/src/database/jddbliveset.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -162,7 +164,23 @@ TEST_F(HostDatabase, RefusedDataMakesNothing) {
     }
 }
 
+// Records what passes the database's change path.
+struct ChangeLog : JdDbDatabaseReactor {
+    std::vector<std::string> events;
+    void objectAppended(JdDbDatabase* d, JdDbObjectId id) override { events.push_back("+" + name(d, id)); }
+    void objectModified(JdDbDatabase* d, JdDbObjectId id) override { events.push_back("~" + name(d, id)); }
+    void objectErased(JdDbDatabase* d, JdDbObjectId id, bool erased) override {
+        events.push_back((erased ? "-" : "^") + name(d, id));
+    }
+    static std::string name(JdDbDatabase* d, JdDbObjectId id) {
+        const std::wstring& n = d->object(id)->dxfName();
+        return std::string(n.begin(), n.end());
+    }
+};
+
 TEST_F(HostDatabase, NewLayerIsMadeAndChangesAreCounted) {
+    ChangeLog log;
+    db->addReactor(&log);
     const int before = doc->dbmod();
     jds_name e{0, 0};
     ASSERT_EQ(make({S(0, L"LINE"), S(8, L"Walls"), P(10, 0, 0), P(11, 1, 0)}, e), JdNormal);
@@ -178,6 +196,11 @@ TEST_F(HostDatabase, NewLayerIsMadeAndChangesAreCounted) {
     EXPECT_EQ(find(got, 10)->point[0], 0);
     EXPECT_EQ(find(got, 8)->text, L"Walls");
     EXPECT_EQ(db->modifyObject(JdDbDatabase::idOfName(e), {S(0, L"CIRCLE")}), JdRejected);
+    EXPECT_EQ(jddbEntDel(e), JdNormal);
+    EXPECT_EQ(jddbEntDel(e), JdNormal);
+    db->removeReactor(&log);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"+LAYER", "+LINE", "~LINE", "-LINE", "^LINE"}));
+    EXPECT_EQ(doc->dbmod(), before + 5);
 }
 
 TEST_F(HostDatabase, PolylineAndAttributesAreMadeAsSequences) {
@@ -233,6 +256,14 @@ TEST_F(HostDatabase, PolylineAndAttributesAreMadeAsSequences) {
     ASSERT_EQ(jddbEntNext(n, n2), JdNormal);
     EXPECT_EQ(tagsOf(n2)[0].text, L"SEQEND");
     EXPECT_NE(jddbEntNext(n2, n), JdNormal);
+
+    // Redefining a block with a reference to itself is refused and dropped;
+    // the old definition stays.
+    EXPECT_EQ(make({S(0, L"BLOCK"), S(2, L"Door"), P(10, 0, 0)}), JdNormal);
+    EXPECT_EQ(make({S(0, L"INSERT"), S(2, L"Door"), P(10, 0, 0)}), JdNormal);
+    EXPECT_EQ(make({S(0, L"ENDBLK")}), JdRejected);
+    EXPECT_FALSE(db->sequenceInProgress());
+    EXPECT_EQ(db->blockEntities(rec).size(), 2u);
 
     // An anonymous block gets a fresh name.
     EXPECT_EQ(make({S(0, L"BLOCK"), S(2, L"*U"), I(70, 1), P(10, 0, 0)}), JdNormal);
@@ -378,7 +409,8 @@ TEST_F(HostDatabase, DictionariesAndLayouts) {
     const JdDbObjectId xd = db->extensionDictionary(JdDbDatabase::idOfName(pt), true);
     ASSERT_FALSE(xd.isNull());
     EXPECT_EQ(db->extensionDictionary(JdDbDatabase::idOfName(pt), true), xd);
-    const JdDbTag* x = find(tagsOf(pt), 360);
+    const JdDbTags ptTags = tagsOf(pt);
+    const JdDbTag* x = find(ptTags, 360);
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->text, db->object(xd)->handleText());
     jds_name xdName{0, 0}, xr2{0, 0};
@@ -429,7 +461,8 @@ TEST_F(HostDatabase, ADrawingLoadsFromItsOwnGroupLists) {
     ASSERT_EQ(copy.endLoad(db->handseed()), JdNormal);
     const JdDbObjectId l = copy.idOfHandle(lineHandle);
     ASSERT_FALSE(l.isNull());
-    EXPECT_EQ(find(copy.object(l)->getTags(), 8)->text, L"Walls");
+    const JdDbTags loaded = copy.object(l)->getTags();
+    EXPECT_EQ(find(loaded, 8)->text, L"Walls");
     EXPECT_EQ(copy.firstEntity(), l);
     EXPECT_EQ(copy.blockEntities(copy.tableRecord(L"BLOCK", L"B")).size(), 1u);
     EXPECT_FALSE(copy.tableRecord(L"LAYER", L"Walls").isNull());
@@ -459,6 +492,7 @@ TEST_F(HostDatabase, ModifyReplacesRunsMergesExtendedDataAndMovesBetweenSpaces) 
     for (const auto& t : got) vertices += t.code == 10;
     EXPECT_EQ(vertices, 2);
     EXPECT_EQ(find(got, 90)->integer, 2);
+    EXPECT_EQ(find(got, 10)->dims, 2);          // the file holds vertices with x and y
     ASSERT_EQ(db->object(id)->xdata().size(), 2u);
     EXPECT_EQ(db->object(id)->xdata()[0].items[0].text, L"uno");
     EXPECT_EQ(db->object(id)->xdata()[1].items[0].text, L"two");
@@ -527,11 +561,30 @@ TEST(HostDatabaseLoad, DataWithoutHandlesOrOwners) {
         {S(0, L"INSERT"), S(8, L"0"), S(2, L"B"), P(10, 5, 5)},
     };
     for (const auto& tags : file) ASSERT_EQ(db.loadObject(tags), JdNormal);
+    // Types without a table are kept as read: an entity in the walk, an object as is.
+    const JdDbTags odd{S(0, L"ODDSHAPE"), T::handle(5, L"9A0"), S(100, L"AcDbEntity"), S(8, L"0"),
+                       S(100, L"AcDbOdd"), I(70, 3), P(10, 1, 2, 3), S(1, L"kept")};
+    // In a file, extended data begins at its first 1001 group.
+    ASSERT_EQ(db.loadObject({S(0, L"APPID"), S(2, L"APP9"), I(70, 0)}), JdNormal);
+    ASSERT_EQ(db.loadObject({S(0, L"POINT"), T::handle(5, L"9A2"), S(100, L"AcDbEntity"), S(8, L"0"),
+                             S(100, L"AcDbPoint"), P(10, 0, 0), S(1001, L"APP9"), S(1000, L"x")}), JdNormal);
+    const JdDbTags thing{S(0, L"ODDTHING"), T::handle(5, L"9A1"), S(100, L"AcDbOddThing"), R(40, 2.5), S(3, L"x")};
+    ASSERT_EQ(db.loadObject(odd), JdNormal);
+    ASSERT_EQ(db.loadObject(thing), JdNormal);
     ASSERT_EQ(db.endLoad(), JdNormal);
     EXPECT_EQ(db.blockEntities(db.tableRecord(L"BLOCK", L"B")).size(), 1u);
     std::vector<std::wstring> walked;
     for (JdDbObjectId id = db.firstEntity(); !id.isNull(); id = db.nextEntity(id)) walked.push_back(db.object(id)->dxfName());
-    EXPECT_EQ(walked, (std::vector<std::wstring>{L"LINE", L"POLYLINE", L"VERTEX", L"VERTEX", L"SEQEND", L"INSERT"}));
+    EXPECT_EQ(walked, (std::vector<std::wstring>{L"LINE", L"POLYLINE", L"VERTEX", L"VERTEX", L"SEQEND", L"INSERT",
+                                                 L"POINT", L"ODDSHAPE"}));
+    ASSERT_EQ(db.object(db.idOfHandle(0x9A2))->xdata().size(), 1u);
+    EXPECT_EQ(db.object(db.idOfHandle(0x9A2))->xdata()[0].items[0].text, L"x");
+    for (const JdDbTags& given : {odd, thing}) {
+        JdDbTags back = db.object(db.idOfHandle(given[1].text == L"9A0" ? 0x9A0 : 0x9A1))->getTags();
+        back.erase(std::remove_if(back.begin(), back.end(), [](const JdDbTag& t) { return t.code == 330; }), back.end());
+        ASSERT_EQ(back.size(), given.size());
+        for (size_t i = 0; i < given.size(); ++i) EXPECT_TRUE(back[i].code == given[i].code && sameValue(back[i], given[i]));
+    }
     EXPECT_EQ(db.object(db.tableRecord(L"LAYER", L"L1"))->ownerId().isNull(), false);
     EXPECT_FALSE(db.tableRecord(L"STYLE", L"Standard").isNull());
     for (JdDbObjectId id : db.allObjects())
@@ -540,8 +593,42 @@ TEST(HostDatabaseLoad, DataWithoutHandlesOrOwners) {
             EXPECT_LT(db.object(id)->handle(), db.handseed());
         }
     JdDbExtents ext;
-    ASSERT_TRUE(db.object(db.lastEntity())->getExtents(ext));
+    ASSERT_TRUE(db.object(db.nextEntity(db.nextEntity(db.nextEntity(db.nextEntity(db.nextEntity(db.firstEntity()))))))
+                    ->getExtents(ext));
     EXPECT_EQ(ext.max.x, 6);
+}
+
+}  // namespace
+
+namespace {
+
+// Points of an entity name's coordinate system: a circle's OCS, a line's world.
+TEST_F(HostDatabase, TransformsThroughAnEntitysCoordinateSystem) {
+    jds_name circle{0, 0}, line{0, 0};
+    ASSERT_EQ(make({S(0, L"CIRCLE"), P(10, 1, 2, 3), R(40, 1), P(210, 0, 0, -1)}, circle), JdNormal);
+    ASSERT_EQ(make({S(0, L"LINE"), P(10, 0, 0), P(11, 1, 1), P(210, 0, 0, -1)}, line), JdNormal);
+    resbuf world{};
+    world.restype = JdRtShort;
+    world.resval.rint = 0;
+    struct Case { const long* name; double x; int status; };
+    const Case cases[] = {{circle, -1, JdNormal}, {line, 1, JdNormal}};
+    for (const auto& c : cases) {
+        resbuf from{};
+        from.restype = JdRtEntName;
+        from.resval.rlname[0] = c.name[0];
+        from.resval.rlname[1] = c.name[1];
+        const double pt[3] = {1, 2, 3};
+        double out[3];
+        ASSERT_EQ(jdedTrans(pt, &from, &world, 0, out), c.status);
+        EXPECT_NEAR(out[0], c.x, 1e-12);
+    }
+    resbuf stale{};
+    stale.restype = JdRtEntName;
+    stale.resval.rlname[0] = 999999;
+    stale.resval.rlname[1] = circle[1];
+    const double pt[3] = {1, 2, 3};
+    double out[3];
+    EXPECT_EQ(jdedTrans(pt, &stale, &world, 0, out), JdError);
 }
 
 }  // namespace

@@ -202,14 +202,20 @@ struct JdDbDatabaseImpl {
         if (!o->isErased()) b->box().live.set(o->position, true);
     }
 
-    std::unique_ptr<GenObject> create(const std::wstring& type) {
+    // A type without a table is an entity when known as one or when its
+    // data has the entity subclass marker.
+    std::unique_ptr<GenObject> create(const std::wstring& type, const JdDbTags* tags = nullptr) {
         const Schema* s = schemaFor(type);
-        return std::make_unique<GenObject>(type, s, isKnownEntityType(type));
+        bool entity = isKnownEntityType(type);
+        if (!s && !entity && tags)
+            for (const auto& t : *tags)
+                if (t.code == 100 && t.text == L"AcDbEntity") { entity = true; break; }
+        return std::make_unique<GenObject>(type, s, entity);
     }
 
     // A new object from tags (not placed).
     std::unique_ptr<GenObject> build(const JdDbTags& tags) {
-        auto o = create(tags.empty() ? std::wstring() : tags.front().text);
+        auto o = create(tags.empty() ? std::wstring() : tags.front().text, &tags);
         Body body;
         Header header;
         if (!o->parse(tags, ApplyMode::Make, body, header)) return nullptr;
@@ -444,6 +450,17 @@ struct JdDbDatabaseImpl {
         return modelSpace;
     }
 
+    // Paper-space blocks of layouts not yet walked join the walk (after the
+    // ones already there, so positions of a walk in progress stay valid).
+    void joinLayoutsToWalk() {
+        for (const auto& [name, block] : layoutBlocks()) {
+            const GenObject* b = obj(block);
+            if (b && b->dxfName() == L"BLOCK_RECORD" &&
+                std::find(walkBlocks.begin(), walkBlocks.end(), block) == walkBlocks.end())
+                walkBlocks.push_back(block);
+        }
+    }
+
     // (layout name, block record) in tab order, "Model" first.
     std::vector<std::pair<std::wstring, uint32_t>> layoutBlocks() const {
         std::vector<std::tuple<int64_t, std::wstring, uint32_t>> rows;
@@ -482,10 +499,9 @@ struct JdDbDatabaseImpl {
     uint32_t commit(Complex c, uint32_t owner) {
         ensureLayer(*c.parent);
         for (auto& s : c.subs) ensureLayer(*s);
-        if (owner != modelSpace && owner != kNone) {
-            // 67/410 follow the owner, not the data.
-            if (owner == paperSpace) c.parent->setField(JdDbTag::integ(67, 1, JdRbSlot::Short));
-        }
+        // 67 follows the owner, not the data.
+        if (owner != modelSpace && std::find(walkBlocks.begin(), walkBlocks.end(), owner) != walkBlocks.end())
+            c.parent->setField(JdDbTag::integ(67, 1, JdRbSlot::Short));
         const uint32_t slot = adopt(std::move(c.parent));
         attach(slot, owner);
         GenObject* p = obj(slot);
@@ -520,6 +536,12 @@ struct JdDbDatabaseImpl {
             blockBegin->setField(JdDbTag::str(2, name));
             blockBegin->setField(JdDbTag::integ(70, flags | 1, JdRbSlot::Short));
         }
+        // A definition may not refer to itself.
+        for (const auto& c : blockEntities)
+            if (c.parent->dxfName() == L"INSERT" && foldKey(c.parent->text(2)) == foldKey(name)) {
+                dropSequences();
+                return JdRejected;
+            }
         uint32_t rec;
         const auto it = tables[8].byName.find(foldKey(name));
         if (it != tables[8].byName.end()) {
@@ -586,9 +608,7 @@ struct JdDbDatabaseImpl {
         if (!o->isEntity() && blockActive) { dropSequences(); return JdRejected; }
 
         if (type == L"BLOCK") {
-            std::wstring name = o->text(2);
-            if (foldKey(name) == L"$model_space") name = L"*Model_Space";
-            if (foldKey(name) == L"$paper_space") name = L"*Paper_Space";
+            const std::wstring name = o->text(2);
             if (!(o->integer(70) & 1) && (name.empty() || name[0] != L'*') && !jddbSNValidName(name)) return JdRejected;
             blockActive = true;
             blockBegin = std::move(o);
@@ -905,6 +925,11 @@ JdDbObjectId JdDbDatabase::tableRecord(const std::wstring& table, const std::wst
     return it == m_impl->tables[t].byName.end() ? JdDbObjectId{} : m_impl->idOf(it->second);
 }
 
+JdDbObjectId JdDbDatabase::table(const std::wstring& table) const {
+    const int t = tableIndex(table);
+    return t < 0 ? JdDbObjectId{} : m_impl->idOf(m_impl->tables[t].slot);
+}
+
 std::vector<JdDbObjectId> JdDbDatabase::tableRecords(const std::wstring& table) const {
     std::vector<JdDbObjectId> out;
     const int t = tableIndex(table);
@@ -950,6 +975,7 @@ int JdDbDatabase::dictionaryAdd(JdDbObjectId dict, const std::wstring& key, JdDb
     if (!o->ownerId().isNull() && o->ownerId() != dict) return JdRejected;
     m_impl->dictSet(dict.slot, key, o->handle());
     JdDbObjectAccess::setOwner(*o, dict);
+    if (o->dxfName() == L"LAYOUT") m_impl->joinLayoutsToWalk();
     m_impl->notify(1, dict.slot);
     return JdNormal;
 }
@@ -1103,7 +1129,7 @@ int JdDbDatabase::loadObject(const JdDbTags& tags) {
     auto& m = *m_impl;
     if (!m.loading || tags.empty() || tags.front().code != 0) return JdRejected;
     const std::wstring type = tags.front().text;
-    auto o = m.create(type);
+    auto o = m.create(type, &tags);
     Body body;
     Header header;
     if (!o->parse(tags, ApplyMode::Load, body, header)) return JdRejected;
@@ -1261,9 +1287,7 @@ int JdDbDatabase::endLoad(uint64_t seed) {
         m.addLayout(layouts, L"Layout1", 1, m.paperSpace);
     }
     m.walkBlocks = {m.modelSpace, m.paperSpace};
-    for (const auto& [name, block] : m.layoutBlocks())
-        if (block != kNone && std::find(m.walkBlocks.begin(), m.walkBlocks.end(), block) == m.walkBlocks.end())
-            m.walkBlocks.push_back(block);
+    m.joinLayoutsToWalk();
     m.seed = std::max({m.seed, m.maxHandle + 1, seed});
     m.loading = false;
     return JdNormal;

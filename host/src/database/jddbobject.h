@@ -47,6 +47,11 @@ struct Schema {
     std::vector<Item> items;
     std::unordered_map<int, int> itemOfCode;
     int tailItem = -1;
+    // Point groups the drawing file holds with two coordinates (a
+    // lightweight polyline's vertices, a hatch's boundary and seed points
+    // when `flatTail`): stored with z 0 and marked two-dimensional.
+    std::vector<int> flatCodes;
+    bool flatTail = false;
     ExtentsFn extents = nullptr;
     CheckFn check = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "../jdhost_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwctype>
 #include <map>
@@ -291,21 +292,23 @@ bool extPolyline(const GenObject& o, JdDbExtents& e) {
 
 // A block reference: the block's extents moved by its base point, scaled,
 // rotated and placed in the reference's OCS (corners of the block's box, a
-// safe bound), plus its attributes. Nesting deeper than 32 levels (a block
-// that holds a reference to itself) stops there.
+// safe bound), plus its attributes. A block reached again while its own
+// extents are being found (a cycle of references) adds nothing.
 bool extInsert(const GenObject& o, JdDbExtents& e) {
-    static thread_local int depth = 0;
+    static thread_local std::vector<uint32_t> visiting;
     JdDbDatabase* db = o.id().db;
-    if (!db || depth > 32) return false;
+    if (!db) return false;
     const JdDbObjectId rec = db->tableRecord(L"BLOCK_RECORD", o.text(2));
-    if (rec.isNull()) return false;
+    if (rec.isNull() || visiting.size() > 256 ||
+        std::find(visiting.begin(), visiting.end(), rec.slot) != visiting.end())
+        return false;
     JdDbExtents inner;
-    ++depth;
+    visiting.push_back(rec.slot);
     for (const JdDbObjectId& id : db->blockEntities(rec)) {
         JdDbExtents one;
         if (db->object(id)->getExtents(one)) inner.add(one);
     }
-    --depth;
+    visiting.pop_back();
     JdGePoint3d base{};
     if (const auto* r = static_cast<const GenObject*>(db->object(rec)); r && r->box().blockBegin != UINT32_MAX)
         base = static_cast<const GenObject*>(db->object({db, r->box().blockBegin}))->point(10);
@@ -455,6 +458,13 @@ std::map<std::wstring, Schema> buildSchemas() {
     list.push_back(object(L"XRECORD", {M(L"AcDbXrecord"), FI(280, 1)}));
     list.push_back(object(L"GROUP", {M(L"AcDbGroup"), FT(300, L""), FI(70, 0), FI(71, 1), Run({340})}));
 
+    for (auto& s : list) {
+        if (s.name == L"LWPOLYLINE") s.flatCodes = {10};
+        if (s.name == L"HATCH") s.flatTail = true;
+        if (s.name == L"VPORT") s.flatCodes = {10, 11, 12, 13, 14, 15};
+        if (s.name == L"VIEWPORT") s.flatCodes = {12, 13, 14, 15};
+        if (s.name == L"VIEW") s.flatCodes = {10};
+    }
     std::map<std::wstring, Schema> out;
     for (auto& s : list) {
         for (size_t i = 0; i < s.items.size(); ++i) {
@@ -593,13 +603,25 @@ bool GenObject::parse(const JdDbTags& tags, ApplyMode mode, Body& body, Header& 
     std::vector<char> runGiven(m_schema ? m_schema->items.size() : 0, 0);
     bool extrasGiven = false, markerSeen = false, inTail = false;
     for (size_t i = 0; i < tags.size(); ++i) {
-        const JdDbTag& t = tags[i];
+        JdDbTag flat;
+        const JdDbTag* tp = &tags[i];
+        if (m_schema && tp->slot == JdRbSlot::Point && tp->code < 1000 &&
+            ((inTail && m_schema->flatTail) ||
+             std::find(m_schema->flatCodes.begin(), m_schema->flatCodes.end(), tp->code) != m_schema->flatCodes.end())) {
+            flat = *tp;
+            flat.point[2] = 0.0;
+            flat.dims = 2;
+            tp = &flat;
+        }
+        const JdDbTag& t = *tp;
         if (!tagFinite(t)) return false;
         if (t.code == -1 || t.code == -2 || t.code == -4 || t.code == -5) continue;
         if (t.code == 0) { header.type = t.text; continue; }
-        if (t.code == -3) {
+        // Extended data: after a -3 record in data lists; a drawing file
+        // starts it with the first 1001 group.
+        if (t.code == -3 || t.code == 1001) {
             header.xdataGiven = true;
-            for (++i; i < tags.size(); ++i) {
+            for (i += t.code == -3 ? 1 : 0; i < tags.size(); ++i) {
                 if (tags[i].code == 1001) header.xdata.push_back({tags[i].text, {}});
                 else if (header.xdata.empty() || tags[i].code < 1000) return false;
                 else header.xdata.back().items.push_back(tags[i]);
