@@ -59,23 +59,6 @@ void setError(JdDxfError* error, const JdDxfError& e) {
     if (error) *error = e;
 }
 
-// A file's extended data starts at its first 1001 group; the database
-// takes it after a -3 marker, as entity data lists have it.
-JdDbTags withXDataMarker(const JdDbTags& tags) {
-    for (size_t i = 1; i < tags.size(); ++i) {
-        if (tags[i].code != 1001) continue;
-        JdDbTags out;
-        out.reserve(tags.size() + 1);
-        out.insert(out.end(), tags.begin(), tags.begin() + static_cast<std::ptrdiff_t>(i));
-        JdDbTag marker;
-        marker.code = -3;
-        out.push_back(marker);
-        out.insert(out.end(), tags.begin() + static_cast<std::ptrdiff_t>(i), tags.end());
-        return out;
-    }
-    return tags;
-}
-
 // Where a record's own handle is (group 5, 105 for dimension styles, before
 // the first subclass marker); -1 when it has none.
 int handleIndex(const JdDbTags& r) {
@@ -235,12 +218,6 @@ private:
             const JdDbObject* o = m_db.object(id);
             m_written.insert(id.slot);
             m_handles.insert(o->handle());
-            if (o->dxfName() == L"TABLE")
-                for (const JdDbTag& t : o->getTags())
-                    if (t.code == 2) {
-                        m_tableHeads.emplace(upper(t.text), o);
-                        break;
-                    }
         }
     }
 
@@ -280,8 +257,8 @@ private:
         for (const JdDbObjectId& r : records)
             if (m_written.count(r.slot)) kept.push_back(m_db.object(r));
         JdDxfTable table;
-        const auto it = m_tableHeads.find(name);
-        const JdDbObject* head = it == m_tableHeads.end() ? nullptr : it->second;
+        const JdDbObjectId headId = m_db.table(name);
+        const JdDbObject* head = !headId.isNull() && m_written.count(headId.slot) ? m_db.object(headId) : nullptr;
         // The head: 0 TABLE, 2 name, then handle, owner and the rest, with
         // the record count in 70.
         table.head = {JdDbTag::str(0, L"TABLE"), JdDbTag::str(2, name)};
@@ -406,7 +383,6 @@ private:
     std::unordered_set<uint32_t> m_written;
     std::unordered_set<uint64_t> m_handles;
     std::unordered_set<std::wstring> m_types;
-    std::unordered_map<std::wstring, const JdDbObject*> m_tableHeads;   // by table name
 };
 
 }  // namespace
@@ -456,7 +432,7 @@ int JdDbDatabase::loadDocument(JdDxfDocument& doc, const std::wstring& name, JdD
         return JdError;
     };
     auto load = [&](const JdDbTags& record, size_t line) {
-        return loadObject(withXDataMarker(record)) == JdNormal ? true : (refuse(record, line), false);
+        return loadObject(record) == JdNormal ? true : (refuse(record, line), false);
     };
     auto lineOf = [](const std::vector<size_t>& lines, size_t i) { return i < lines.size() ? lines[i] : size_t(0); };
     for (JdDxfSection& s : doc.sections) {
