@@ -70,13 +70,14 @@ int handleIndex(const JdDbTags& r) {
     return -1;
 }
 
+// Handles at or above this are taken as missing (renumbered), so that new
+// handles can never run past the largest number.
+constexpr uint64_t kHandleLimit = uint64_t(1) << 60;
+
 // Gives every record a handle of its own before anything is loaded: files
 // of old versions leave handles out, and a hostile file may repeat one.
 // New handles come after the largest the file uses, so that none collides
 // with a handle read later. Returns the next free handle.
-// Handles at or above kHandleLimit are taken as missing (renumbered), so
-// that new handles can never run past the largest number.
-constexpr uint64_t kHandleLimit = uint64_t(1) << 60;
 
 uint64_t settleHandles(JdDxfDocument& doc) {
     uint64_t top = 0;
@@ -149,7 +150,7 @@ class Writer {
 public:
     explicit Writer(const JdDbDatabase& db) : m_db(db), m_next(db.handseed()) {}
 
-    bool build(JdDxfDocument& doc, JdDxfError& error) {
+    void build(JdDxfDocument& doc) {
         markWritten();
         JdDxfSection tables{JdDxfSectionKind::Tables, L"TABLES", {}, {}, {}, {}, {}};
         JdDxfSection blocks{JdDxfSectionKind::Blocks, L"BLOCKS", {}, {}, {}, {}, {}};
@@ -169,8 +170,6 @@ public:
         doc.sections.push_back(std::move(objects));
         if (const auto* state = fileState())
             for (const JdDxfSection& s : state->otherSections) doc.sections.push_back(s);
-        (void)error;
-        return true;
     }
 
     const JdDbFileState* fileState() const { return m_db.fileState(); }
@@ -418,7 +417,7 @@ int JdDbDatabase::loadDocument(JdDxfDocument& doc, const std::wstring& name, JdD
     auto state = std::make_shared<JdDbFileState>();
     uint64_t seed = settleHandles(doc);
     beginLoad();
-    auto refuse = [&](const JdDbTags& record, size_t line) {
+    auto refuse = [&](const JdDbTags& record, size_t line) -> void {
         // What was loaded goes; the database is a new drawing again.
         beginLoad();
         endLoad();
@@ -429,10 +428,11 @@ int JdDbDatabase::loadDocument(JdDxfDocument& doc, const std::wstring& name, JdD
         e.message = L"a " + (record.empty() ? std::wstring(L"record") : record.front().text + L" record") +
                     L" with values the drawing cannot hold";
         setError(error, e);
-        return JdError;
     };
     auto load = [&](const JdDbTags& record, size_t line) {
-        return loadObject(record) == JdNormal ? true : (refuse(record, line), false);
+        if (loadObject(record) == JdNormal) return true;
+        refuse(record, line);
+        return false;
     };
     auto lineOf = [](const std::vector<size_t>& lines, size_t i) { return i < lines.size() ? lines[i] : size_t(0); };
     for (JdDxfSection& s : doc.sections) {
@@ -452,7 +452,7 @@ int JdDbDatabase::loadDocument(JdDxfDocument& doc, const std::wstring& name, JdD
             break;
         case JdDxfSectionKind::Tables:
             for (const JdDxfTable& t : s.tables) {
-                if (!load(t.head, 0)) return JdError;
+                if (!load(t.head, t.headLine)) return JdError;
                 for (size_t i = 0; i < t.records.size(); ++i)
                     if (!load(t.records[i], lineOf(t.recordLines, i))) return JdError;
             }
@@ -478,8 +478,8 @@ int JdDbDatabase::loadDocument(JdDxfDocument& doc, const std::wstring& name, JdD
 int JdDbDatabase::writeDxfString(std::string& out, JdDxfError* error) const {
     JdDxfDocument doc;
     JdDxfError err;
-    Writer w(*this);
-    if (!w.build(doc, err) || !jdDxfWriteString(doc, out, err)) {
+    Writer(*this).build(doc);
+    if (!jdDxfWriteString(doc, out, err)) {
         setError(error, err);
         return JdError;
     }
@@ -490,8 +490,8 @@ int JdDbDatabase::writeDxfFile(const std::wstring& path, JdDxfError* error) cons
     JdDxfDocument doc;
     JdDxfError err;
     err.file = path;
-    Writer w(*this);
-    if (!w.build(doc, err) || !jdDxfWriteFile(doc, path, err)) {
+    Writer(*this).build(doc);
+    if (!jdDxfWriteFile(doc, path, err)) {
         if (err.file.empty()) err.file = path;
         setError(error, err);
         return JdError;
