@@ -41,12 +41,6 @@ void nameDrawing(JdApDocument* doc, const std::wstring& path, bool titled) {
     jdhostSetVarForce(L"DWGTITLED", &flag);
 }
 
-std::wstring handleText(uint64_t h) {
-    wchar_t buf[24];
-    swprintf(buf, 24, L"%llX", static_cast<unsigned long long>(h));
-    return buf;
-}
-
 }  // namespace
 
 int jdhostOpenDrawing(JdApDocument* doc, const std::wstring& path, std::wstring& error) {
@@ -64,7 +58,6 @@ int jdhostOpenDrawing(JdApDocument* doc, const std::wstring& path, std::wstring&
     doc->setDatabase(loaded);   // the document owns the database from here
     jdhostResetDrawingVars(doc);
     for (const auto& [name, tags] : loaded->fileVariables()) jdhostSetDrawingVar(name.c_str(), tags, doc);
-    jdhostSetDrawingVar(L"$HANDSEED", {JdDbTag::handle(5, handleText(loaded->handseed()))}, doc);
     nameDrawing(doc, path, true);
     doc->clearDbmod();
     return JdNormal;

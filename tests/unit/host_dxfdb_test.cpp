@@ -364,6 +364,13 @@ TEST_F(DrawingFiles, DocumentOpenSaveAndNew) {
     EXPECT_TRUE(JdDbDatabase::idOfName(old).isNull());
     EXPECT_EQ(liveCount(*doc.database(), L"CIRCLE"), 1u);
     EXPECT_EQ(doc.dbmod(), 0);
+    // HANDSEED is the database's next handle.
+    for (const JdDrawingVar& v : jdhostDrawingVars(&doc))
+        if (v.name == L"$HANDSEED") {
+            uint64_t h = 0;
+            ASSERT_TRUE(jddbParseHandle(v.tags.front().text.c_str(), h));
+            EXPECT_EQ(h, doc.database()->handseed());
+        }
 
     ASSERT_EQ(jdhostNewDrawing(&doc), JdNormal);
     EXPECT_TRUE(doc.database()->firstEntity().isNull());
