@@ -158,7 +158,7 @@ public:
         JdDxfSection objects{JdDxfSectionKind::Objects, L"OBJECTS", {}, {}, {}, {}, {}};
         for (const wchar_t* name : kTableOrder) writeTable(tables, name);
         for (const JdDbObjectId& rec : m_db.tableRecords(L"BLOCK_RECORD"))
-            if (m_written.count(rec.slot)) writeBlock(blocks, entities, rec);
+            if (written(rec)) writeBlock(blocks, entities, rec);
         writeObjects(objects);
         JdDxfSection header{JdDxfSectionKind::Header, L"HEADER", {}, {}, {}, {}, {}};
         writeHeader(header);
@@ -210,15 +210,12 @@ private:
             }
             for (uint32_t p : path) state[p] = answer;
         }
-        std::vector<char> live(all.size(), 0);
-        for (size_t i = 0; i < all.size(); ++i) live[i] = state[i] == Live;
-        for (const JdDbObjectId& id : all) {
-            if (!live[id.slot]) continue;
-            const JdDbObject* o = m_db.object(id);
-            m_written.insert(id.slot);
-            m_handles.insert(o->handle());
-        }
+        m_written.assign(all.size(), 0);
+        for (size_t i = 0; i < all.size(); ++i) m_written[i] = state[i] == Live;
     }
+
+    bool written(JdDbObjectId id) const { return !id.isNull() && id.slot < m_written.size() && m_written[id.slot]; }
+    bool handleWritten(uint64_t h) const { return written(m_db.idOfHandle(h)); }
 
     // The object's tags as the file has them: no -3 marker before the
     // extended data, dictionary entries only for objects written, and
@@ -234,7 +231,7 @@ private:
             if (t.code == -3) continue;
             if (dict && t.code == 3 && i + 1 < tags.size() && (tags[i + 1].code == 350 || tags[i + 1].code == 360)) {
                 uint64_t h = 0;
-                if (!jddbParseHandle(tags[i + 1].text.c_str(), h) || !m_handles.count(h)) {
+                if (!jddbParseHandle(tags[i + 1].text.c_str(), h) || !handleWritten(h)) {
                     ++i;
                     continue;
                 }
@@ -254,10 +251,10 @@ private:
         const auto records = m_db.tableRecords(name);
         std::vector<const JdDbObject*> kept;
         for (const JdDbObjectId& r : records)
-            if (m_written.count(r.slot)) kept.push_back(m_db.object(r));
+            if (written(r)) kept.push_back(m_db.object(r));
         JdDxfTable table;
         const JdDbObjectId headId = m_db.table(name);
-        const JdDbObject* head = !headId.isNull() && m_written.count(headId.slot) ? m_db.object(headId) : nullptr;
+        const JdDbObject* head = written(headId) ? m_db.object(headId) : nullptr;
         // The head: 0 TABLE, 2 name, then handle, owner and the rest, with
         // the record count in 70.
         table.head = {JdDbTag::str(0, L"TABLE"), JdDbTag::str(2, name)};
@@ -284,7 +281,7 @@ private:
         const JdDbObject* e = m_db.object(id);
         out.push_back(fileTags(*e));
         for (const JdDbObjectId& s : m_db.subEntities(id))
-            if (m_written.count(s.slot)) out.push_back(fileTags(*m_db.object(s), e->handle()));
+            if (written(s)) out.push_back(fileTags(*m_db.object(s), e->handle()));
     }
 
     // BLOCK, the block's entities (those of the two spaces go to ENTITIES),
@@ -293,7 +290,7 @@ private:
         const JdDbObject* r = m_db.object(rec);
         const std::wstring name = blockName(*r);
         const JdDbObjectId begin = m_db.blockBegin(rec);
-        if (!begin.isNull() && m_written.count(begin.slot)) {
+        if (written(begin)) {
             // The record's name rules (files of old versions spell the two
             // spaces' blocks differently).
             JdDbTags tags = fileTags(*m_db.object(begin), r->handle());
@@ -311,9 +308,9 @@ private:
         }
         const bool space = rec == m_db.modelSpace() || rec == m_db.paperSpace();
         for (const JdDbObjectId& e : m_db.blockEntities(rec))
-            if (m_written.count(e.slot)) writeEntity(space ? entities.records : blocks.records, e);
+            if (written(e)) writeEntity(space ? entities.records : blocks.records, e);
         const JdDbObjectId end = m_db.blockEnd(rec);
-        if (!end.isNull() && m_written.count(end.slot)) {
+        if (written(end)) {
             blocks.records.push_back(fileTags(*m_db.object(end), r->handle()));
         } else {
             blocks.records.push_back({JdDbTag::str(0, L"ENDBLK"), JdDbTag::handle(5, hex(m_next++)),
@@ -333,9 +330,9 @@ private:
     // that is neither an entity nor part of a table.
     void writeObjects(JdDxfSection& objects) {
         const JdDbObjectId nod = m_db.namedObjectsDictionary();
-        if (!nod.isNull() && m_written.count(nod.slot)) objects.records.push_back(fileTags(*m_db.object(nod)));
+        if (written(nod)) objects.records.push_back(fileTags(*m_db.object(nod)));
         for (const JdDbObjectId& id : m_db.allObjects()) {
-            if (!m_written.count(id.slot) || id == nod) continue;
+            if (!written(id) || id == nod) continue;
             const JdDbObject* o = m_db.object(id);
             if (o->isEntity() || o->dxfName() == L"TABLE" || JdDbDatabase::isTableName(o->dxfName())) continue;
             objects.records.push_back(fileTags(*o));
@@ -379,8 +376,7 @@ private:
 
     const JdDbDatabase& m_db;
     uint64_t m_next;
-    std::unordered_set<uint32_t> m_written;
-    std::unordered_set<uint64_t> m_handles;
+    std::vector<char> m_written;   // by slot
     std::unordered_set<std::wstring> m_types;
 };
 
