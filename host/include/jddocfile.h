@@ -1,8 +1,16 @@
 // The drawing of a document and its file: opening a drawing file into the
 // document, starting a new drawing, saving. Until the host keeps several
-// drawings, opening and starting replace the document's one drawing; entity
-// names of the drawing replaced are refused from then on (the database
-// never reuses the identity they carry).
+// drawings, opening and starting replace the document's one drawing.
+//
+// Design. A file is read into a database of its own; only when all of it
+// loaded does the document take it, so a failed open leaves the drawing,
+// its variables and DBMOD as they were (invariant: a document always has a
+// complete drawing). The replaced database is destroyed at once: entity
+// names of it are refused from then on, because the serial they carry is
+// never reused and a destroyed database leaves the registry of serials.
+// Costs: opening O(file size) in time and memory (the tag document and the
+// database exist together while it loads); saving O(objects + tags), the
+// file replaced only when complete; starting O(the standard records).
 #pragma once
 
 #include <string>

@@ -66,6 +66,7 @@ struct JdDxfHeaderVar {
 
 struct JdDxfTable {
     JdDbTags head;                   // 0 TABLE, 2 name, handle, owner, count ...
+    size_t headLine = 0;             // line of the head's group 0 (0: not read)
     std::vector<JdDbTags> records;   // each begins with 0 and the record type
     std::vector<size_t> recordLines; // line of each record's group 0 (0: not read)
 };

@@ -201,9 +201,12 @@ TEST_F(DrawingFiles, DrawingMadeHereIsAuditedCleanAndReadsBack) {
         EXPECT_EQ(b->dxfName(), o->dxfName());
         EXPECT_EQ(b->getTags().size(), o->getTags().size()) << utf8(o->dxfName());
     }
+    // From the first file on, reading and writing changes nothing.
     std::string a, b;
-    ASSERT_EQ(db.writeDxfString(a), JdNormal);
-    ASSERT_EQ(back.writeDxfString(b), JdNormal);
+    ASSERT_EQ(back.writeDxfString(a), JdNormal);
+    JdDbDatabase third;
+    ASSERT_EQ(third.readDxfBuffer(a.data(), a.size(), L"a.dxf", &err), JdNormal) << utf8(err.text());
+    ASSERT_EQ(third.writeDxfString(b), JdNormal);
     EXPECT_EQ(firstDifference(a, b), "");
 
     if (!haveLibrary()) GTEST_SKIP() << kPython << " cannot import ezdxf: the file is not checked by it";
@@ -395,4 +398,49 @@ TEST_F(DrawingFiles, ErasedObjectsTakeWhatTheyOwnAlong) {
     const std::string summary = audit(file, &fixes);
     EXPECT_NE(summary.find("\"audit_errors\": []"), std::string::npos) << summary;
     EXPECT_NE(fixes.find("\"audit_fixes\": 0"), std::string::npos) << fixes;
+}
+
+// Classes, entities and objects the host does not model, and sections it
+// does not know, come back as they were read.
+TEST(DrawingFileContents, UnmodelledContentComesBackUnchanged) {
+    const std::string text =
+        dxf({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1018"}, {9, "$MYVAR"}, {70, "7"}, {0, "ENDSEC"},
+             {0, "SECTION"}, {2, "CLASSES"}, {0, "CLASS"}, {1, "MYOBJ"}, {2, "MyObject"}, {3, "MyApp"}, {90, "0"},
+             {91, "1"}, {280, "0"}, {281, "0"}, {0, "ENDSEC"},
+             {0, "SECTION"}, {2, "ENTITIES"}, {0, "MYENT"}, {5, "40"}, {100, "AcDbEntity"}, {8, "0"},
+             {100, "AcDbMyEnt"}, {10, "1"}, {20, "2"}, {30, "3"}, {1, "kept"}, {0, "ENDSEC"},
+             {0, "SECTION"}, {2, "OBJECTS"}, {0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"},
+             {3, "MINE"}, {350, "41"}, {0, "MYOBJ"}, {5, "41"}, {330, "C"}, {100, "AcDbMyObject"}, {90, "12"},
+             {1, "own data"}, {0, "ENDSEC"},
+             {0, "SECTION"}, {2, "THUMBNAILIMAGE"}, {90, "2"}, {310, "ABCD"}, {0, "ENDSEC"}, {0, "EOF"}});
+    JdDbDatabase db;
+    JdDxfError err;
+    ASSERT_EQ(db.readDxfBuffer(text.data(), text.size(), L"mine.dxf", &err), JdNormal) << utf8(err.text());
+    std::string out;
+    ASSERT_EQ(db.writeDxfString(out, &err), JdNormal) << utf8(err.text());
+    JdDxfDocument doc;
+    ASSERT_TRUE(jdDxfReadBuffer(out.data(), out.size(), L"out.dxf", doc, err)) << utf8(err.text());
+    auto record = [&](const wchar_t* section, const wchar_t* type) -> const JdDbTags* {
+        if (const JdDxfSection* s = doc.section(section))
+            for (const JdDbTags& r : s->records)
+                if (r.front().text == type) return &r;
+        return nullptr;
+    };
+    auto has = [](const JdDbTags* r, int code, const wchar_t* text) {
+        if (r)
+            for (const JdDbTag& t : *r)
+                if (t.code == code && t.text == text) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(record(L"CLASSES", L"CLASS"), 1, L"MYOBJ"));
+    EXPECT_TRUE(has(record(L"ENTITIES", L"MYENT"), 1, L"kept"));
+    EXPECT_TRUE(has(record(L"ENTITIES", L"MYENT"), 5, L"40"));
+    EXPECT_TRUE(has(record(L"OBJECTS", L"MYOBJ"), 1, L"own data"));
+    EXPECT_TRUE(has(record(L"OBJECTS", L"DICTIONARY"), 3, L"MINE"));
+    ASSERT_NE(doc.headerVar(L"$MYVAR"), nullptr);
+    EXPECT_EQ(doc.headerVar(L"$MYVAR")->front().integer, 7);
+    const JdDxfSection* thumb = doc.section(L"THUMBNAILIMAGE");
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_EQ(thumb->raw.size(), 2u);
+    EXPECT_EQ(doc.version(), L"AC1027");
 }

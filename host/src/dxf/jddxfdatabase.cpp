@@ -59,23 +59,6 @@ void setError(JdDxfError* error, const JdDxfError& e) {
     if (error) *error = e;
 }
 
-// A file's extended data starts at its first 1001 group; the database
-// takes it after a -3 marker, as entity data lists have it.
-JdDbTags withXDataMarker(const JdDbTags& tags) {
-    for (size_t i = 1; i < tags.size(); ++i) {
-        if (tags[i].code != 1001) continue;
-        JdDbTags out;
-        out.reserve(tags.size() + 1);
-        out.insert(out.end(), tags.begin(), tags.begin() + static_cast<std::ptrdiff_t>(i));
-        JdDbTag marker;
-        marker.code = -3;
-        out.push_back(marker);
-        out.insert(out.end(), tags.begin() + static_cast<std::ptrdiff_t>(i), tags.end());
-        return out;
-    }
-    return tags;
-}
-
 // Where a record's own handle is (group 5, 105 for dimension styles, before
 // the first subclass marker); -1 when it has none.
 int handleIndex(const JdDbTags& r) {
@@ -87,13 +70,14 @@ int handleIndex(const JdDbTags& r) {
     return -1;
 }
 
+// Handles at or above this are taken as missing (renumbered), so that new
+// handles can never run past the largest number.
+constexpr uint64_t kHandleLimit = uint64_t(1) << 60;
+
 // Gives every record a handle of its own before anything is loaded: files
 // of old versions leave handles out, and a hostile file may repeat one.
 // New handles come after the largest the file uses, so that none collides
 // with a handle read later. Returns the next free handle.
-// Handles at or above kHandleLimit are taken as missing (renumbered), so
-// that new handles can never run past the largest number.
-constexpr uint64_t kHandleLimit = uint64_t(1) << 60;
 
 uint64_t settleHandles(JdDxfDocument& doc) {
     uint64_t top = 0;
@@ -166,7 +150,7 @@ class Writer {
 public:
     explicit Writer(const JdDbDatabase& db) : m_db(db), m_next(db.handseed()) {}
 
-    bool build(JdDxfDocument& doc, JdDxfError& error) {
+    void build(JdDxfDocument& doc) {
         markWritten();
         JdDxfSection tables{JdDxfSectionKind::Tables, L"TABLES", {}, {}, {}, {}, {}};
         JdDxfSection blocks{JdDxfSectionKind::Blocks, L"BLOCKS", {}, {}, {}, {}, {}};
@@ -186,8 +170,6 @@ public:
         doc.sections.push_back(std::move(objects));
         if (const auto* state = fileState())
             for (const JdDxfSection& s : state->otherSections) doc.sections.push_back(s);
-        (void)error;
-        return true;
     }
 
     const JdDbFileState* fileState() const { return m_db.fileState(); }
@@ -235,12 +217,6 @@ private:
             const JdDbObject* o = m_db.object(id);
             m_written.insert(id.slot);
             m_handles.insert(o->handle());
-            if (o->dxfName() == L"TABLE")
-                for (const JdDbTag& t : o->getTags())
-                    if (t.code == 2) {
-                        m_tableHeads.emplace(upper(t.text), o);
-                        break;
-                    }
         }
     }
 
@@ -280,8 +256,8 @@ private:
         for (const JdDbObjectId& r : records)
             if (m_written.count(r.slot)) kept.push_back(m_db.object(r));
         JdDxfTable table;
-        const auto it = m_tableHeads.find(name);
-        const JdDbObject* head = it == m_tableHeads.end() ? nullptr : it->second;
+        const JdDbObjectId headId = m_db.table(name);
+        const JdDbObject* head = !headId.isNull() && m_written.count(headId.slot) ? m_db.object(headId) : nullptr;
         // The head: 0 TABLE, 2 name, then handle, owner and the rest, with
         // the record count in 70.
         table.head = {JdDbTag::str(0, L"TABLE"), JdDbTag::str(2, name)};
@@ -406,7 +382,6 @@ private:
     std::unordered_set<uint32_t> m_written;
     std::unordered_set<uint64_t> m_handles;
     std::unordered_set<std::wstring> m_types;
-    std::unordered_map<std::wstring, const JdDbObject*> m_tableHeads;   // by table name
 };
 
 }  // namespace
@@ -442,7 +417,7 @@ int JdDbDatabase::loadDocument(JdDxfDocument& doc, const std::wstring& name, JdD
     auto state = std::make_shared<JdDbFileState>();
     uint64_t seed = settleHandles(doc);
     beginLoad();
-    auto refuse = [&](const JdDbTags& record, size_t line) {
+    auto refuse = [&](const JdDbTags& record, size_t line) -> void {
         // What was loaded goes; the database is a new drawing again.
         beginLoad();
         endLoad();
@@ -453,10 +428,11 @@ int JdDbDatabase::loadDocument(JdDxfDocument& doc, const std::wstring& name, JdD
         e.message = L"a " + (record.empty() ? std::wstring(L"record") : record.front().text + L" record") +
                     L" with values the drawing cannot hold";
         setError(error, e);
-        return JdError;
     };
     auto load = [&](const JdDbTags& record, size_t line) {
-        return loadObject(withXDataMarker(record)) == JdNormal ? true : (refuse(record, line), false);
+        if (loadObject(record) == JdNormal) return true;
+        refuse(record, line);
+        return false;
     };
     auto lineOf = [](const std::vector<size_t>& lines, size_t i) { return i < lines.size() ? lines[i] : size_t(0); };
     for (JdDxfSection& s : doc.sections) {
@@ -476,7 +452,7 @@ int JdDbDatabase::loadDocument(JdDxfDocument& doc, const std::wstring& name, JdD
             break;
         case JdDxfSectionKind::Tables:
             for (const JdDxfTable& t : s.tables) {
-                if (!load(t.head, 0)) return JdError;
+                if (!load(t.head, t.headLine)) return JdError;
                 for (size_t i = 0; i < t.records.size(); ++i)
                     if (!load(t.records[i], lineOf(t.recordLines, i))) return JdError;
             }
@@ -502,8 +478,8 @@ int JdDbDatabase::loadDocument(JdDxfDocument& doc, const std::wstring& name, JdD
 int JdDbDatabase::writeDxfString(std::string& out, JdDxfError* error) const {
     JdDxfDocument doc;
     JdDxfError err;
-    Writer w(*this);
-    if (!w.build(doc, err) || !jdDxfWriteString(doc, out, err)) {
+    Writer(*this).build(doc);
+    if (!jdDxfWriteString(doc, out, err)) {
         setError(error, err);
         return JdError;
     }
@@ -514,8 +490,8 @@ int JdDbDatabase::writeDxfFile(const std::wstring& path, JdDxfError* error) cons
     JdDxfDocument doc;
     JdDxfError err;
     err.file = path;
-    Writer w(*this);
-    if (!w.build(doc, err) || !jdDxfWriteFile(doc, path, err)) {
+    Writer(*this).build(doc);
+    if (!jdDxfWriteFile(doc, path, err)) {
         if (err.file.empty()) err.file = path;
         setError(error, err);
         return JdError;

@@ -364,6 +364,7 @@ private:
                 throw ReadFault{t.line, t.code == 0 ? L"\"" + widen(t.value) + L"\" where TABLE was expected"
                                                     : L"group code " + std::to_wstring(t.code) + L" outside of any table"};
             JdDxfTable& table = s.tables.emplace_back();
+            table.headLine = t.line;
             table.head.push_back(JdDbTag::str(0, L"TABLE"));
             RawTag h;
             while (m_tags.peek(h) && h.code != 0) {
