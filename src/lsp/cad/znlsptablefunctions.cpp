@@ -70,8 +70,10 @@ ZnLspNode* fnTblSearch(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&
     const bool setNext = znGiven(args, 2);
     resbuf* rb = jddbTblSearch(table.kwszPtr(), symbol.kwszPtr(), setNext ? 1 : 0);
     if (!rb && hostErrno() == kErrnoBadTable) {
-        std::string detail = tableText + " " + symbolText;
-        if (args.ArgCount() > 2) detail += " " + znPrinted(args.getArgEx(2));
+        const std::string detail =
+            args.ArgCount() > 2
+                ? znMessageUtf8(MSG_TABLE_ARGS_FLAG, {tableText, symbolText, znPrinted(args.getArgEx(2))})
+                : znMessageUtf8(MSG_TABLE_ARGS, {tableText, symbolText});
         return znFail(err, ERR_TABLE_FUN_ARGS, detail);
     }
     return recordList(rb, env);
@@ -85,7 +87,8 @@ ZnLspNode* fnTblNext(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& e
     const bool rewind = znGiven(args, 1);
     resbuf* rb = jddbTblNext(table.kwszPtr(), rewind ? 1 : 0);
     if (!rb && hostErrno() == kErrnoBadTable)
-        return znFail(err, ERR_TABLE_FUN_ARGS, tableText + (rewind ? " T" : " nil"));
+        return znFail(err, ERR_TABLE_FUN_ARGS,
+                      znMessageUtf8(rewind ? MSG_TABLE_REWIND : MSG_TABLE_NO_REWIND, tableText));
     return recordList(rb, env);
 }
 
