@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +163,27 @@ TEST_F(LayerStates, StatesTravelInTheDrawingFile) {
     setLayer(back, L"Walls", {I(62, 3)});
     ASSERT_EQ(m.restoreLayerState(L"Plan"), JdNormal);
     EXPECT_EQ(group(back, L"Walls", 62), 1);
+
+    // An independent DXF library finds the states where the format keeps them.
+    const char* python = "/usr/bin/python3";
+    if (std::system((std::string(python) + " -c 'import ezdxf' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << python << " cannot import ezdxf: the file is not checked by it";
+    const std::string script =
+        "import sys, ezdxf\n"
+        "d = ezdxf.readfile(sys.argv[1]); a = d.audit()\n"
+        "x = d.layers.head.get_extension_dict()['ACAD_LAYERSTATES']\n"
+        "print(len(a.errors), len(a.fixes), list(x.keys()), [t.value for t in x['Plan'].tags if t.code == 8])\n";
+    const fs::path py = dir / "check.py";
+    std::ofstream(py) << script;
+    const std::string cmd = std::string(python) + " " + py.string() + " " + file.string();
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[512];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        EXPECT_EQ(::pclose(p), 0) << cmd;
+    }
+    EXPECT_EQ(out, "0 0 ['Plan'] ['0', 'Walls', 'Doors']\n");
 }
 
 TEST_F(LayerStates, ExportAndImportFiles) {
