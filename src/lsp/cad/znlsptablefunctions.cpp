@@ -13,7 +13,7 @@
 #include "jdedit.h"
 #include "jdedview.h"
 #include "znlspbuiltin.h"
-#include "znlspcadenv.h"
+#include "znlspvaluechain.h"
 
 namespace {
 
