@@ -30,12 +30,11 @@ struct Chain {
 };
 
 int hostErrno() {
-    resbuf rb{};
-    if (jdedGetVar(L"ERRNO", &rb) != JdNormal) return 0;
-    int value = 0;
-    if (rb.restype == JdRtShort) value = rb.resval.rint;
-    else if (rb.restype == JdRtLong) value = rb.resval.rlong;
-    return value;
+    Chain value(jdutNewRb(JdRtNone));
+    if (jdedGetVar(L"ERRNO", value.rb) != JdNormal) return 0;
+    if (value.rb->restype == JdRtShort) return value.rb->resval.rint;
+    if (value.rb->restype == JdRtLong) return value.rb->resval.rlong;
+    return 0;
 }
 
 // A chain as an association list, or nil when the host gave none.
