@@ -4,6 +4,7 @@
 (entlast) ; => nil
 (entmake) ; => nil
 (entmake nil) ; => nil
+(entmakex) ; => nil
 
 ; a line on a layer the drawing does not have yet
 (entmake '((0 . "LINE") (8 . "墙") (10 1 2) (11 4 6 0))) ; => ((0 . "LINE") (8 . "墙") (10 1 2) (11 4 6 0))
@@ -14,10 +15,13 @@
 ; defaults: layer "0", colour and linetype by layer, model space
 (entmake '((0 . "CIRCLE") (10 0 0 0) (40 . 2.5)))
 (setq c (entlast))
+(equal (entmakex '((0 . "POINT") (10 1 1 0))) (entlast)) ; => T
+(entdel (entlast))
 (mapcar '(lambda (g) (assoc g (entget c))) '(8 40 67)) ; => ((8 . "0") (40 . 2.5) nil)
 ; missing required groups make nothing
 (entmake '((0 . "CIRCLE") (10 0 0 0))) ; => nil
 (entmake '((0 . "LINE") (10 1 2 0))) ; => nil
+(entmakex '((0 . "CIRCLE") (10 0 0 0))) ; => nil
 (eq c (entlast)) ; => T
 (= c (entlast)) ; => T
 ; bad lists and groups
