@@ -8,7 +8,7 @@
 #include "jdextapp.h"
 
 // The engine interface is owned by the module; the host only calls it.
-#include "../../src/lsp/include/znlispengine.h"
+#include "znlispengine.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

@@ -185,10 +185,10 @@ namespace {
 TEST(Environment, StringExecuteWithAPrivateEnvironment) {
     std::string out;
     jdhostSetOutputSink([&out](const char* s, size_t n) { out.append(s, n); });
-    EXPECT_TRUE(ZnLspString("(setq q 2) (+ q 3)").Execute(nullptr, true, true));
+    EXPECT_TRUE(ZnLspEngine::Execute(ZnLspString("(setq q 2) (+ q 3)"), nullptr, true, true));
     EXPECT_EQ("5\n", out);
     out.clear();
-    EXPECT_FALSE(ZnLspString("(car 5)").Execute(nullptr, true, true));
+    EXPECT_FALSE(ZnLspEngine::Execute(ZnLspString("(car 5)"), nullptr, true, true));
     EXPECT_EQ("\n; 错误: 参数类型错误: consp 5\n", out);
     jdhostResetOutputSink();
 }

@@ -442,14 +442,14 @@ TEST_F(Loading, AutoloadedCommandsLoadOnFirstUse) {
     EXPECT_EQ(eval("c:greet"), "nil");
     EXPECT_EQ(eval("loads"), "nil");
 
-    EXPECT_EQ(env->runCommand("GREET"), JdNormal);
+    EXPECT_EQ(znRunCommand(*env, "GREET"), JdNormal);
     EXPECT_EQ(out, "hello");
-    EXPECT_EQ(env->runCommand("GREET"), JdNormal);
+    EXPECT_EQ(znRunCommand(*env, "GREET"), JdNormal);
     EXPECT_EQ(eval("(list loads greeted)"), "(1 2)");   // loaded once, run twice
 
     // the file does not define C:OTHER: the entry stays, the failure is shown
     out.clear();
-    EXPECT_EQ(env->runCommand("OTHER"), JdError);
+    EXPECT_EQ(znRunCommand(*env, "OTHER"), JdError);
     EXPECT_EQ(out, "\n; 错误: no function definition: C:OTHER\n");
     EXPECT_EQ(eval("loads"), "2");
 
@@ -459,17 +459,17 @@ TEST_F(Loading, AutoloadedCommandsLoadOnFirstUse) {
     eval("(autoload \"again\" '(\"again\"))");
     for (int i = 0; i < 2; ++i) {
         out.clear();
-        EXPECT_EQ(env->runCommand("AGAIN"), JdError);
+        EXPECT_EQ(znRunCommand(*env, "AGAIN"), JdError);
         EXPECT_EQ(out, "\n; 错误: no function definition: C:AGAIN\n");
     }
     eval("(autoload \"nofile\" '(\"nf\"))");
     out.clear();
-    EXPECT_EQ(env->runCommand("NF"), JdError);
+    EXPECT_EQ(znRunCommand(*env, "NF"), JdError);
     EXPECT_EQ(out, "\n; 错误: LOAD 失败: nofile\n");
 
     eval("(autoarxload \"libravn-no-such-module.so\" '(\"nx\"))");
     out.clear();
-    EXPECT_EQ(env->runCommand("NX"), JdError);
+    EXPECT_EQ(znRunCommand(*env, "NX"), JdError);
     EXPECT_EQ(out, "\n; 错误: ARXLOAD 失败\n");
 }
 

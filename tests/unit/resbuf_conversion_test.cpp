@@ -10,7 +10,7 @@
 
 #include "jdads.h"
 #include "jdss.h"
-#include "znlspcadenv.h"
+#include "znlspvaluechain.h"
 #include "znlspdocenv.h"
 #include "znlsperror.h"
 #include "znlspeval.h"

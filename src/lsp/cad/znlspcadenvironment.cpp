@@ -2,7 +2,7 @@
 // (result-type codes) and the entity dialect (DXF group codes), both ways.
 // Nested lists are walked with explicit stacks, so a deeply nested value or a
 // hostile chain cannot exhaust the C stack.
-#include "znlspcadenv.h"
+#include "znlspvaluechain.h"
 
 #include <cstdint>
 #include <cstdlib>

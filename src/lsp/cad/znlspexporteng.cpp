@@ -16,7 +16,8 @@
 #include "znlspdocenv.h"
 #include "znlsperror.h"
 #include "znlspeval.h"
-#include "znlspcadenv.h"
+#include "znlspvaluechain.h"
+#include "znlspload.h"
 #include "znlspobject.h"
 #include "znlspparser.h"
 #include "znlsprxfun.h"
@@ -170,7 +171,7 @@ int ZnLspExportEng::execCommand(const wchar_t* name) {
         return JdRejected;
     }
     try {
-        return env->runCommand(upper.toUtf8());
+        return znRunCommand(*env, upper.toUtf8());
     } catch (const std::bad_alloc&) {
         znPrintErrorLine(znMessage(MSG_OUT_OF_MEMORY));
         return JdError;

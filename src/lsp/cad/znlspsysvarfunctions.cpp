@@ -12,7 +12,7 @@
 #include "jdedit.h"
 #include "jdsettings.h"
 #include "znlspbuiltin.h"
-#include "znlspcadenv.h"
+#include "znlspvaluechain.h"
 
 namespace {
 

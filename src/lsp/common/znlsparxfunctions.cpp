@@ -5,7 +5,6 @@
 #include "jdfile.h"
 #include "znlsparx.h"
 #include "znlspbuiltin.h"
-#include "znlspcadenv.h"
 
 bool znArxLoad(const JdString& path, ZnLspErrorObjectNode& err) {
     if (jdedJrxLoad(path.kwszPtr()) == JdNormal) return true;
@@ -48,12 +47,19 @@ ZnLspNode* fnArxUnload(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&
     return znFail(err, MSG_ARXUNLOAD_FAILED, name.toUtf8());
 }
 
-// (ARX): the file names of the loaded modules.
+// (ARX): the file names of the loaded modules (the host answers a chain of
+// text records only).
 ZnLspNode* fnArx(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     resbuf* loaded = jdedJrxLoaded();
-    ZnLspNode* list = znRbToList(loaded, &env);
+    ZnLspNodePtrArray* names = ZnLspNodePtrArray::alloc_me();
+    for (const resbuf* rb = loaded; rb; rb = rb->rbnext)
+        if (rb->restype == JdRtString && rb->resval.rstring) names->AddNode(znStr(JdString(rb->resval.rstring)));
     jdutRelRb(loaded);
-    return list;
+    if (names->arrayLength() == 0) {
+        ZnLspNodePtrArray::FreeNodesArray(names);
+        return znNil();
+    }
+    return ZnLspNode::createListNode(names);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Program loading: LOAD and its search over bundles, compiled modules and
 // source files, the reading of source files (protected ones decoded first),
-// command autoloading, the start-up loading of every drawing, and the small
+// the running of commands (an autoloaded command's file loaded first), the
+// start-up loading of every drawing, and the small
 // host-facing built-ins STARTAPP, INITDIA and G::STARTUP.
 #include "znlspload.h"
 
@@ -18,7 +19,6 @@
 #include "znlspbuiltin.h"
 #include "znlspdocenv.h"
 #include "znlspeval.h"
-#include "znlspexporteng.h"
 #include "znlspparser.h"
 #include "znlspprotect.h"
 
@@ -315,6 +315,8 @@ ZnLspNode* znLoadVlxFile(ZnLspEnv&, const JdString&, ZnLspErrorObjectNode& err) 
     return znFail(err, MSG_VLX_FORMAT);
 }
 
+namespace {
+
 // Loads the file of an autoload entry of the document's command map (a host
 // module that is loaded already is not loaded again); whether the command is
 // then defined is the caller's to check.
@@ -329,6 +331,58 @@ bool znAutoloadCommandFile(ZnLspDocEnv& env, const ZnLspNode* entry, ZnLspErrorO
     if (kind == kAutoloadArx) return znArxLoaded(file) || znArxLoad(file, err);
     ZnLspNodeRef value(znLoadFile(env, file, err));
     return bool(value);
+}
+
+}  // namespace
+
+// --- Commands -----------------------------------------------------------------------------
+
+// Runs a command of the map. An autoload entry loads its file first; the
+// command must then be defined by a function, and every way in which it is
+// not (the entry still waiting, replaced by another autoload entry, or gone)
+// ends in the one message "no function definition: C:NAME".
+int znRunCommand(ZnLspDocEnv& env, const std::string& name) {
+    auto noDefinition = [&name]() {
+        znPrintErrorLine(znErrorMessage(ERR_NO_FUNCTION, JdString::fromUtf8(("C:" + name).c_str())));
+        return JdError;
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ZnLspNodeRef entry = ZnLspNodeRef::share(env.findCommandEntry(name));
+        if (!entry) return attempt == 0 ? JdError : noDefinition();
+        if (entry->IsSymbolNode()) {
+            auto* sym = static_cast<ZnLspSymbolNode*>(entry.get());
+            ZnLspNodeRef fn = ZnLspNodeRef::share(sym->value());
+            if (fn->IsLspFalse()) {
+                znPrintErrorLine(znErrorMessage(ERR_NO_FUNCTION, sym->SymbolName().ToAcCString()));
+                return JdError;
+            }
+            if (!fn->IsFunctionObject() || fn->IsRefParam()) {
+                znPrintErrorLine(znErrorMessage(ERR_BAD_FUNCTION, fn->valueToAcadString(true)));
+                return JdError;
+            }
+            ZnLspStackScope scope;
+            ZnLspErrorObjectNode err;
+            ZnLspArgument args;
+            ZnLspNodeRef result(static_cast<ZnLspFunctionNode*>(fn.get())->Execute(args, env, err));
+            if (result && !result->IsNoneNode()) {
+                const JdString shown = result->valueToAcadString(true) + JdString(L"\n");
+                jdutPrintText(shown.c_str(), shown.length());
+            }
+            if (!err.IsOk()) {
+                err.Show(&env);
+                return JdError;
+            }
+            return JdNormal;
+        }
+        if (attempt > 0) return noDefinition();
+        // An autoload entry: load the file, then run the command again.
+        ZnLspErrorObjectNode err;
+        if (!znAutoloadCommandFile(env, entry.get(), err)) {
+            if (!err.IsOk()) err.Show(&env);
+            return JdError;
+        }
+    }
+    return JdError;
 }
 
 // --- Start-up ---------------------------------------------------------------------------------

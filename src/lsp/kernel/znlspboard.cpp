@@ -60,3 +60,24 @@ void ZnLspBoard::SetSymbolValue(std::string_view name, ZnLspNode* value) { inter
 void ZnLspBoard::forEachSymbol(const std::function<void(ZnLspSymbolNode*)>& visit) const {
     for (auto& [name, sym] : m_symbols) visit(sym);
 }
+
+// --- Symbols made through a board -----------------------------------------------------
+// The value classes declare these; they live here because a symbol only
+// exists as its board's entry.
+
+ZnLspNode* ZnLspNode::createSymbolNode(ZnLspBoard* board, const char* text, size_t length) {
+    std::string name(text ? text : "", text ? length : 0);
+    // Only ASCII letters are folded; UTF-8 sequences pass unchanged.
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (name == "NIL") return quickCreateNilNode();
+    return board->intern(name)->AddRef();
+}
+
+ZnLspNode* ZnLspNode::createSymbolNode(ZnLspBoard* board, const ZnLspString& name) {
+    return createSymbolNode(board, name.c_str(), name.length());
+}
+
+ZnLspNode* ZnLspSymbolNode::regainSymbolPtr(ZnLspBoard& board) const {
+    return board.regainSymbolNode(m_name.view());
+}

@@ -275,57 +275,6 @@ ZnLspNode* ZnLspDocEnv::findCommandEntry(const std::string& name) const {
     return it == m_commands.end() ? nullptr : it->second;
 }
 
-// Loads the file of an autoload entry; defined with LOAD.
-bool znAutoloadCommandFile(ZnLspDocEnv& env, const ZnLspNode* entry, ZnLspErrorObjectNode& err);
-
-// Runs a command of the map. An autoload entry loads its file first; the
-// command must then be defined by a function, and every way in which it is
-// not (the entry still waiting, replaced by another autoload entry, or gone)
-// ends in the one message "no function definition: C:NAME".
-int ZnLspDocEnv::runCommand(const std::string& name) {
-    auto noDefinition = [&name]() {
-        znPrintErrorLine(znErrorMessage(ERR_NO_FUNCTION, JdString::fromUtf8(("C:" + name).c_str())));
-        return JdError;
-    };
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        ZnLspNodeRef entry = ZnLspNodeRef::share(findCommandEntry(name));
-        if (!entry) return attempt == 0 ? JdError : noDefinition();
-        if (entry->IsSymbolNode()) {
-            auto* sym = static_cast<ZnLspSymbolNode*>(entry.get());
-            ZnLspNodeRef fn = ZnLspNodeRef::share(sym->value());
-            if (fn->IsLspFalse()) {
-                znPrintErrorLine(znErrorMessage(ERR_NO_FUNCTION, sym->SymbolName().ToAcCString()));
-                return JdError;
-            }
-            if (!fn->IsFunctionObject() || fn->IsRefParam()) {
-                znPrintErrorLine(znErrorMessage(ERR_BAD_FUNCTION, fn->valueToAcadString(true)));
-                return JdError;
-            }
-            ZnLspStackScope scope;
-            ZnLspErrorObjectNode err;
-            ZnLspArgument args;
-            ZnLspNodeRef result(static_cast<ZnLspFunctionNode*>(fn.get())->Execute(args, *this, err));
-            if (result && !result->IsNoneNode()) {
-                const JdString shown = result->valueToAcadString(true) + JdString(L"\n");
-                jdutPrintText(shown.c_str(), shown.length());
-            }
-            if (!err.IsOk()) {
-                err.Show(this);
-                return JdError;
-            }
-            return JdNormal;
-        }
-        if (attempt > 0) return noDefinition();
-        // An autoload entry: load the file, then run the command again.
-        ZnLspErrorObjectNode err;
-        if (!znAutoloadCommandFile(*this, entry.get(), err)) {
-            if (!err.IsOk()) err.Show(this);
-            return JdError;
-        }
-    }
-    return JdError;
-}
-
 // --- Modules ---------------------------------------------------------------------------------
 
 bool ZnLspModule::FindModuleFile(const ZnLspString& name, ZnLspString& path) {
@@ -381,3 +330,14 @@ bool ZnLspKernalModule::InitModule(ZnLspEnv& env) {
         setVar(env, kw, env.regainSymbolNode(kw));
     return true;
 }
+
+// --- T and the none value of an environment ---------------------------------------------
+
+ZnLspNode* ZnLspNode::createTNode(ZnLspEnv& env) { return env.regainSymbolNode("T"); }
+
+ZnLspNode* ZnLspNode::quickCreateTNode(ZnLspEnv& env) {
+    if (ZnLspNode* t = env.quickGetTNode()) return t->AddRef();
+    return env.regainSymbolNode("T");
+}
+
+ZnLspNode* ZnLspNode::createNoneNode(ZnLspEnv& env) { return env.noneSymbol()->AddRef(); }

@@ -1,8 +1,5 @@
 // Evaluation: list forms, calls of every kind of function, user-function
-// binding, the evaluation of node arrays and texts, and error processing.
-#include <pthread.h>
-#include <sys/resource.h>
-
+// binding, and the evaluation of node arrays and texts.
 #include <cstring>
 #include <vector>
 
@@ -15,178 +12,11 @@
 #include "znlspmodule.h"
 #include "znlspparser.h"
 
-// --- C stack guard ------------------------------------------------------------------
-
-namespace {
-const char* g_stackBase = nullptr;
-size_t g_stackBudget = 0;
-// Stack granted on top of the budget while an *error* handler runs, so that
-// a handler can still run after the stack was used up.
-size_t g_stackGrace = 0;
-
-// The stack the current thread may use: its own size (the host may run LISP
-// on a thread with a large stack), else the process's stack limit.
-size_t stackBudget() {
-    size_t limit = 8u << 20;
-    struct rlimit rl;
-    if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) limit = size_t(rl.rlim_cur);
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        void* addr = nullptr;
-        size_t size = 0;
-        if (pthread_attr_getstack(&attr, &addr, &size) == 0 && size > 0) limit = size;
-        pthread_attr_destroy(&attr);
-    }
-    if (limit > (size_t(1) << 30)) limit = size_t(1) << 30;
-    // Keep a generous margin for the host's frames and for the built-ins.
-    return limit > (2u << 20) ? limit - (limit / 4 > (1u << 20) ? limit / 4 : (1u << 20)) : limit / 2;
-}
-
-void updateLimit() {
-    g_znStackLimit = g_stackBase ? g_stackBase - (g_stackBudget + g_stackGrace) : nullptr;
-}
-}  // namespace
-
-// The stack grows downwards on every platform the engine runs on.
-const char* g_znStackLimit = nullptr;
-
-ZnLspStackScope::ZnLspStackScope() {
-    if (!g_stackBase) {
-        char probe;
-        g_stackBase = &probe;
-        g_stackBudget = stackBudget();
-        updateLimit();
-        m_outermost = true;
-    }
-}
-
-ZnLspStackScope::~ZnLspStackScope() {
-    if (m_outermost) {
-        g_stackBase = nullptr;
-        updateLimit();
-    }
-}
-
-bool znStackOverflow(ZnLspErrorObjectNode& err) {
-    err.SetMessage(MSG_STACK_OVERFLOW);
-    return true;
-}
-
-// --- Argument vector --------------------------------------------------------------------
-
-ZnLspArgument::~ZnLspArgument() {
-    if (m_borrowed) return;
-    clear();
-    if (m_items != m_inline) znlsp_pool::deallocate(m_items);
-}
-
-void ZnLspArgument::ownElements() {
-    if (!m_borrowed) return;
-    ZnLspNode** from = m_items;
-    size_t n = m_count;
-    m_borrowed = false;
-    m_items = m_inline;
-    m_cap = kInline;
-    m_count = 0;
-    if (n > m_cap) grow(n);
-    for (size_t i = 0; i < n; ++i) m_items[i] = from[i]->AddRef();
-    m_count = n;
-}
-
-void ZnLspArgument::grow(size_t need) {
-    size_t cap = m_cap * 2;
-    if (cap < need) cap = need;
-    auto** items = static_cast<ZnLspNode**>(znlsp_pool::allocate(cap * sizeof(ZnLspNode*)));
-    std::memcpy(items, m_items, m_count * sizeof(ZnLspNode*));
-    if (m_items != m_inline) znlsp_pool::deallocate(m_items);
-    m_items = items;
-    m_cap = cap;
-}
-
-void ZnLspArgument::PushArg(ZnLspNode* node) {
-    ownElements();
-    if (m_count == m_cap) grow(m_count + 1);
-    m_items[m_count++] = node;
-}
-
-void ZnLspArgument::SetArg(size_t i, ZnLspNode* node) {
-    ownElements();
-    if (i >= m_count) resize_args(i + 1);
-    ZnLspNode* old = m_items[i];
-    m_items[i] = node;
-    ZnLspNode::FreeNodeItem(old);
-}
-
-void ZnLspArgument::resize_args(size_t n) {
-    ownElements();
-    while (m_count > n) ZnLspNode::FreeNodeItem(m_items[--m_count]);
-    if (n > m_cap) grow(n);
-    while (m_count < n) m_items[m_count++] = nullptr;
-}
-
-void ZnLspArgument::SetArgNode(const ZnLspNode* list, size_t start) {
-    const ZnLspListNode* l = asList(list);
-    if (!l) return;
-    for (size_t i = start; i < l->length(); ++i) PushArg(l->item(i)->AddRef());
-}
-
-void ZnLspArgument::DicardArg(size_t i) {
-    if (i >= m_count) return;
-    ownElements();
-    ZnLspNode::FreeNodeItem(m_items[i]);
-    std::memmove(m_items + i, m_items + i + 1, (m_count - i - 1) * sizeof(ZnLspNode*));
-    --m_count;
-}
-
-ZnLspNode* ZnLspArgument::TakeArg(size_t i) {
-    if (i >= m_count) return nullptr;
-    ownElements();
-    ZnLspNode* n = m_items[i];
-    m_items[i] = nullptr;
-    return n;
-}
-
-ZnLspNodePtrArray* ZnLspArgument::Convert2ListNode(long first, long last) const {
-    ZnLspNodePtrArray* a = ZnLspNodePtrArray::alloc_me();
-    if (first < 0) first = 0;
-    size_t end = last < 0 ? m_count : std::min(m_count, size_t(last) + 1);
-    for (size_t i = size_t(first); i < end; ++i) a->AddNode(m_items[i]->AddRef());
-    return a;
-}
-
-void ZnLspArgument::clear() {
-    if (m_borrowed) {
-        m_borrowed = false;
-        m_items = m_inline;
-        m_cap = kInline;
-        m_count = 0;
-        return;
-    }
-    while (m_count) ZnLspNode::FreeNodeItem(m_items[--m_count]);
-}
-
-bool ZnLspArgument::checkParamNum(long min, long max, long& count, ZnLspErrorObjectNode& err) const {
-    count = long(m_count);
-    if (count < min) {
-        err.SetError(ERR_TOO_FEW_ARGS);
-        return false;
-    }
-    if (max != -1 && count > max) {
-        err.SetError(ERR_TOO_MANY_ARGS);
-        return false;
-    }
-    return true;
-}
-
 // --- Function values ---------------------------------------------------------------------
 
 ZNLSP_IMPLEMENT_CLASS(ZnLspRefParamFunctionNode, LSP_TYPE_REFPARAMFUN, ZnLspFunctionNode)
 ZNLSP_IMPLEMENT_CLASS(ZnLspEvalParamFunctionNode, LSP_TYPE_EVALPARAMFUN, ZnLspFunctionNode)
 ZNLSP_IMPLEMENT_CLASS(ZnLspDefunNode, LSP_TYPE_DEFUN, ZnLspFunctionNode)
-
-bool ZnLspFunctionNode::Compare(compare_type kind, const ZnLspNode* other, ZnLspErrorObjectNode& err, double) const {
-    return compareByEquality(kind, this == other, this, other, err);
-}
 
 ZnLspNode* ZnLspBuiltinFunctionNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     const ZnLspBuiltinDef* def = m_def;
@@ -645,11 +475,7 @@ ZnLspNode* ZnLspEngine::EvaluateText(const ZnLspString& text, ZnLspEnv& env, ZnL
     return result;
 }
 
-ZnLspNode* ZnLspString::Execute(ZnLspEnv& env, ZnLspErrorObjectNode& err) const {
-    return ZnLspEngine::EvaluateText(*this, env, err);
-}
-
-bool ZnLspString::Execute(ZnLspEnv* env, bool print, bool showError) const {
+bool ZnLspEngine::Execute(const ZnLspString& text, ZnLspEnv* env, bool print, bool showError) {
     ZnLspEnv* own = nullptr;
     if (!env) {
         own = new ZnLspEnv();
@@ -658,7 +484,7 @@ bool ZnLspString::Execute(ZnLspEnv* env, bool print, bool showError) const {
     }
     ZnLspStackScope scope;
     ZnLspErrorObjectNode err;
-    ZnLspNodeRef value(Execute(*env, err));
+    ZnLspNodeRef value(EvaluateText(text, *env, err));
     if (value && print) {
         const JdString shown = value->valueToAcadString(true) + JdString(L"\n");
         jdutPrintText(shown.c_str(), shown.length());
@@ -668,72 +494,4 @@ bool ZnLspString::Execute(ZnLspEnv* env, bool print, bool showError) const {
     value.reset();
     if (own) own->Release();
     return ok;
-}
-
-// --- Error processing ------------------------------------------------------------------------
-
-ZnLspNode* ZnLspErrorObjectNode::procError(ZnLspEnv& env) {
-    if (m_state == OK || !m_value) return nullptr;
-    switch (m_state) {
-    case EXIT_VALUE: return env.isDocEnv() ? nullptr : m_value->AddRef();
-    case EXIT_ERROR: m_state = ERROR; return nullptr;
-    case PASS_VALUE: return m_value->AddRef();
-    case HARD_ERROR:
-        if (!env.isDocEnv()) return nullptr;
-        return createCADStringNode(znMessage(MSG_HARD_ERROR, m_value->valueToAcadString(false)));
-    default: break;
-    }
-    ZnLspNode* handlerValue = env.GetSymbolValue("*ERROR*");
-    if (!handlerValue || handlerValue->IsLspFalse()) return m_value->AddRef();
-
-    // Errors inside VL-CATCH-ALL-APPLY are caught, not handled.
-    if (env.m_catchDepth > 0) {
-        if (m_errInList) m_errInList = false;
-        return nullptr;
-    }
-
-    ZnLspErrorObjectNode inner;
-    inner.setNodeInError(true);
-    inner.setPorcErrorInList(m_errInList);
-    ZnLspNodeRef handler;
-    if (handlerValue->IsList()) handler = ZnLspNodeRef::share(handlerValue);
-    else handler.reset(handlerValue->eval(env, inner));
-    if (!handler || !(handler->IsFunctionObject() && !handler->IsLspFalse())) {
-        const JdString shown = handler ? handler->valueToAcadString(true) : JdString(L"nil");
-        SetMessage(MSG_IN_ERROR_HANDLER, znErrorMessage(ERR_BAD_FUNCTION, shown));
-        return m_value->AddRef();
-    }
-    if (handler->type() == LSP_TYPE_EVALPARAMFUN &&
-        static_cast<ZnLspEvalParamFunctionNode*>(handler.get())->isOriginErrorFun()) {
-        if (m_errInList) {
-            m_errInList = false;
-            return nullptr;
-        }
-        return m_value->AddRef();
-    }
-    if (handler->IsRefParam()) {
-        const JdString name = JdString::fromUtf8(static_cast<ZnLspFunctionNode*>(handler.get())->functionRawName());
-        SetMessage(MSG_IN_ERROR_HANDLER, znMessage(MSG_SPECIAL_FORM, name));
-        return m_value->AddRef();
-    }
-
-    // A user handler runs once, here, with the message. The error then
-    // unwinds silently: no message is left to print.
-    ZnLspArgument hargs;
-    hargs.PushArg(m_value->AddRef());
-    bool outerFlag = env.isNodeInError();
-    env.setNodeInError(true);
-    size_t grace = g_stackGrace;
-    if (!grace) g_stackGrace = g_stackBudget / 8;
-    updateLimit();
-    ZnLspNode* r = static_cast<ZnLspFunctionNode*>(handler.get())->Execute(hargs, env, inner);
-    g_stackGrace = grace;
-    updateLimit();
-    env.setNodeInError(outerFlag);
-    ZnLspNode::FreeNodeItem(r);
-    if (!r && inner.state() == ERROR && inner.peekValue() && !inner.peekValue()->IsLspFalse())
-        znPrintErrorLine(inner.peekValue()->valueToAcadString(false));
-    m_errInList = false;
-    setValue(nullptr);   // state stays "error": every enclosing evaluation unwinds
-    return nullptr;
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "jdads.h"
-#include "znlspboard.h"
 #include "znlsperror.h"
 
 // --- Node-pointer arrays ---------------------------------------------------------

@@ -8,8 +8,6 @@
 #include <unordered_map>
 
 #include "jdads.h"
-#include "znlspboard.h"
-#include "znlspenv.h"
 #include "znlsperror.h"
 #include "znlsplist.h"
 
@@ -243,10 +241,6 @@ ZnLspNode* ZnLspSymbolNode::deepCloneItem(bool) const {
     return CloneItem();
 }
 
-ZnLspNode* ZnLspSymbolNode::regainSymbolPtr(ZnLspBoard& board) const {
-    return board.regainSymbolNode(m_name.view());
-}
-
 // --- Copying and evaluation --------------------------------------------------------------
 
 ZnLspNode* ZnLspNode::deepCloneItem(bool) const {
@@ -319,28 +313,6 @@ ZnLspNode* ZnLspNode::createSourceCADStringNode(JdString&& text) {
     return new ZnLspWithPos<ZnLspCADStringNode>(std::move(text));
 }
 ZnLspNode* ZnLspNode::createDotNode() { return new ZnLspDotNode(); }
-
-ZnLspNode* ZnLspNode::createSymbolNode(ZnLspBoard* board, const char* text, size_t length) {
-    std::string name(text ? text : "", text ? length : 0);
-    // Only ASCII letters are folded; UTF-8 sequences pass unchanged.
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    if (name == "NIL") return quickCreateNilNode();
-    return board->intern(name)->AddRef();
-}
-
-ZnLspNode* ZnLspNode::createSymbolNode(ZnLspBoard* board, const ZnLspString& name) {
-    return createSymbolNode(board, name.c_str(), name.length());
-}
-
-ZnLspNode* ZnLspNode::createTNode(ZnLspEnv& env) { return env.regainSymbolNode("T"); }
-
-ZnLspNode* ZnLspNode::quickCreateTNode(ZnLspEnv& env) {
-    if (ZnLspNode* t = env.quickGetTNode()) return t->AddRef();
-    return env.regainSymbolNode("T");
-}
-
-ZnLspNode* ZnLspNode::createNoneNode(ZnLspEnv& env) { return env.noneSymbol()->AddRef(); }
 
 // --- Comparison --------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 // The object value nodes (file, entity name, selection set), their shared
-// payloads, printed forms, comparison rules and factories.
+// payloads, printed forms, comparison rules and factories; the comparison
+// of function values.
 #include "znlspobject.h"
 
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include "jdads.h"
 #include "jdss.h"
 #include "znlsperror.h"
+#include "znlspfunction.h"
 
 ZNLSP_IMPLEMENT_CLASS(ZnLspFileNode, LSP_TYPE_FILE, ZnLspObjectNode)
 ZNLSP_IMPLEMENT_CLASS(ZnLspEnityNode, LSP_TYPE_ENAME, ZnLspObjectNode)
@@ -320,4 +322,11 @@ ZnLspNode* ZnLspNode::createPicksetNode(const ZnLspSelectionSetNode* node) {
 ZnLspNode* ZnLspNode::createPicksetNode(ZnLspSelectionSetData* data) {
     if (data) data->AddRef();
     return new ZnLspSelectionSetNode(data);
+}
+
+// --- Function values ---------------------------------------------------------------------
+// A function value is equal only to itself (calling one is the kernel's).
+
+bool ZnLspFunctionNode::Compare(compare_type kind, const ZnLspNode* other, ZnLspErrorObjectNode& err, double) const {
+    return compareByEquality(kind, this == other, this, other, err);
 }

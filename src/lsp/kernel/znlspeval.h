@@ -3,33 +3,9 @@
 
 #include "znlsplist.h"
 #include "znlspnode.h"
+#include "znlspstackguard.h"
 
 class ZnLspEnv;
-
-// Marks the base of the C stack used by an evaluation; the outermost scope
-// of a call chain sets it.
-class ZnLspStackScope {
-public:
-    ZnLspStackScope();
-    ~ZnLspStackScope();
-    ZnLspStackScope(const ZnLspStackScope&) = delete;
-    ZnLspStackScope& operator=(const ZnLspStackScope&) = delete;
-
-private:
-    bool m_outermost = false;
-};
-
-// The lowest stack address an evaluation may reach (null: no limit yet).
-extern const char* g_znStackLimit;
-// Sets the stack-overflow error; returns true.
-bool znStackOverflow(ZnLspErrorObjectNode& err);
-// True (with the error set) when the evaluation has used up its C stack.
-inline bool znStackExhausted(ZnLspErrorObjectNode& err) {
-    char probe;
-    const char* here = &probe;
-    if (here >= g_znStackLimit) return false;
-    return znStackOverflow(err);
-}
 
 // Evaluates the elements of a list from `start` on: every element but the
 // last only for its effect (atoms and bare symbols there have no effect),
@@ -48,4 +24,9 @@ public:
     // texts with unbalanced parentheses evaluate what could be read and then
     // report the reader's code.
     static ZnLspNode* EvaluateText(const ZnLspString& text, ZnLspEnv& env, ZnLspErrorObjectNode& err);
+    // Evaluates a text, printing the value ("%s\n" of its quoted form) when
+    // `print` is set and showing a remaining error when `showError` is set.
+    // Without an environment a private one (kernel only) serves the one
+    // call. Returns true when no error remains.
+    static bool Execute(const ZnLspString& text, ZnLspEnv* env, bool print, bool showError);
 };

@@ -13,6 +13,8 @@
 // its markers in at most one of the two forms, and every reader reads it in
 // that form; a chain that balances in neither is read with the dot between
 // (value dialect) or closing (result-type variant).
+//
+// The code is the CAD environment's conversion code (znlspcadenvironment.cpp).
 #pragma once
 
 #include "jdads.h"

@@ -23,7 +23,12 @@ public:
         : m_items(const_cast<ZnLspNode**>(borrowed)), m_count(n), m_cap(n), m_borrowed(true) {}
     ZnLspArgument(const ZnLspArgument&) = delete;
     ZnLspArgument& operator=(const ZnLspArgument&) = delete;
-    ~ZnLspArgument();
+    // Inline with PushArg: every call of a function builds and drops one.
+    ~ZnLspArgument() {
+        if (m_borrowed) return;
+        while (m_count) ZnLspNode::FreeNodeItem(m_items[--m_count]);
+        if (m_items != m_inline) znlsp_pool::deallocate(m_items);
+    }
 
     size_t ArgCount() const { return m_count; }
     // Borrowed element i, null at or past the count.
@@ -31,7 +36,11 @@ public:
     ZnLspNode* GetFirstArg() const { return GetArg(0); }
     ZnLspNode* getArgEx(size_t i) const { return m_items[i]; }
     // Appends (takes over the reference).
-    void PushArg(ZnLspNode* node);
+    void PushArg(ZnLspNode* node) {
+        if (m_borrowed) ownElements();
+        if (m_count == m_cap) grow(m_count + 1);
+        m_items[m_count++] = node;
+    }
     // Stores at i (takes over the reference; the previous element is
     // released).
     void SetArg(size_t i, ZnLspNode* node);

@@ -1,5 +1,6 @@
-// The error object: codes, messages, type errors, and the processing of a
-// pending error for display.
+// The error object: codes, messages and type errors. What happens to a
+// pending error at the end of an evaluation is the kernel's (error
+// processing).
 #include "znlsperror.h"
 
 #include <cstring>
@@ -7,9 +8,7 @@
 #include <string>
 
 #include "jdads.h"
-#include "znlspenv.h"
 #include "znlsplist.h"
-#include "znlspparser.h"
 
 namespace {
 struct CatalogueEntry {
@@ -128,13 +127,6 @@ void ZnLspErrorObjectNode::noteFormPosition(const ZnLspNode* form) {
     m_whereLine = pos.line;
 }
 
-JdString ZnLspErrorObjectNode::whereText() const {
-    if (m_whereFile == 0) return JdString();
-    const JdString file = znSourceFileName(m_whereFile);
-    if (file.isEmpty()) return JdString();
-    return znMessage(MSG_ERROR_WHERE, {file, JdString::fromUtf8(std::to_string(m_whereLine).c_str())});
-}
-
 void ZnLspErrorObjectNode::SetError(int code) {
     if (code == 0) {
         setValue(nullptr);
@@ -237,17 +229,4 @@ ZnLspNode* ZnLspErrorObjectNode::deepCloneItem(bool) const {
     auto* copy = new ZnLspErrorObjectNode();
     *copy = *this;
     return copy;
-}
-
-void ZnLspErrorObjectNode::Show(ZnLspEnv* env) {
-    JdString message;
-    if (env) {
-        ZnLspNodeRef shown(procError(*env));
-        if (!shown || shown->IsNil() || shown->IsNoneNode()) return;
-        message = shown->valueToAcadString(false);
-    } else {
-        if (m_state != ERROR || !m_value || m_value->IsNil()) return;
-        message = m_value->valueToAcadString(false);
-    }
-    znPrintErrorLine(message, whereText());
 }

@@ -7,6 +7,12 @@
 // the millions of nodes made at run time carry no position weight; a flag bit
 // marks the nodes that have them. Reference counts are plain integers: every
 // node is made, shared and freed on the host's main thread.
+//
+// Layering: the value classes sit below the kernel and never include its
+// headers. They only name the kernel's types (board, environment) in
+// declarations; the members that need them (interning symbols, T and the
+// none value, evaluating a list form, calling a function) are defined by the
+// kernel beside the code they belong to (board, environment, evaluator).
 #pragma once
 
 #include <cstdint>
@@ -234,6 +240,7 @@ public:
     static ZnLspNode* createStringNode(const char* text, size_t length);
     static ZnLspNode* createStringNode(std::string&& bytes);
     static ZnLspNode* createCADStringNode(const JdString& text);
+    // Symbols, T and the none value are their board's (defined by the kernel).
     static ZnLspNode* createSymbolNode(ZnLspBoard* board, const ZnLspString& name);
     static ZnLspNode* createSymbolNode(ZnLspBoard* board, const char* text, size_t length);
     static ZnLspNode* createTNode(ZnLspEnv& env);

@@ -2,9 +2,12 @@
 // files (plain and protected), and the start-up loading of a drawing.
 #pragma once
 
+#include <string>
+
 #include "jdstring.h"
 
 class ZnLspEnv;
+class ZnLspDocEnv;
 class ZnLspNode;
 class ZnLspErrorObjectNode;
 
@@ -25,3 +28,11 @@ ZnLspNode* znLoadVlxFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNo
 // process's first run, "ravndoc.lsp", then the automatic load list. Every
 // error is shown and loading goes on.
 void znAutoLoadLspFile(ZnLspEnv& env);
+
+// The document start-up sequence: start-up files, then S::STARTUP.
+void znDocumentStartup(ZnLspDocEnv& env);
+
+// Runs a command of the document's command map, loading its file first when
+// the entry is an autoload entry: JdNormal, or JdError when there is none or
+// it failed (the error shown).
+int znRunCommand(ZnLspDocEnv& env, const std::string& name);

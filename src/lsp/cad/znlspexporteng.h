@@ -7,9 +7,6 @@
 class ZnLspEnv;
 class ZnLspDocEnv;
 
-// The document start-up sequence: start-up files, then S::STARTUP.
-void znDocumentStartup(ZnLspDocEnv& env);
-
 class ZnLspExportEng : public CZnLispEngine {
 public:
     static ZnLspExportEng& instance();

@@ -10,9 +10,6 @@
 
 #include "jdstring.h"
 
-class ZnLspEnv;
-class ZnLspNode;
-class ZnLspErrorObjectNode;
 
 class ZnLspString {
 public:
@@ -66,15 +63,6 @@ public:
     // The byte at `pos`; 0 past the end.
     char getChAt(long pos) const;
 
-    // Evaluates the text in an environment (the evaluation entry): the code of
-    // reading goes to `err`, then the forms read are evaluated; the last
-    // value is the result (null with the error set on failure).
-    ZnLspNode* Execute(ZnLspEnv& env, ZnLspErrorObjectNode& err) const;
-    // The same, printing the value ("%s\n" of its quoted form) when `print`
-    // is set and showing a remaining error when `showError` is set. Without
-    // an environment a private one (kernel only) serves the one call.
-    // Returns true when no error remains.
-    bool Execute(ZnLspEnv* env, bool print, bool showError) const;
 
     ZnLspString& operator+=(const ZnLspString& o) { m_str.str() += o.m_str.str(); return *this; }
     ZnLspString& operator+=(const char* text) { m_str.str() += text; return *this; }

@@ -23,7 +23,7 @@ public:
     void setFirstRun(bool b) { m_firstRun = b; }
     bool getFirstRun() const { return m_firstRun; }
 
-    // Host applications that define LISP functions (znlsprxfun.h), keyed by
+    // Host applications that define LISP functions (znlsprxapp.h), keyed by
     // their JdExtApp record. Registering a known record refreshes it; a name
     // taken by another record is refused (null).
     std::shared_ptr<ZnLspRxApplication> RegArxApplication(const JdExtApp* record);
@@ -54,10 +54,6 @@ public:
     void removeCommand(const std::string& name);
     ZnLspNode* findCommandEntry(const std::string& name) const;
     const std::map<std::string, ZnLspNode*>& commands() const { return m_commands; }
-
-    // Runs a command of the map: JdNormal, or JdError when there is none or
-    // it failed.
-    int runCommand(const std::string& name);
 
     // Text queued to run after the current command.
     std::wstring m_pendingText;

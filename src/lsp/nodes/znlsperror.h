@@ -162,12 +162,14 @@ public:
             m_whereLine = line;
         }
     }
-    // The line naming that form's file and line, or the empty text.
-    JdString whereText() const;
 
-    // Processes a pending error for display (see the error handling code).
+    // The line naming that form's file and line, or the empty text; the
+    // processing of a pending error for display; the "; 错误: <message>"
+    // line of a pending error. They need the reader's file names and an
+    // environment (the *error* handler), so the kernel's error processing
+    // defines them.
+    JdString whereText() const;
     ZnLspNode* procError(ZnLspEnv& env);
-    // Prints "; 错误: <message>" for a pending error.
     void Show(ZnLspEnv* env);
 
     const char* typeName() const override { return "VL-CATCH-ALL-APPLY-ERROR"; }
