@@ -13,6 +13,7 @@ extern const ZnLspBuiltinDef g_znFileFunctions[];
 extern const ZnLspBuiltinDef g_znOperatorFunctions[], g_znListFunctions[];
 extern const ZnLspBuiltinDef g_znStringFunctions[], g_znSymbolFunctions[], g_znRavnFunctions[];
 extern const ZnLspBuiltinDef g_znSysVarFunctions[];
+extern const ZnLspBuiltinDef g_znEntityFunctions[];
 extern const ZnLspBuiltinDef g_znTableFunctions[], g_znLayerStateFunctions[];
 
 const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
@@ -26,6 +27,7 @@ const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znOperatorFunctions, g_znListFunctions,
     g_znStringFunctions, g_znSymbolFunctions, g_znRavnFunctions,
     g_znSysVarFunctions,
+    g_znEntityFunctions,
     g_znTableFunctions, g_znLayerStateFunctions,
     nullptr,
 };
