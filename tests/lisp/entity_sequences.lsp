@@ -15,6 +15,8 @@
 (mapcar '(lambda (e) (list (cdr (assoc 0 (entget e))) (cdr (assoc 10 (entget e)))))
         (list v (entnext v) (entnext (entnext v)) (entnext (entnext (entnext v))))) ; => (("VERTEX" (0.0 0.0 0.0)) ("VERTEX" (5.0 0.0 0.0)) ("VERTEX" (5.0 5.0 0.0)) ("SEQEND" nil))
 (entnext (entnext (entnext (entnext v)))) ; => nil
+;; vertices and the end marker are owned by their polyline
+(list (equal (cdr (assoc 330 (entget v))) p) (equal (cdr (assoc 330 (entget (entnext (entnext (entnext v)))))) p)) ; => (T T)
 
 ; an ordinary entity while the polyline waits for vertices drops the sequence
 (entmake '((0 . "POLYLINE") (66 . 1) (10 0 0 0)))
@@ -38,5 +40,7 @@
 (setq at (entnext i))
 (mapcar '(lambda (g) (cdr (assoc g (entget at)))) '(0 2 1)) ; => ("ATTRIB" "NO" "D-7")
 (cdr (assoc 0 (entget (entnext at)))) ; => "SEQEND"
+;; an attribute is owned by its block reference
+(equal (cdr (assoc 330 (entget at))) i) ; => T
 ; an insert of a block nobody defined
 (entmake '((0 . "INSERT") (2 . "无") (10 0 0 0))) ; => nil

@@ -511,7 +511,7 @@ struct JdDbDatabaseImpl {
             const uint32_t ss = adopt(std::move(s));
             p = obj(slot);
             p->subs.push_back(ss);
-            JdDbObjectAccess::setOwner(*obj(ss), idOf(owner));
+            JdDbObjectAccess::setOwner(*obj(ss), idOf(slot));   // a sub-entity is owned by its parent
         }
         notify(0, slot);
         for (uint32_t ss : obj(slot)->subs) notify(0, ss);
@@ -1225,7 +1225,7 @@ int JdDbDatabase::endLoad(uint64_t seed) {
                 o->parent = currentParent;
                 o->position = p->subs.size();
                 p->subs.push_back(slot);
-                JdDbObjectAccess::setOwner(*o, p->ownerId());
+                JdDbObjectAccess::setOwner(*o, m.idOf(currentParent));
                 if (type == L"SEQEND") currentParent = kNone;
                 continue;
             }
