@@ -1,6 +1,9 @@
 // The host's selection-set pool: order, membership and indexing under
 // removals (the set's Fenwick index and compaction), freeing, and the
 // pick-first set.
+#include "jdapdoc.h"
+#include "jddb.h"
+#include "jddbdatabase.h"
 #include "jdss.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +12,33 @@
 
 namespace {
 
+// Entity names of points made in the working drawing, by number; the
+// members' first words are compared against them.
+std::vector<std::vector<long>>& made() {
+    static std::vector<std::vector<long>> names;
+    return names;
+}
 void ename(long i, jds_name out) {
-    out[0] = i;
-    out[1] = 77;
+    while (made().size() < static_cast<size_t>(i)) {
+        const double p[3] = {static_cast<double>(made().size()), 0, 0};
+        if (!jddbWorkingDatabase()) jdDocManager()->setCurDocument(jdDocManager()->createDocument(L"SsPool.dwg"));
+        resbuf* data = jdutNewRb(0);
+        data->resval.rstring = jdutNewString(L"POINT");
+        data->rbnext = jdutNewRb(10);
+        for (int k = 0; k < 3; ++k) data->rbnext->resval.rpoint[k] = p[k];
+        EXPECT_EQ(jddbEntMake(data), JdNormal);
+        jdutRelRb(data);
+        jds_name last;
+        EXPECT_EQ(jddbEntLast(last), JdNormal);
+        made().push_back({last[0], last[1]});
+    }
+    out[0] = made()[i - 1][0];
+    out[1] = made()[i - 1][1];
+}
+long number(long word) {
+    for (size_t i = 0; i < made().size(); ++i)
+        if (made()[i][0] == word) return static_cast<long>(i) + 1;
+    return 0;
 }
 
 std::vector<long> members(const jds_name ss) {
@@ -21,7 +48,7 @@ std::vector<long> members(const jds_name ss) {
     for (int32_t i = 0; i < n; ++i) {
         jds_name e;
         EXPECT_EQ(jdedSSName(ss, i, e), JdNormal);
-        out.push_back(e[0]);
+        out.push_back(number(e[0]));
     }
     return out;
 }
@@ -56,7 +83,7 @@ TEST(HostSelectionPool, OrderAndMembershipSurviveRemovals) {
     for (int k = 0; k < 100; ++k) {
         jds_name first;
         ASSERT_EQ(jdedSSName(ss, 0, first), JdNormal);
-        EXPECT_EQ(first[0], kept[k]);
+        EXPECT_EQ(number(first[0]), kept[k]);
         EXPECT_EQ(jdedSSDel(first, ss), JdNormal);
         EXPECT_NE(jdedSSMemb(first, ss), JdNormal);
         EXPECT_EQ(jdedSSDel(first, ss), JdError);
@@ -109,6 +136,17 @@ TEST(HostSelectionPool, PickFirstIsACopy) {
     ASSERT_EQ(jdedSSGetFirst(&gripped, &first), JdNormal);
     EXPECT_EQ(first, nullptr);
     (void)out;
+}
+
+TEST(HostSelectionPool, OnlyLiveEntitiesJoin) {
+    jds_name ss, e, out;
+    const jds_name bogus = {123456, 0};
+    EXPECT_EQ(jdedSSAdd(bogus, nullptr, ss), JdError);
+    ename(1, e);
+    ASSERT_EQ(jdedSSAdd(e, nullptr, ss), JdNormal);
+    EXPECT_EQ(jdedSSAdd(bogus, ss, out), JdError);
+    EXPECT_EQ(members(ss), std::vector<long>{1});
+    jdedSSFree(ss);
 }
 
 }  // namespace

@@ -191,7 +191,8 @@ int jdedSSGet(const wchar_t* mode, const void* pt1, const void* pt2, const resbu
     case Mode::Pick: method = 1; break;
     default: break;
     }
-    double bestDistance = pickBox();
+    const double aperture = pickBox();
+    double bestDistance = aperture;
     JdSsMember best;
     bool haveBest = false;
 
@@ -225,7 +226,7 @@ int jdedSSGet(const wchar_t* mode, const void* pt1, const void* pt2, const resbu
             const double d = jdgeDistance(shape, pick);
             m.pick = pickAt;
             if (req.everyInPickBox) {
-                if (d <= pickBox()) chosen.add(m);
+                if (d <= aperture) chosen.add(m);
             } else if (d <= bestDistance) {
                 // Ties go to the entity drawn last: it is the one on top.
                 bestDistance = d;

@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "jddbdatabase.h"
 #include "jdss.h"
 
 // --- JdSsSet -----------------------------------------------------------------------
@@ -94,6 +95,13 @@ Pool& pool() {
 
 bool named(const jds_name n) { return n && (n[0] != 0 || n[1] != 0); }
 
+// Whether the name reaches a live entity (sets hold nothing else).
+bool liveEntity(const jds_name n) {
+    const JdDbObjectId id = JdDbDatabase::idOfName(n);
+    const JdDbObject* obj = id.db ? id.db->object(id) : nullptr;
+    return obj && obj->isEntity() && !obj->isErased();
+}
+
 }  // namespace
 
 JdSsSet* jdssFind(const long* name) {
@@ -144,6 +152,7 @@ size_t jdhostSSLiveCount() { return pool().sets.size(); }
 int jdedSSAdd(const jds_name ename, const jds_name ss, jds_name result) {
     if (!result) return JdError;
     JdSsMember m;
+    if (named(ename) && !liveEntity(ename)) return JdError;
     if (named(ename)) {
         m.name[0] = ename[0];
         m.name[1] = ename[1];
