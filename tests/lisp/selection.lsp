@@ -164,3 +164,30 @@
 (setq all (ssget "X"))
 (while (setq e (ssname all 0)) (ssdel e all))
 (sslength all) ; => 0
+
+; old-style polylines with bulges, splines by their control polygon,
+; ellipses, and paper space
+(entmake '((0 . "POLYLINE") (66 . 1) (70 . 0) (10 0 0 0)))
+(entmake '((0 . "VERTEX") (10 0 -30 0) (42 . -1.0)))
+(entmake '((0 . "VERTEX") (10 10 -30 0)))
+(entmake '((0 . "SEQEND")))
+(setq pv (entlast))
+(entmake '((0 . "SPLINE") (100 . "AcDbEntity") (100 . "AcDbSpline") (70 . 8) (71 . 3) (72 . 8) (73 . 4) (74 . 0) (40 . 0.0) (40 . 0.0) (40 . 0.0) (40 . 0.0) (40 . 1.0) (40 . 1.0) (40 . 1.0) (40 . 1.0) (10 0 -50 0) (10 5 -45 0) (10 10 -55 0) (10 15 -50 0)))
+(setq sp (entlast))
+(entmake '((0 . "ELLIPSE") (100 . "AcDbEntity") (100 . "AcDbEllipse") (10 0 -70 0) (11 8 0 0) (40 . 0.5) (41 . 0.0) (42 . 6.283185307179586)))
+(setq el (entlast))
+(entmake '((0 . "CIRCLE") (67 . 1) (10 0 -30 0) (40 . 1)))
+(setq ps (entlast))
+; the clockwise bulge rises to y = -25; the vertices are never members
+(same (ssget "C" '(4 -26) '(6 -24)) (list pv)) ; => T
+(ssget "X" '((0 . "VERTEX,SEQEND"))) ; => nil
+(same (ssget "W" '(-1 -56) '(16 -44)) (list sp)) ; => T
+(same (ssget "C" '(-1 -67) '(1 -66)) (list el)) ; => T
+(ssget "C" '(-1 -67.5) '(1 -66.5)) ; => nil
+(same (ssget "C" '(-1.5 -31.5) '(1.5 -28.5)) (list pv)) ; => T
+(same (ssget "X" '((410 . "Model") (0 . "*POLYLINE,SPLINE"))) (list pl pv sp)) ; => T
+(setvar "CTAB" "Layout1") ; => "Layout1"
+(same (ssget "C" '(-1.5 -31.5) '(1.5 -28.5)) (list ps)) ; => T
+(same (ssget "X" '((67 . 1))) (list ps)) ; => T
+(same (ssget "A") (list ps)) ; => T
+(setvar "CTAB" "Model") ; => "Model"

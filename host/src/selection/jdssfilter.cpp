@@ -208,8 +208,11 @@ bool tagMatches(const JdSsFilterNode& n, const JdDbTag& tag) {
 }
 
 // The value a group has when the entity does not store it.
-std::optional<JdDbTag> defaultTag(int code, const JdDbObject& obj) {
+std::optional<JdDbTag> defaultTag(int code, const JdDbDatabase& db, const JdDbObject& obj) {
     switch (code) {
+    case 410:
+        if (obj.ownerId() == db.modelSpace()) return JdDbTag::str(410, L"Model");
+        return std::nullopt;
     case 0: return JdDbTag::str(0, obj.dxfName());
     case 6: return JdDbTag::str(6, L"BYLAYER");
     case 8: return JdDbTag::str(8, L"0");
@@ -221,18 +224,18 @@ std::optional<JdDbTag> defaultTag(int code, const JdDbObject& obj) {
     }
 }
 
-bool evaluate(const JdSsFilterNode& n, const JdDbObject& obj, const JdDbTags& tags) {
+bool evaluate(const JdSsFilterNode& n, const JdDbDatabase& db, const JdDbObject& obj, const JdDbTags& tags) {
     switch (n.kind) {
     case JdSsFilterNode::And:
         for (const auto& c : n.children)
-            if (!evaluate(*c, obj, tags)) return false;
+            if (!evaluate(*c, db, obj, tags)) return false;
         return true;
     case JdSsFilterNode::Or:
         for (const auto& c : n.children)
-            if (evaluate(*c, obj, tags)) return true;
+            if (evaluate(*c, db, obj, tags)) return true;
         return false;
-    case JdSsFilterNode::Xor: return evaluate(*n.children[0], obj, tags) != evaluate(*n.children[1], obj, tags);
-    case JdSsFilterNode::Not: return !evaluate(*n.children[0], obj, tags);
+    case JdSsFilterNode::Xor: return evaluate(*n.children[0], db, obj, tags) != evaluate(*n.children[1], db, obj, tags);
+    case JdSsFilterNode::Not: return !evaluate(*n.children[0], db, obj, tags);
     case JdSsFilterNode::XData:
         for (const JdDbObject::XData& x : obj.xdata()) {
             const std::wstring app = upper(x.app);
@@ -249,7 +252,7 @@ bool evaluate(const JdSsFilterNode& n, const JdDbObject& obj, const JdDbTags& ta
             if (tagMatches(n, t)) return true;
         }
         if (found) return false;
-        if (auto d = defaultTag(n.code, obj)) return tagMatches(n, *d);
+        if (auto d = defaultTag(n.code, db, obj)) return tagMatches(n, *d);
         return false;
     }
     }
@@ -272,6 +275,6 @@ bool JdSsFilter::compile(const resbuf* chain) {
 
 bool JdSsFilter::empty() const { return !m_root || m_root->children.empty(); }
 
-bool JdSsFilter::matches(const JdDbDatabase&, const JdDbObject& obj, const JdDbTags& tags) const {
-    return !m_root || evaluate(*m_root, obj, tags);
+bool JdSsFilter::matches(const JdDbDatabase& db, const JdDbObject& obj, const JdDbTags& tags) const {
+    return !m_root || evaluate(*m_root, db, obj, tags);
 }

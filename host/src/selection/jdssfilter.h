@@ -10,8 +10,8 @@
 // followed by 1001 names asks for extended data of a matching application.
 // The top level is an implied AND. A group an entity does not store is
 // tested at its default: colour 256 (BYLAYER), linetype "BYLAYER", space 0,
-// line weight -1 (BYLAYER), linetype scale 1. Cost per entity: O(records x
-// the entity's groups).
+// line weight -1 (BYLAYER), linetype scale 1, layout "Model" for model
+// space. Cost per entity: O(records x the entity's groups).
 #pragma once
 
 #include <memory>

@@ -121,6 +121,13 @@ double pickBox() {
     return rb.restype == JdRtShort ? rb.resval.rint : rb.restype == JdRtLong ? rb.resval.rlong : 3.0;
 }
 
+// Vertices, attributes and sequence ends belong to their parent: selecting
+// it selects them.
+bool isSubEntity(const JdDbObject& obj) {
+    const std::wstring& t = obj.dxfName();
+    return t == L"VERTEX" || t == L"ATTRIB" || t == L"SEQEND";
+}
+
 JdGePoint2d p2(const double* p) { return {p[0], p[1]}; }
 
 // The points of a chain of point records.
@@ -199,7 +206,7 @@ int jdedSSGet(const wchar_t* mode, const void* pt1, const void* pt2, const resbu
     // Tests one entity; every mode calls it once per candidate.
     auto consider = [&](JdDbObjectId id) {
         const JdDbObject* obj = db->object(id);
-        if (!obj || obj->isErased() || !obj->isEntity()) return;
+        if (!obj || obj->isErased() || !obj->isEntity() || isSubEntity(*obj)) return;
         const JdDbTags tags = obj->getTags();
         const int flags = (req.skipLocked || req.mode == Mode::A) ? layers.of(tags) : 0;
         if (req.skipLocked && (flags & 4)) return;
@@ -242,11 +249,7 @@ int jdedSSGet(const wchar_t* mode, const void* pt1, const void* pt2, const resbu
 
     switch (req.mode) {
     case Mode::X:
-        for (JdDbObjectId id = db->firstEntity(); !id.isNull(); id = db->nextEntity(id)) {
-            const JdDbObject* obj = db->object(id);
-            const JdDbObject* owner = obj ? db->object(obj->ownerId()) : nullptr;
-            if (owner && owner->dxfName() == L"BLOCK_RECORD") consider(id);
-        }
+        for (JdDbObjectId id = db->firstEntity(); !id.isNull(); id = db->nextEntity(id)) consider(id);
         break;
     case Mode::Last: {
         const JdDbObjectId last = db->lastEntity();
