@@ -20,6 +20,8 @@
 
 #include <vector>
 
+#include "jddbtag.h"
+
 struct JdGePoint2d {
     double x = 0.0, y = 0.0;
 };
@@ -74,3 +76,5 @@ struct JdDbObjectId;
 // The plan shape of an entity (see the note at the top for each kind);
 // false when the entity has no shape (objects, empty extents).
 bool jdgeEntityShape(const JdDbDatabase& db, JdDbObjectId id, JdGeShape& shape);
+// The same from the entity's groups when the caller already holds them.
+bool jdgeEntityShape(const JdDbDatabase& db, JdDbObjectId id, const JdDbTags& tags, JdGeShape& shape);

@@ -61,7 +61,12 @@ void addPolyline(JdGeShape& s, const std::vector<std::pair<JdGePoint2d, double>>
 bool jdgeEntityShape(const JdDbDatabase& db, JdDbObjectId id, JdGeShape& s) {
     const JdDbObject* obj = db.object(id);
     if (!obj || !obj->isEntity()) return false;
-    const JdDbTags tags = obj->getTags();
+    return jdgeEntityShape(db, id, obj->getTags(), s);
+}
+
+bool jdgeEntityShape(const JdDbDatabase& db, JdDbObjectId id, const JdDbTags& tags, JdGeShape& s) {
+    const JdDbObject* obj = db.object(id);
+    if (!obj || !obj->isEntity()) return false;
     const std::wstring& type = obj->dxfName();
     s.clear();
     if (type == L"LINE") {

@@ -219,17 +219,17 @@ int jdedSSGet(const wchar_t* mode, const void* pt1, const void* pt2, const resbu
         switch (req.mode) {
         case Mode::Window:
         case Mode::WPolygon:
-            if (!jdgeEntityShape(*db, id, shape) || !jdgeShapeInside(shape, poly)) return;
+            if (!jdgeEntityShape(*db, id, tags, shape) || !jdgeShapeInside(shape, poly)) return;
             break;
         case Mode::Crossing:
         case Mode::CPolygon:
-            if (!jdgeEntityShape(*db, id, shape) || !jdgeShapeCrosses(shape, poly)) return;
+            if (!jdgeEntityShape(*db, id, tags, shape) || !jdgeShapeCrosses(shape, poly)) return;
             break;
         case Mode::Fence:
-            if (!jdgeEntityShape(*db, id, shape) || !jdgeShapeMeetsFence(shape, poly)) return;
+            if (!jdgeEntityShape(*db, id, tags, shape) || !jdgeShapeMeetsFence(shape, poly)) return;
             break;
         case Mode::Pick: {
-            if (!jdgeEntityShape(*db, id, shape)) return;
+            if (!jdgeEntityShape(*db, id, tags, shape)) return;
             const double d = jdgeDistance(shape, pick);
             m.pick = pickAt;
             if (req.everyInPickBox) {
