@@ -101,8 +101,13 @@
 (same (cadr (ssgetfirst)) (list ci ln)) ; => T
 (same (ssget "I") (list ci ln)) ; => T
 (same (ssget "I" '((0 . "LINE"))) (list ln)) ; => T
+(entdel ci)
+(same (cadr (ssgetfirst)) (list ln)) ; => T
+(entdel ci)
 (sssetfirst) ; => nil
 (ssgetfirst) ; => (nil nil)
+(same (ssget "X" (list (cons -1 ar))) (list ar)) ; => T
+(same (ssget "X" (list '(-4 . "<NOT") (cons -1 ar) '(-4 . "NOT>") '(0 . "ARC,LINE"))) (list ln)) ; => T
 
 ; locked layers are left out with :L, frozen ones by A (not by X)
 (entmake '((0 . "LAYER") (100 . "AcDbSymbolTableRecord") (100 . "AcDbLayerTableRecord") (2 . "LOCKED") (70 . 4) (62 . 3) (6 . "Continuous")))

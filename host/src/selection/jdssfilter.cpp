@@ -210,6 +210,7 @@ bool tagMatches(const JdSsFilterNode& n, const JdDbTag& tag) {
 // The value a group has when the entity does not store it.
 std::optional<JdDbTag> defaultTag(int code, const JdDbDatabase& db, const JdDbObject& obj) {
     switch (code) {
+    case -1: return JdDbTag::handle(-1, obj.handleText(), JdRbSlot::Name);
     case 410:
         if (obj.ownerId() == db.modelSpace()) return JdDbTag::str(410, L"Model");
         return std::nullopt;

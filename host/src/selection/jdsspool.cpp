@@ -282,10 +282,15 @@ int jdedSSGetFirst(resbuf** gripped, resbuf** pickfirst) {
     if (gripped) *gripped = nullptr;
     if (!pickfirst) return JdNormal;
     *pickfirst = nullptr;
-    if (jdssPickFirst().size() == 0) return JdNormal;
+    // Members erased since they were set are no longer offered.
+    JdSsSet live;
+    jdssPickFirst().forEach([&](const JdSsMember& m) {
+        if (liveEntity(m.name)) live.add(m);
+    });
+    if (live.size() == 0) return JdNormal;
     resbuf* rb = jdutNewRb(JdRtPickSet);
     if (!rb) return JdError;
-    jdssCopy(jdssPickFirst(), rb->resval.rlname);
+    jdssCopy(live, rb->resval.rlname);
     *pickfirst = rb;
     return JdNormal;
 }
