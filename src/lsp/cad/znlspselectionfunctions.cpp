@@ -53,6 +53,17 @@ PointArgs classify(std::wstring work) {
     return PointArgs::None;
 }
 
+// Whether the mode is only option modifiers (and prefixes): such a mode
+// picks at a point when one follows.
+bool onlyModifiers(std::wstring work) {
+    static const wchar_t* const modifiers[] = {L":E", L":L", L":N", L":R", L":S", L":U", L":V"};
+    for (const wchar_t* m : modifiers)
+        for (size_t at; (at = work.find(m)) != std::wstring::npos;) work.erase(at, 2);
+    for (wchar_t c : work)
+        if (c != L'_' && c != L'.' && c != L' ') return false;
+    return true;
+}
+
 // Whether anything is left of the mode once the option words, the colons
 // before option letters and the blanks are taken away.
 bool modeHasContent(std::wstring copy) {
@@ -143,7 +154,7 @@ ZnLspNode* fnSsGet(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
             case PointArgs::None:
                 // A point after modifiers alone (":E") is where they pick: a
                 // point is never a filter list, so nothing valid is taken away.
-                if (count > 1 && args.getArgEx(1)->isPointp(p1)) {
+                if (onlyModifiers(mode) && count > 1 && args.getArgEx(1)->isPointp(p1)) {
                     first = p1;
                     next = 2;
                 }
