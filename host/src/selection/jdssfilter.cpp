@@ -219,7 +219,7 @@ std::optional<JdDbTag> defaultTag(int code, const JdDbDatabase& db, const JdDbOb
     case 8: return JdDbTag::str(8, L"0");
     case 48: return JdDbTag::dbl(48, 1.0);
     case 62: return JdDbTag::integ(62, 256, JdRbSlot::Short);
-    case 67: return JdDbTag::integ(67, 0, JdRbSlot::Short);
+    case 67: return JdDbTag::integ(67, obj.ownerId() == db.modelSpace() ? 0 : 1, JdRbSlot::Short);
     case 370: return JdDbTag::integ(370, -1, JdRbSlot::Short);
     default: return std::nullopt;
     }

@@ -9,9 +9,10 @@
 // operands) and "<NOT" ... "NOT>" (exactly one) nest to any depth, and -3
 // followed by 1001 names asks for extended data of a matching application.
 // The top level is an implied AND. A group an entity does not store is
-// tested at its default: colour 256 (BYLAYER), linetype "BYLAYER", space 0,
-// line weight -1 (BYLAYER), linetype scale 1, layout "Model" for model
-// space. Cost per entity: O(records x the entity's groups).
+// tested at its default: colour 256 (BYLAYER), linetype "BYLAYER", space by
+// the owner (0 model, 1 paper), line weight -1 (BYLAYER), linetype scale 1,
+// layout "Model" for model space. Cost per entity: O(records x the entity's
+// groups).
 #pragma once
 
 #include <memory>
