@@ -198,3 +198,9 @@
 (same (ssget "X" '((67 . 1))) (list ps)) ; => T
 (same (ssget "A") (list ps)) ; => T
 (setvar "CTAB" "Model") ; => "Model"
+; construction lines reach everywhere but are never wholly inside
+(entmake '((0 . "XLINE") (100 . "AcDbEntity") (100 . "AcDbXline") (10 0 200 0) (11 1 0 0)))
+(setq xl (ssname (ssget "X" (quote ((0 . "XLINE")))) 0))
+(same (ssget "C" '(1000 199) '(1001 201)) (list xl)) ; => T
+(ssget "C" '(1000 200.001) '(1001 201)) ; => nil
+(ssget "W" '(-5000 150) '(5000 250)) ; => nil

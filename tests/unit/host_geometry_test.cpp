@@ -107,6 +107,10 @@ TEST(HostGeometry, FarFromTheOrigin) {
     EXPECT_TRUE(jdgeShapeInside(s, box(x - 1, y - 1, x + 11, y + 1)));
     EXPECT_FALSE(jdgeShapeCrosses(s, box(x - 1, y + 0.01, x + 11, y + 1)));
     EXPECT_TRUE(jdgeShapeMeetsFence(s, {{x + 5, y - 1}, {x + 5, y + 1}}));
+    // A construction line reaching far away still misses a window just off it.
+    const JdGeShape xline = line(-1e12, 0, 1e12, 0);
+    EXPECT_FALSE(jdgeShapeCrosses(xline, box(0, 0.001, 1, 2)));
+    EXPECT_TRUE(jdgeShapeCrosses(xline, box(0, -0.001, 1, 2)));
 }
 
 }  // namespace

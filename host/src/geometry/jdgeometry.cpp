@@ -49,7 +49,9 @@ void segmentParams(JdGePoint2d p0, JdGePoint2d p1, JdGePoint2d a, JdGePoint2d b,
                    bool& meets) {
     const double rx = p1.x - p0.x, ry = p1.y - p0.y, sx = b.x - a.x, sy = b.y - a.y;
     const double den = rx * sy - ry * sx;
-    const double tol = tolNear(p0, p1);
+    // The smaller of the two sizes: a far-reaching line must not widen the
+    // tolerance near the other segment.
+    const double tol = std::min(tolNear(p0, p1), tolNear(a, b));
     const double len = std::hypot(rx, ry), slen = std::hypot(sx, sy);
     if (std::fabs(den) <= kEps * std::max(1.0, len * slen)) {
         // Parallel: meeting only when collinear and overlapping.
