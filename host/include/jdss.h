@@ -1,13 +1,48 @@
 // Host selection-set services used by the engine. Selection sets are named by
-// two words (`jds_name`); a name stays valid until it is freed.
+// two words (`jds_name`); a name stays valid until it is freed. Sets live in
+// the host's pool (no limit on their number); the engine frees a set when
+// its last value goes. The design note of the pool and of SSGET's modes is
+// at the top of host/src/selection/jdsspool.h.
 #pragma once
 
 #include <cstddef>
 
 #include "jdads.h"
 
-// Frees the host selection set `name`: JdNormal, or JdError for an empty name.
+// Selects entities of the current drawing. `mode` (upper case, "_" prefixes
+// and the modifiers ":S" ":E" ":N" ":L" ":U" ":V" ":R" allowed) names the
+// method; `pt1` and `pt2` are read by it: two corners (const double[3]) for
+// "W" and "C", a chain of 5009 records (const resbuf*) for "WP", "CP" and
+// "F", one point (const double[3]) with no mode word for a pick; `filter`
+// is an entity-data chain (null: none). No mode and no point: interactive
+// selection, which this host (without a screen) answers JdCancel.
+// JdNormal with a new set in `ss`; JdError when nothing was selected or the
+// filter is malformed; JdRejected for a mode word the host does not take.
+int jdedSSGet(const wchar_t* mode, const void* pt1, const void* pt2, const resbuf* filter, jds_name ss);
+// With `ename` and `ss`: adds to that set; with `ename` alone: a new set
+// holding it; with neither: a new empty set (in `result`).
+int jdedSSAdd(const jds_name ename, const jds_name ss, jds_name result);
+// JdNormal when removed, JdError when not a member (or a bad set).
+int jdedSSDel(const jds_name ename, const jds_name ss);
+int jdedSSLength(const jds_name ss, int32_t* len);
+// JdNormal when a member.
+int jdedSSMemb(const jds_name ename, const jds_name ss);
+// The member at `index` (insertion order); JdError out of range.
+int jdedSSName(const jds_name ss, int32_t index, jds_name ename);
+// How the member at `index` (-1: every member) was selected, as a chain of
+// lists (see the design note); null when the set or index is bad.
+int jdedSSNameX(resbuf** result, const jds_name ss, int32_t index);
+// The gripped set (always none: no screen) and a copy of the pick-first
+// set (none when empty), each a new set the caller frees.
+int jdedSSGetFirst(resbuf** gripped, resbuf** pickfirst);
+// Makes a copy of `pickfirst` the pick-first set; null clears it.
+int jdedSSSetFirst(const jds_name gripped, const jds_name pickfirst);
+
+// Frees the host selection set `name`: JdNormal, or JdError for an empty
+// or unknown name.
 int jdedSSFree(const jds_name name);
 
-// Stand-in only, for tests: how many times `name` has been freed so far.
+// Stand-in only, for tests: how many times `name` has been freed so far,
+// and the number of live sets in the pool.
 size_t jdhostSSFreeCount(const jds_name name);
+size_t jdhostSSLiveCount();

@@ -15,6 +15,7 @@ extern const ZnLspBuiltinDef g_znStringFunctions[], g_znSymbolFunctions[], g_znR
 extern const ZnLspBuiltinDef g_znSysVarFunctions[];
 extern const ZnLspBuiltinDef g_znEntityFunctions[];
 extern const ZnLspBuiltinDef g_znTableFunctions[], g_znLayerStateFunctions[];
+extern const ZnLspBuiltinDef g_znSelectionFunctions[];
 
 const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znSpecialForms,
@@ -29,5 +30,6 @@ const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znSysVarFunctions,
     g_znEntityFunctions,
     g_znTableFunctions, g_znLayerStateFunctions,
+    g_znSelectionFunctions,
     nullptr,
 };
