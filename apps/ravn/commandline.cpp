@@ -5,9 +5,11 @@
 
 #include "jdapdoc.h"
 #include "jdcmd.h"
+#include "jdhost.h"
 #include "jdhostcommands.h"
 #include "jdstring.h"
 #include "znlispengine.h"
+
 
 namespace {
 
@@ -112,9 +114,14 @@ void CommandLine::dispatch(const std::wstring& line) {
         }
         size_t end = pos;
         while (end < line.size() && !isBlank(line[end])) ++end;
+        // The rest of the line is typed ahead for the command's prompts;
+        // what they did not take goes on as the next commands.
+        jdhostSetTypeAhead(line.data() + end, line.size() - end);
         runCommand(line.substr(pos, end - pos));
+        const size_t taken = jdhostTakeTypeAhead();
+        runPendingText();
         if (leaving()) return;
-        pos = end;
+        pos = end + taken;
     }
 }
 
@@ -148,7 +155,6 @@ void CommandLine::runCommand(const std::wstring& name) {
         jdutPrintf(L"\n未知命令“%s”。按 F1 查看帮助。\n", upper.c_str());
         m_failed = true;
     }
-    runPendingText();
 }
 
 // Text queued by the drawing (for example by an application through the

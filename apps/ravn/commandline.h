@@ -2,7 +2,9 @@
 // '(' is LISP text (continued over further lines while the reader reports an
 // open list or string), "!name" shows a variable's value, an empty line does
 // nothing, and anything else is a command name (a blank ends the name, as on
-// CAD command lines; the rest of the line is typed input of its own).
+// CAD command lines; the rest of the line is typed input of its own: its
+// words answer the command's prompts, and those no prompt took run as the
+// next commands).
 #pragma once
 
 #include <string>

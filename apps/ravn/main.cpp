@@ -1,5 +1,5 @@
 // ravn: the stand-in host's command line. It loads the LISP module found
-// beside it, opens one empty drawing and drives the engine only through its
+// beside it, opens one empty drawing (or the drawing file named) and drives the engine only through its
 // interface: text given with -e, LISP files named on the command line, or
 // lines typed at the terminal or read from standard input.
 #include "commandline.h"
@@ -8,6 +8,8 @@
 #include "protect.h"
 #include "session.h"
 
+#include "jdapdoc.h"
+#include "jddocfile.h"
 #include "jdhost.h"
 #include "jdhostboot.h"
 #include "jdstring.h"
@@ -16,6 +18,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,10 +31,12 @@
 namespace {
 
 const char* const kUsage =
-    "usage: ravn [--support DIR]... [-e TEXT]... [-i] [FILE.lsp | -]...\n"
+    "usage: ravn [--support DIR]... [--save OUT.dxf] [-e TEXT]... [-i] [FILE.dxf | FILE.lsp | -]...\n"
     "       ravn protect IN.lsp OUT.lsp\n"
     "  -e TEXT        evaluate TEXT and print what the command line receives\n"
+    "  FILE.dxf       open the drawing as the current one (in turn with the others)\n"
     "  FILE.lsp       load the file (as by LOAD)\n"
+    "  --save OUT.dxf write the current drawing to OUT.dxf at the end\n"
     "  -              load standard input as one file\n"
     "  -i             stay interactive after -e and files\n"
     "  --support DIR  add DIR to the support path (also RAVN_SUPPORT)\n"
@@ -39,9 +44,16 @@ const char* const kUsage =
     "                 with the key in RAVN_PROTECT_KEY (else the default key)\n";
 
 struct Action {
-    bool isFile;
+    enum Kind { Text, File, Drawing } kind;
     std::string text;  // the -e text or the file name, as given (UTF-8)
 };
+
+bool isDrawingFile(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".dxf";
+}
 
 std::wstring wide(const std::string& utf8) { return JdString::fromUtf8(utf8.data(), utf8.size()).str(); }
 
@@ -141,14 +153,17 @@ int consoleMain(int argc, char** argv) {
     std::vector<Action> actions;
     std::vector<std::string> support;
     bool stayInteractive = false;
+    std::string saveTo;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "-e" || arg == "--support") && i + 1 >= argc) {
+        if ((arg == "-e" || arg == "--support" || arg == "--save") && i + 1 >= argc) {
             std::fprintf(stderr, "ravn: %s needs an argument\n%s", arg.c_str(), kUsage);
             return 2;
         }
         if (arg == "-e") {
-            actions.push_back({false, argv[++i]});
+            actions.push_back({Action::Text, argv[++i]});
+        } else if (arg == "--save") {
+            saveTo = argv[++i];
         } else if (arg == "--support") {
             std::error_code ec;
             const auto dir = std::filesystem::absolute(argv[++i], ec);
@@ -162,7 +177,7 @@ int consoleMain(int argc, char** argv) {
             std::fprintf(stderr, "ravn: unknown option %s\n%s", arg.c_str(), kUsage);
             return 2;
         } else {
-            actions.push_back({true, arg});
+            actions.push_back({isDrawingFile(arg) ? Action::Drawing : Action::File, arg});
         }
     }
 
@@ -186,19 +201,40 @@ int consoleMain(int argc, char** argv) {
 
     CommandLine commandLine(host.engine);
     bool failed = false;
+    // A drawing that does not open stops the run: programs meant for it
+    // must not change, or --save write over, the drawing left in its place.
+    bool drawingFailed = false;
+    bool programs = false;
     for (const Action& a : actions) {
-        if (a.isFile) failed |= !loadFile(commandLine, a.text);
+        if (a.kind == Action::Drawing) {
+            std::wstring error;
+            if (jdhostOpenDrawing(jdDocManager()->curDocument(), wide(a.text), error) != JdNormal) {
+                std::fprintf(stderr, "ravn: cannot open the drawing %s\n", JdString(error.c_str()).toUtf8().c_str());
+                drawingFailed = true;
+                break;
+            }
+            continue;
+        }
+        programs = true;
+        if (a.kind == Action::File) failed |= !loadFile(commandLine, a.text);
         else failed |= commandLine.evaluate(wide(a.text)) != JdNormal;
     }
 
-    int status = failed ? 1 : 0;
-    if (actions.empty() || stayInteractive) {
+    int status = failed || drawingFailed ? 1 : 0;
+    if (!drawingFailed && (!programs || stayInteractive)) {
         CommandLine session(host.engine);
         if (isatty(STDIN_FILENO)) {
             runInteractive(session, true);
         } else {
             runPiped(session);
-            if (actions.empty()) status = session.anyFailed() ? 1 : 0;
+            if (!programs) status = session.anyFailed() ? 1 : 0;
+        }
+    }
+    if (!drawingFailed && !saveTo.empty()) {
+        std::wstring error;
+        if (jdhostSaveDrawing(jdDocManager()->curDocument(), wide(saveTo), error) != JdNormal) {
+            std::fprintf(stderr, "ravn: cannot save the drawing %s\n", JdString(error.c_str()).toUtf8().c_str());
+            status = 1;
         }
     }
     jdhostShutdownEngine(host);

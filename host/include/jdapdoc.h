@@ -23,11 +23,13 @@ public:
     int pushDbmod();
     int popDbmod();
     int dbmod() const { return m_dbmod; }
-    // Counts one change of the drawing; clearDbmod marks it saved.
+    // Counts one change of the drawing (its database or its variables);
+    // clearDbmod marks it saved.
     void noteChange() { ++m_dbmod; }
     void clearDbmod() { m_dbmod = 0; }
-    // Counts one change of the drawing (called by the database).
-    void noteDatabaseChange() { noteChange(); }
+    // The file the drawing was opened from or last saved to (set by the
+    // host's file commands).
+    void setFileName(const std::wstring& name) { m_fileName = name; }
     // The document's drawing database, made on first use.
     JdDbDatabase* database();
     // Replaces the drawing (the document takes ownership; null: a new one).

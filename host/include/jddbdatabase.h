@@ -50,6 +50,9 @@
 
 class JdDbDatabase;
 class JdApDocument;
+struct JdDxfError;
+struct JdDxfDocument;
+struct JdDbFileState;
 
 struct JdGePoint3d {
     double x = 0.0, y = 0.0, z = 0.0;
@@ -251,11 +254,39 @@ public:
     // Every object in the order made (erased ones too: a writer skips them
     // and groups the rest by kind: tables, blocks, entities, objects).
     std::vector<JdDbObjectId> allObjects() const;
+    // The ENDBLK entity of a block record (null when none).
+    JdDbObjectId blockEnd(JdDbObjectId blockRecord) const;
+
+    // --- drawing files (host/src/dxf/jddxfdatabase.cpp) ---
+    // Reads a drawing file (ASCII DXF of any common version) into this
+    // database, replacing what it held. JdNormal, or JdError with `error`
+    // (when given) naming the file and the line; the database is then a new
+    // empty drawing. The file's header variables and classes are kept with
+    // the database (fileVariables); the document taking the database takes
+    // the variables (jdhostOpenDrawing).
+    int readDwgFile(const std::wstring& path, JdDxfError* error = nullptr);
+    // The same from text in memory; `name` is the file name errors give.
+    int readDxfBuffer(const char* data, size_t size, const std::wstring& name, JdDxfError* error = nullptr);
+    // Writes the drawing as an AC1027 file (atomically: the target is
+    // replaced only when all of it was written). The header holds the
+    // document's drawing variables when the database belongs to one, else
+    // the variables the file it was read from had. JdNormal or JdError.
+    int writeDxfFile(const std::wstring& path, JdDxfError* error = nullptr) const;
+    int writeDxfString(std::string& out, JdDxfError* error = nullptr) const;
+    // Header variables of the file last read ("$NAME" and its tags).
+    const std::vector<std::pair<std::wstring, JdDbTags>>& fileVariables() const;
+    // Everything of the file last read beyond its objects (null: none read).
+    const JdDbFileState* fileState() const { return m_file.get(); }
 
     JdDbDatabaseImpl* impl() const { return m_impl.get(); }
 
 private:
+    int loadDocument(JdDxfDocument& doc, const std::wstring& name, JdDxfError* error);
+
     std::unique_ptr<JdDbDatabaseImpl> m_impl;
+    // What a drawing file held beyond objects (header variables, classes);
+    // shared_ptr so that its type stays with the file code.
+    std::shared_ptr<JdDbFileState> m_file;
 };
 
 // The database of the current document (made on first use); null when

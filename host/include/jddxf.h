@@ -66,7 +66,9 @@ struct JdDxfHeaderVar {
 
 struct JdDxfTable {
     JdDbTags head;                   // 0 TABLE, 2 name, handle, owner, count ...
+    size_t headLine = 0;             // line of the head's group 0 (0: not read)
     std::vector<JdDbTags> records;   // each begins with 0 and the record type
+    std::vector<size_t> recordLines; // line of each record's group 0 (0: not read)
 };
 
 struct JdDxfSection {
@@ -75,6 +77,7 @@ struct JdDxfSection {
     std::vector<JdDxfHeaderVar> vars;   // HEADER
     std::vector<JdDxfTable> tables;     // TABLES
     std::vector<JdDbTags> records;      // CLASSES, BLOCKS, ENTITIES, OBJECTS
+    std::vector<size_t> recordLines;    // line of each record's group 0 (0: not read)
     JdDbTags raw;                       // any other section: its tags as read
 };
 

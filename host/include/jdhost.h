@@ -19,6 +19,15 @@ void jdhostResetOutputSink();
 using JdHostInputSource = std::function<bool(const std::wstring& prompt, std::wstring& line)>;
 void jdhostSetInputSource(JdHostInputSource source);
 
+// The rest of the line typed after a command's name: the command's input
+// requests take its words, one per request, before the input source is
+// asked (each shown after its prompt, as if typed there); LISP text or a
+// "!name" ends the words. The text is not copied: it must stay valid until
+// jdhostTakeTypeAhead, which ends the type-ahead and answers how many of
+// its characters the requests took.
+void jdhostSetTypeAhead(const wchar_t* text, size_t length);
+size_t jdhostTakeTypeAhead();
+
 // Asks the running evaluation to stop (safe to call from a signal handler).
 void jdhostRequestUserBreak();
 

@@ -59,6 +59,7 @@ struct JdSysVarHook {
     std::function<int(JdApDocument* doc, resbuf* value)> get;
     std::function<int(JdApDocument* doc, const resbuf* value, bool fromFile)> set;
 };
-// Installs (or, with an empty hook, removes) the hooks of a variable;
+// Installs the hooks of a variable, or with an empty hook gives back the
+// table's own (only HANDSEED has one: the drawing database's next handle);
 // JdError for an unknown name.
 int jdhostSetSysVarHook(const wchar_t* name, JdSysVarHook hook);

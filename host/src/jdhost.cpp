@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -19,6 +20,8 @@ struct ConsoleState {
     JdHostOutputSink sink;            // empty: standard output
     JdHostInputSource source;         // empty: standard input
     std::wstring supportPath;
+    std::wstring_view typeAhead;   // the rest of the command's line
+    size_t typeAheadTaken = 0;
 };
 ConsoleState& state() {
     static auto* s = new ConsoleState;
@@ -66,6 +69,20 @@ void jdhostSetInputSource(JdHostInputSource source) {
     state().source = std::move(source);
 }
 
+void jdhostSetTypeAhead(const wchar_t* text, size_t length) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().typeAhead = text ? std::wstring_view(text, length) : std::wstring_view();
+    state().typeAheadTaken = 0;
+}
+
+size_t jdhostTakeTypeAhead() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    const size_t taken = state().typeAheadTaken;
+    state().typeAhead = {};
+    state().typeAheadTaken = 0;
+    return taken;
+}
+
 void jdhostRequestUserBreak() { g_userBreak = 1; }
 
 void jdhostSetSupportPath(const std::wstring& path) {
@@ -95,11 +112,26 @@ void writeOutput(const std::string& utf8) {
 
 bool readLine(const std::wstring& prompt, std::wstring& line) {
     JdHostInputSource source;
+    line.clear();
     {
         std::lock_guard<std::mutex> lock(state().mutex);
+        // The next word typed ahead, if any.
+        const std::wstring_view rest = state().typeAhead;
+        size_t p = state().typeAheadTaken;
+        auto blank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\f' || c == L'\v'; };
+        while (p < rest.size() && blank(rest[p])) ++p;
+        if (p < rest.size() && rest[p] != L'(' && rest[p] != L'!') {
+            size_t q = p;
+            while (q < rest.size() && !blank(rest[q])) ++q;
+            line.assign(rest.substr(p, q - p));
+            state().typeAheadTaken = q;
+        }
         source = state().source;
     }
-    line.clear();
+    if (!line.empty()) {
+        writeOutput(JdString(prompt + line + L"\n").toUtf8());
+        return true;
+    }
     return source ? source(prompt, line) : readStdin(prompt, line);
 }
 

@@ -17,6 +17,8 @@
 #include "jdstring.h"
 #include "jdsysvar.h"
 
+#include "jddbdatabase.h"
+
 #include "jdhost_internal.h"
 
 #include <algorithm>
@@ -71,6 +73,7 @@ struct Variable {
     Value value;                     // session variables
     bool fixed = false;              // a dynamic variable set by the host
     JdSysVarHook hook;
+    JdSysVarHook ownHook;            // the table's own (HANDSEED's from the database)
 };
 
 // The current entity colour: BYLAYER, BYBLOCK, an index 1..255 or
@@ -467,7 +470,17 @@ private:
         textVar(L"DWGNAME", L"Drawing1.dwg", RO);
         // The next handle of the drawing, in hexadecimal; the drawing
         // database supplies it through its hook.
-        textVar(L"HANDSEED", L"1", RO).check = handleText;
+        Variable& seed = textVar(L"HANDSEED", L"1", RO);
+        seed.check = handleText;
+        seed.ownHook.get = [](JdApDocument* doc, resbuf* value) {
+            if (!doc) return JdError;
+            wchar_t text[24];
+            swprintf(text, 24, L"%llX", static_cast<unsigned long long>(doc->database()->handseed()));
+            value->restype = JdRtString;
+            value->resval.rstring = jdutNewString(text);
+            return JdNormal;
+        };
+        seed.hook = seed.ownHook;
         textVar(L"HYPERLINKBASE", L"");
         textVar(L"DWGPREFIX", currentFolder(), RO);
         textVar(L"HPNAME", L"ANSI31");
@@ -861,6 +874,6 @@ int jdhostSetSysVarHook(const wchar_t* name, JdSysVarHook hook) {
     std::lock_guard<std::recursive_mutex> lock(t.mutex);
     Variable* var = t.find(name);
     if (!var) return JdError;
-    var->hook = std::move(hook);
+    var->hook = hook.get || hook.set ? std::move(hook) : var->ownHook;
     return JdNormal;
 }

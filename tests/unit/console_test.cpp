@@ -467,4 +467,55 @@ TEST_F(Console, CtrlCInterruptsAWaitForAPipe) {
 }
 #endif
 
+
+// A drawing named on the command line opens as the current one before the
+// programs after it run; --save writes the current drawing at the end; a
+// drawing that does not open stops the run before anything could change or
+// overwrite it.
+TEST_F(Console, DrawingArgumentsAndSave) {
+    std::ofstream(dir_ / "plan.dxf")
+        << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$CLAYER\n8\nWALLS\n0\nENDSEC\n"
+           "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nWALLS\n70\n0\n62\n3\n0\nENDTAB\n0\nENDSEC\n"
+           "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nWALLS\n10\n0\n20\n0\n30\n0\n11\n4\n21\n5\n31\n0\n0\nENDSEC\n0\nEOF\n";
+    Outcome r = run({"plan.dxf", "-e", "(list (getvar \"DWGNAME\") (getvar \"CLAYER\") (getvar \"DBMOD\"))",
+                     "--save", "out.dxf"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("(\"plan.dxf\" \"WALLS\" 0)"), std::string::npos) << r.out;
+    const std::string saved = slurp(dir_ / "out.dxf");
+    EXPECT_NE(saved.find("AC1027"), std::string::npos);
+    EXPECT_NE(saved.find("WALLS"), std::string::npos);
+    EXPECT_NE(saved.find("LINE"), std::string::npos);
+
+    std::ofstream(dir_ / "bad.dxf") << "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n";
+    Outcome bad = run({"bad.dxf", "-e", "(princ \"ran\")", "--save", "bad_out.dxf"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("bad.dxf, line 8"), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.out.find("ran"), std::string::npos) << bad.out;
+    EXPECT_FALSE(fs::exists(dir_ / "bad_out.dxf"));
+
+    // Without a drawing argument the console starts on a new drawing.
+    EXPECT_NE(run({"-e", "(getvar \"DWGNAME\")"}).out.find("\"Drawing1.dwg\""), std::string::npos);
+}
+
+// The file commands take their file name from the rest of the line or the
+// next line; a failed open keeps the drawing; QSAVE keeps the file's name.
+TEST_F(Console, FileCommands) {
+    Outcome r = run({}, "SAVEAS first\n(getvar \"DWGNAME\")\n"
+                        "NEW (getvar \"DWGNAME\")\n"
+                        "OPEN\nfirst.dxf\n(list (getvar \"DWGNAME\") (getvar \"DBMOD\"))\n"
+                        "OPEN missing.dxf\n(getvar \"DWGNAME\")\n"
+                        "QSAVE\nsave second.dxf\n(getvar \"DWGNAME\")\n");
+    EXPECT_EQ(r.status, 1) << r.out;   // the failed OPEN
+    const auto at = [&](const std::string& what, size_t from = 0) { return r.out.find(what, from); };
+    const size_t saved = at("\"first.dxf\"");
+    const size_t renewed = at("\"Drawing1.dwg\"", saved);
+    const size_t opened = at("(\"first.dxf\" 0)", renewed);
+    const size_t failed = at("missing.dxf", opened);
+    const size_t kept = at("\"first.dxf\"", failed);
+    const size_t second = at("\"second.dxf\"", kept);
+    EXPECT_NE(second, std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(dir_ / "first.dxf"));
+    EXPECT_TRUE(fs::exists(dir_ / "second.dxf"));
+}
+
 }  // namespace

@@ -8,5 +8,7 @@ namespace jdhost {
 
 // QUIT and EXIT: the end of the session.
 const JdHostCommand* sessionCommands();
+// OPEN, NEW, SAVE, SAVEAS, QSAVE: the drawing's file.
+const JdHostCommand* fileCommands();
 
 }  // namespace jdhost

@@ -161,7 +161,7 @@ struct JdDbDatabaseImpl {
 
     void notify(int what, uint32_t slot, bool erased = false) {
         if (loading) return;
-        if (doc) doc->noteDatabaseChange();
+        if (doc) doc->noteChange();
         const auto list = reactors;
         for (JdDbDatabaseReactor* r : list) {
             if (std::find(reactors.begin(), reactors.end(), r) == reactors.end()) continue;
@@ -1096,6 +1096,12 @@ std::vector<JdDbObjectId> JdDbDatabase::allObjects() const {
     out.reserve(m_impl->objects.size());
     for (uint32_t s = 0; s < m_impl->objects.size(); ++s) out.push_back(m_impl->idOf(s));
     return out;
+}
+
+JdDbObjectId JdDbDatabase::blockEnd(JdDbObjectId blockRecord) const {
+    const GenObject* b = blockRecord.db == this ? m_impl->obj(blockRecord.slot) : nullptr;
+    if (!b || b->dxfName() != L"BLOCK_RECORD") return {};
+    return m_impl->idOf(b->box().blockEnd);
 }
 
 // --- loading ----------------------------------------------------------------------

@@ -390,7 +390,7 @@ std::map<std::wstring, Schema> buildSchemas() {
     list.push_back(entity(L"ELLIPSE", {M(L"AcDbEllipse"), Req(10), Req(11), FP(210, 0, 0, 1), Req(40), FR(41, 0.0),
                                        FR(42, 2 * M_PI)}, extEllipse, checkEllipse));
     list.push_back(entity(L"TEXT", concat(textItems(), {M(L"AcDbText"), F(73)}), extText, checkText));
-    list.push_back(entity(L"ATTDEF", concat(textItems(), {M(L"AcDbText"), F(73), M(L"AcDbAttributeDefinition"),
+    list.push_back(entity(L"ATTDEF", concat(textItems(), {M(L"AcDbAttributeDefinition"),
                                                           F(280), Req(3), Req(2), FI(70, 0), F(73), F(74)}),
                           extText, checkText));
     list.push_back(entity(L"ATTRIB", concat(textItems(), {M(L"AcDbAttribute"), F(280), Req(2), FI(70, 0), F(73), F(74)}),
@@ -628,7 +628,9 @@ bool GenObject::parse(const JdDbTags& tags, ApplyMode mode, Body& body, Header& 
             }
             break;
         }
-        if ((t.code == 5 || (t.code == 105 && !markerSeen)) && !inTail) {
+        // Group 5 of a dimension style names a block (its handle is 105).
+        const bool styleBlock = t.code == 5 && dxfName() == L"DIMSTYLE";
+        if (((t.code == 5 && !styleBlock) || (t.code == 105 && !markerSeen)) && !inTail) {
             if (mode == ApplyMode::Load && !parseHandleText(t.text, header.handle)) return false;
             continue;
         }

@@ -192,7 +192,7 @@ public:
                 break;
             case JdDxfSectionKind::Tables: readTables(s); break;
             case JdDxfSectionKind::Other: readRaw(s); break;
-            default: readRecords(s, s.records, false); break;
+            default: readRecords(s, s.records, s.recordLines, false); break;
             }
         }
     }
@@ -315,7 +315,7 @@ private:
     // Records of a section (or of a table when `inTable`) up to ENDSEC
     // (ENDTAB); the closing group is consumed. A record's tags gather in a
     // scratch list and move into one allocation of the exact size.
-    void readRecords(JdDxfSection& s, std::vector<JdDbTags>& records, bool inTable) {
+    void readRecords(JdDxfSection& s, std::vector<JdDbTags>& records, std::vector<size_t>& lines, bool inTable) {
         RawTag t;
         bool started = false;
         m_scratch.clear();
@@ -339,6 +339,7 @@ private:
                 if (kw.empty()) throw ReadFault{t.line + 1, L"a record without a type (empty group 0)"};
                 finish();
                 started = true;
+                lines.push_back(t.line);
                 m_inDimStyle = kw == "DIMSTYLE";
                 // Structural keywords compare trimmed; the type is kept so.
                 JdDbTag& type = m_scratch.emplace_back();
@@ -363,13 +364,14 @@ private:
                 throw ReadFault{t.line, t.code == 0 ? L"\"" + widen(t.value) + L"\" where TABLE was expected"
                                                     : L"group code " + std::to_wstring(t.code) + L" outside of any table"};
             JdDxfTable& table = s.tables.emplace_back();
+            table.headLine = t.line;
             table.head.push_back(JdDbTag::str(0, L"TABLE"));
             RawTag h;
             while (m_tags.peek(h) && h.code != 0) {
                 m_tags.skipPeeked();
                 convert(h, table.head.emplace_back());
             }
-            readRecords(s, table.records, true);
+            readRecords(s, table.records, table.recordLines, true);
             m_inDimStyle = false;
         }
     }

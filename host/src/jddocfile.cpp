@@ -1,0 +1,94 @@
+// Opening, starting and saving the drawing of a document (see jddocfile.h).
+#include "jddocfile.h"
+
+#include "jdapdoc.h"
+#include "jddbdatabase.h"
+#include "jddxf.h"
+#include "jdedit.h"
+#include "jdhost.h"
+#include "jdsysvar.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+// The variables that name the document's file: DWGNAME the file name,
+// DWGPREFIX its folder with a trailing '/', DWGTITLED 1 once it has one.
+void nameDrawing(JdApDocument* doc, const std::wstring& path, bool titled) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path full = path.empty() ? fs::path() : fs::absolute(fs::path(path), ec);
+    if (ec) full = fs::path(path);
+    if (titled) doc->setFileName(full.wstring());
+    const bool current = jdDocManager()->curDocument() == doc;
+    if (!current) return;   // the variables below are the current drawing's
+    auto setText = [](const wchar_t* name, const std::wstring& value) {
+        resbuf rb{};
+        rb.restype = JdRtString;
+        rb.resval.rstring = const_cast<wchar_t*>(value.c_str());
+        jdhostSetVarForce(name, &rb);
+    };
+    if (titled) {
+        setText(L"DWGNAME", full.filename().wstring());
+        std::wstring prefix = full.parent_path().wstring();
+        if (prefix.empty() || prefix.back() != L'/') prefix += L'/';
+        setText(L"DWGPREFIX", prefix);
+    }
+    resbuf flag{};
+    flag.restype = JdRtShort;
+    flag.resval.rint = titled ? 1 : 0;
+    jdhostSetVarForce(L"DWGTITLED", &flag);
+}
+
+}  // namespace
+
+int jdhostOpenDrawing(JdApDocument* doc, const std::wstring& path, std::wstring& error) {
+    if (!doc) {
+        error = L"there is no drawing to open the file into";
+        return JdError;
+    }
+    auto db = std::make_unique<JdDbDatabase>(doc);
+    JdDxfError err;
+    if (db->readDwgFile(path, &err) != JdNormal) {
+        error = err.text();
+        return JdError;
+    }
+    JdDbDatabase* loaded = db.release();
+    doc->setDatabase(loaded);   // the document owns the database from here
+    jdhostResetDrawingVars(doc);
+    for (const auto& [name, tags] : loaded->fileVariables()) jdhostSetDrawingVar(name.c_str(), tags, doc);
+    nameDrawing(doc, path, true);
+    doc->clearDbmod();
+    return JdNormal;
+}
+
+int jdhostNewDrawing(JdApDocument* doc) {
+    if (!doc) return JdError;
+    doc->setDatabase(new JdDbDatabase(doc));   // the document owns it
+    jdhostResetDrawingVars(doc);
+    nameDrawing(doc, {}, false);
+    doc->clearDbmod();
+    return JdNormal;
+}
+
+int jdhostSaveDrawing(JdApDocument* doc, const std::wstring& path, std::wstring& error) {
+    if (!doc) {
+        error = L"there is no drawing to save";
+        return JdError;
+    }
+    JdDxfError err;
+    if (doc->database()->writeDxfFile(path, &err) != JdNormal) {
+        error = err.text();
+        return JdError;
+    }
+    nameDrawing(doc, path, true);
+    doc->clearDbmod();
+    return JdNormal;
+}
+
+bool jdhostDrawingTitled(JdApDocument* doc) {
+    if (!doc || jdDocManager()->curDocument() != doc) return false;
+    resbuf rb{};
+    return jdedGetVar(L"DWGTITLED", &rb) == JdNormal && rb.resval.rint == 1;
+}
