@@ -1,15 +1,21 @@
 // Point transformation between coordinate systems (jdedTrans). Every
-// system is an origin and three orthonormal axes given in world coordinates:
+// system is an origin, three orthonormal axes given in world coordinates
+// and a scale (coordinates in the system are world lengths times it):
 //  - world (0): the identity;
 //  - user (1): origin UCSORG, axes UCSXDIR and UCSYDIR (the third is their
 //    cross product);
-//  - display (2): this host has no view of its own yet, so the display
-//    system is the user system;
-//  - paper-space display (3): without layouts, the same as display;
+//  - display (2): the view of the current viewport: origin TARGET, Z along
+//    VIEWDIR, X across the screen (world Z x VIEWDIR, or world X in a plan
+//    view), both turned by VIEWTWIST;
+//  - paper-space display (3): in a floating model-space viewport (TILEMODE
+//    0, CVPORT above 1) the paper position of that viewport's display
+//    system: its view centre (12) lands on the viewport's centre (10),
+//    scaled by the viewport's height (41) over its view height (45); with
+//    no such viewport, the display system;
 //  - an extrusion vector: the object system of the arbitrary-axis rule
-//    (origin at the world origin).
-// Entity names need the drawing database, which this host does not have
-// yet: they answer JdError.
+//    (origin at the world origin);
+//  - an entity name: the entity's object system (its extrusion, 210) for
+//    planar types, the world for the others.
 #include "jdedit.h"
 #include "jdutil.h"
 #include "jddbdatabase.h"
@@ -38,7 +44,22 @@ bool unit(Vec& a) {
 
 struct Frame {
     Vec origin, x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+    double scale = 1.0;
 };
+
+bool realVar(const wchar_t* name, double& v) {
+    resbuf rb{};
+    if (jdedGetVar(name, &rb) != JdNormal || rb.restype != JdRtReal) return false;
+    v = rb.resval.rreal;
+    return true;
+}
+
+bool shortVar(const wchar_t* name, int& v) {
+    resbuf rb{};
+    if (jdedGetVar(name, &rb) != JdNormal || rb.restype != JdRtShort) return false;
+    v = rb.resval.rint;
+    return true;
+}
 
 bool pointVar(const wchar_t* name, Vec& v) {
     resbuf rb{};
@@ -74,6 +95,69 @@ bool objectFrame(Vec n, Frame& f) {
     return true;
 }
 
+// A display system: origin `target`, Z along `dir`, X across the screen
+// turned by `twist` (the drawing shows turned counter-clockwise by it).
+bool displayFrame(Vec dir, Vec target, double twist, Frame& f) {
+    if (!unit(dir) || !std::isfinite(twist)) return false;
+    Vec x0 = cross(Vec{0, 0, 1}, dir);
+    if (!unit(x0)) x0 = Vec{1, 0, 0};
+    Vec y0 = cross(dir, x0);
+    if (!unit(y0)) return false;
+    const double c = std::cos(twist), s = std::sin(twist);
+    f = Frame{target, x0 * c - y0 * s, x0 * s + y0 * c, dir};
+    return true;
+}
+
+bool viewFrame(Frame& f) {
+    Vec dir, target;
+    double twist = 0.0;
+    if (!pointVar(L"VIEWDIR", dir) || !pointVar(L"TARGET", target)) return false;
+    realVar(L"VIEWTWIST", twist);
+    return displayFrame(dir, target, twist, f);
+}
+
+// The floating viewport entity that is current in paper space (null when
+// model space is shown whole or paper space itself is current). Walks the
+// paper-space entities: only a paper-space transformation pays for it.
+const JdDbObject* floatingViewport(JdDbDatabase* db) {
+    int tile = 1, cv = 1;
+    if (!db || !shortVar(L"TILEMODE", tile) || tile != 0 || !shortVar(L"CVPORT", cv) || cv <= 1) return nullptr;
+    for (JdDbObjectId id : db->blockEntities(db->paperSpace())) {
+        const JdDbObject* o = db->object(id);
+        if (!o || o->isErased() || o->dxfName() != L"VIEWPORT") continue;
+        for (const JdDbTag& t : o->getTags())
+            if (t.code == 69 && t.integer == cv) return o;
+    }
+    return nullptr;
+}
+
+bool paperFrame(Frame& f) {
+    const JdDbObject* vp = floatingViewport(jddbWorkingDatabase());
+    if (!vp) return viewFrame(f);
+    Vec centre, viewCentre, dir{0, 0, 1}, target;
+    double height = 0.0, viewHeight = 0.0, twist = 0.0;
+    for (const JdDbTag& t : vp->getTags()) {
+        const Vec p{t.point[0], t.point[1], t.point[2]};
+        switch (t.code) {
+        case 10: centre = p; break;
+        case 12: viewCentre = Vec{p.x, p.y, 0.0}; break;
+        case 16: dir = p; break;
+        case 17: target = p; break;
+        case 41: height = t.real; break;
+        case 45: viewHeight = t.real; break;
+        case 51: twist = t.real; break;
+        default: break;
+        }
+    }
+    if (!(height > 0.0) || !(viewHeight > 0.0) || !displayFrame(dir, target, twist, f)) return false;
+    // paper = k * (dcs - viewCentre) + centre, with dcs = axes . (w - target)
+    const double k = height / viewHeight;
+    const Vec shift = viewCentre - centre * (1.0 / k);
+    f.origin = f.origin + f.x * shift.x + f.y * shift.y + f.z * shift.z;
+    f.scale = k;
+    return true;
+}
+
 // The coordinate system an entity's points are given in: its object
 // coordinate system for planar types, the world for the others (lines,
 // points, splines, 3D polylines ... carry world coordinates).
@@ -104,9 +188,9 @@ bool frameOf(const resbuf* rb, Frame& f) {
     case JdRtShort:
         switch (rb->resval.rint) {
         case 0: f = Frame{}; return true;
-        case 1:
-        case 2:
-        case 3: return userFrame(f);
+        case 1: return userFrame(f);
+        case 2: return viewFrame(f);
+        case 3: return paperFrame(f);
         default: return false;
         }
     case JdRtPoint3d: return objectFrame(Vec{rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]}, f);
@@ -121,10 +205,10 @@ int jdedTrans(const double pt[3], const resbuf* from, const resbuf* to, int disp
     if (!pt || !result) return JdError;
     Frame a, b;
     if (!frameOf(from, a) || !frameOf(to, b)) return JdError;
-    Vec w = a.x * pt[0] + a.y * pt[1] + a.z * pt[2];
+    Vec w = (a.x * pt[0] + a.y * pt[1] + a.z * pt[2]) * (1.0 / a.scale);
     if (!disp) w = w + a.origin - b.origin;
-    result[0] = dot(w, b.x);
-    result[1] = dot(w, b.y);
-    result[2] = dot(w, b.z);
+    result[0] = dot(w, b.x) * b.scale;
+    result[1] = dot(w, b.y) * b.scale;
+    result[2] = dot(w, b.z) * b.scale;
     return JdNormal;
 }

@@ -402,8 +402,24 @@ TEST_F(HostUnits, Transformation) {
     expectTrans(10, 21, 0, Sys(0), Sys(1), 0, 1, 0, 0);
     expectTrans(0, 1, 0, Sys(0), Sys(1), 1, 1, 0, 0);              // displacement: no origin
     expectTrans(1, 0, 0, Sys(1), Sys(0), 0, 10, 21, 0);
-    expectTrans(1, 0, 5, Sys(1), Sys(2), 0, 1, 0, 5);              // display = user
+    // The display system follows the view, not the user system; without a
+    // floating viewport the paper-space display system is the display one.
+    expectTrans(1, 0, 5, Sys(1), Sys(2), 0, 10, 21, 5);
     expectTrans(1, 0, 5, Sys(2), Sys(3), 0, 1, 0, 5);
+    setPoint(L"TARGET", 1, 1, 0);
+    expectTrans(1, 0, 5, Sys(0), Sys(2), 0, 0, -1, 5);
+    setPoint(L"TARGET", 0, 0, 0);
+    setPoint(L"VIEWDIR", 1, -1, 1);                                  // screen X runs along (1 1 0)
+    expectTrans(1, 1, 0, Sys(0), Sys(2), 0, std::sqrt(2.0), 0, 0);
+    expectTrans(0, 0, 1, Sys(0), Sys(2), 0, 0, std::sqrt(2.0 / 3.0), 1 / std::sqrt(3.0));
+    setPoint(L"VIEWDIR", 0, 0, 1);
+    resbuf twist{};
+    twist.restype = JdRtReal;
+    twist.resval.rreal = M_PI / 2;
+    ASSERT_EQ(jdhostSetVarForce(L"VIEWTWIST", &twist), JdNormal);  // the drawing shows turned a quarter left
+    expectTrans(1, 0, 0, Sys(0), Sys(2), 0, 0, 1, 0);
+    twist.resval.rreal = 0;
+    jdhostSetVarForce(L"VIEWTWIST", &twist);
     // Object systems by the arbitrary-axis rule.
     expectTrans(1, 2, 3, Sys(0, 0, 1), Sys(0), 0, 1, 2, 3);
     expectTrans(1, 2, 3, Sys(2, 0, 0), Sys(0), 0, 3, 1, 2);

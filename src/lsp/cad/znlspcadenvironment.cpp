@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "jddb.h"
 #include "znlspdocenv.h"
 #include "znlsperror.h"
 #include "znlspexporteng.h"
@@ -284,9 +285,14 @@ resbuf* elementToRb(const ZnLspListNode* e, ElemMode mode, const ZnLspNode*& bad
         return nullptr;
     }
     case GroupClass::Name: {
-        // Handle strings of groups 320..329 need the drawing database's
-        // handle lookup, which the host does not offer yet.
-        long name[2];
+        // Groups 320..329 (soft owner and pointer references) may name
+        // their object by its handle text.
+        long name[2] = {0, 0};
+        if (in(c, 320, 329) && v->IsString()) {
+            JdString handle;
+            if (!v->isStringp(handle, nullptr) || jddbHandEnt(handle.kwszPtr(), name) != JdNormal) return nullptr;
+            return nameRecord(c, name);
+        }
         if (!v->isEntityp(name, nullptr)) return nullptr;
         return nameRecord(c, name);
     }

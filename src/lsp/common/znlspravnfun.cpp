@@ -1,10 +1,12 @@
 // Ravn's own small additions: TAN, LOG10, the padding functions LPAD and
-// RPAD, TRIM (blanks at the ends and in the middle) and VMON. Padding and
+// RPAD, TRIM (blanks at the ends and in the middle), VMON and JDET-VPROTATE
+// (the twist of the drawing's active viewport). Padding and
 // trimming count bytes and treat only the blank (code 32) as white space.
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "jdedvport.h"
 #include "znlspbuiltin.h"
 
 namespace {
@@ -73,6 +75,14 @@ ZnLspNode* fnTrim(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 // VMON: kept for old programs; does nothing.
 ZnLspNode* fnVmon(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) { return znNil(); }
 
+// JDET-VPROTATE radians: twists the active viewport; nil when the host
+// cannot change it.
+ZnLspNode* fnVpRotate(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    double angle;
+    if (!znArgReal(args, 0, angle, err)) return nullptr;
+    return znBool(env, jdedSetActiveViewportTwist(angle) == JdNormal);
+}
+
 }  // namespace
 
 extern const ZnLspBuiltinDef g_znRavnFunctions[] = {
@@ -82,5 +92,6 @@ extern const ZnLspBuiltinDef g_znRavnFunctions[] = {
     ZN_BUILTIN_MAGIC("RPAD", fnPad, 2, -1, 1),
     ZN_BUILTIN("TRIM", fnTrim, 1, -1),
     ZN_BUILTIN("VMON", fnVmon, 0, 0),
+    ZN_BUILTIN("JDET-VPROTATE", fnVpRotate, 1, 1),
     ZN_BUILTIN_END,
 };

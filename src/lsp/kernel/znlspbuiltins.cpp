@@ -13,6 +13,7 @@ extern const ZnLspBuiltinDef g_znFileFunctions[];
 extern const ZnLspBuiltinDef g_znOperatorFunctions[], g_znListFunctions[];
 extern const ZnLspBuiltinDef g_znStringFunctions[], g_znSymbolFunctions[], g_znRavnFunctions[];
 extern const ZnLspBuiltinDef g_znSysVarFunctions[];
+extern const ZnLspBuiltinDef g_znEntityFunctions[];
 
 const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znSpecialForms,
@@ -25,5 +26,6 @@ const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znOperatorFunctions, g_znListFunctions,
     g_znStringFunctions, g_znSymbolFunctions, g_znRavnFunctions,
     g_znSysVarFunctions,
+    g_znEntityFunctions,
     nullptr,
 };
