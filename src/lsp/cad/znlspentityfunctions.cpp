@@ -9,7 +9,7 @@
 #include "jddb.h"
 #include "jdedinput.h"
 #include "znlspbuiltin.h"
-#include "znlspcadenv.h"
+#include "znlspvaluechain.h"
 
 namespace {
 
