@@ -53,6 +53,7 @@ class JdApDocument;
 struct JdDxfError;
 struct JdDxfDocument;
 struct JdDbFileState;
+class JdDbLayerStateManager;
 
 struct JdGePoint3d {
     double x = 0.0, y = 0.0, z = 0.0;
@@ -224,6 +225,9 @@ public:
     JdDbObjectId extensionDictionary(JdDbObjectId id, bool create);
     // Paper-space layout names in tab order ("Model" left out).
     std::vector<std::wstring> layoutNames() const;
+    // The named layer states kept in this drawing (jddblayerstates.h): a
+    // light handle, made per call.
+    JdDbLayerStateManager getLayerStateManager();
     // Registers an application for extended data: JdNormal when added,
     // JdError when invalid or already registered.
     int registerApp(const std::wstring& name);
