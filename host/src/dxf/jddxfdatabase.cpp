@@ -425,8 +425,13 @@ int JdDbDatabase::loadDocument(JdDxfDocument& doc, const std::wstring& name, JdD
                     L" with values the drawing cannot hold";
         setError(error, e);
     };
-    auto load = [&](const JdDbTags& record, size_t line) {
-        if (loadObject(record) == JdNormal) return true;
+    // A record's tags go as soon as its object is made: the document and the
+    // database it fills are never both whole in memory.
+    auto load = [&](JdDbTags& record, size_t line) {
+        if (loadObject(record) == JdNormal) {
+            JdDbTags().swap(record);
+            return true;
+        }
         refuse(record, line);
         return false;
     };
@@ -447,7 +452,7 @@ int JdDbDatabase::loadDocument(JdDxfDocument& doc, const std::wstring& name, JdD
             state->classes = std::move(s.records);
             break;
         case JdDxfSectionKind::Tables:
-            for (const JdDxfTable& t : s.tables) {
+            for (JdDxfTable& t : s.tables) {
                 if (!load(t.head, t.headLine)) return JdError;
                 for (size_t i = 0; i < t.records.size(); ++i)
                     if (!load(t.records[i], lineOf(t.recordLines, i))) return JdError;
