@@ -713,29 +713,30 @@ def render(args, impls, benches, startup, all_results, complexity, started, mach
                f"implementations run in alternation; peak RSS reported by GNU time; "
                f"time-out {args.timeout or 60:g} s per run. Made by `make bench` (bench/run.sh).")
     out.append("")
-    out.append("## Times")
-    out.append("")
-    out.append("Seconds. A peer's cell gives its time and, in parentheses, the ratio console/peer "
-               "(below 1: the console is faster). † marks a peer whose natural algorithm is "
-               "asymptotically different (see the notes). The last column is the console's peak "
-               "memory per list element, start-up memory subtracted.")
-    out.append("")
-    header = ["benchmark", "N", "ravn"] + [p.label for p in peers] + ["ravn bytes/element"]
-    rows = []
-    start_row = ["(start-up: empty program)", "", cell_own(startup["ravn"])]
-    for p in peers:
-        start_row.append(cell_peer(startup[p.key], startup["ravn"], False))
-    start_row.append("")
-    rows.append(start_row)
-    for b in benches:
-        res = all_results[b.name]
-        row = [b.name, f"{b.full:,}", cell_own(res["ravn"])]
+    if benches:
+        out.append("## Times")
+        out.append("")
+        out.append("Seconds. A peer's cell gives its time and, in parentheses, the ratio console/peer "
+                   "(below 1: the console is faster). † marks a peer whose natural algorithm is "
+                   "asymptotically different (see the notes). The last column is the console's peak "
+                   "memory per list element, start-up memory subtracted.")
+        out.append("")
+        header = ["benchmark", "N", "ravn"] + [p.label for p in peers] + ["ravn bytes/element"]
+        rows = []
+        start_row = ["(start-up: empty program)", "", cell_own(startup["ravn"])]
         for p in peers:
-            row.append(cell_peer(res[p.key], res["ravn"], b.asymptotic(p.key)))
-        row.append(per_element(res["ravn"], startup["ravn"], b) if b.name in PER_ELEMENT else "")
-        rows.append(row)
-    out.append(markdown_table(header, rows))
-    out.append("")
+            start_row.append(cell_peer(startup[p.key], startup["ravn"], False))
+        start_row.append("")
+        rows.append(start_row)
+        for b in benches:
+            res = all_results[b.name]
+            row = [b.name, f"{b.full:,}", cell_own(res["ravn"])]
+            for p in peers:
+                row.append(cell_peer(res[p.key], res["ravn"], b.asymptotic(p.key)))
+            row.append(per_element(res["ravn"], startup["ravn"], b) if b.name in PER_ELEMENT else "")
+            rows.append(row)
+        out.append(markdown_table(header, rows))
+        out.append("")
 
     if drawing:
         out.append("## Drawing")
@@ -758,21 +759,22 @@ def render(args, impls, benches, startup, all_results, complexity, started, mach
         out.append(markdown_table(header, rows))
         out.append("")
 
-    out.append("## Peak memory per list element")
-    out.append("")
-    out.append("Bytes per element: (peak RSS of the benchmark - peak RSS of the empty program) / N. "
-               "cons-loop holds the list and its reverse at the peak in the LISPs (the others "
-               "reverse in place); mapcar holds the list and the mapped list.")
-    out.append("")
-    header = ["benchmark", "N"] + [i.label for i in impls if i.key != "ezdxf"]
-    rows = []
-    for b in benches:
-        if b.name in PER_ELEMENT:
-            rows.append([b.name, f"{b.full:,}"] +
-                        [per_element(all_results[b.name][i.key], startup[i.key], b)
-                         for i in impls if i.key != "ezdxf"])
-    out.append(markdown_table(header, rows))
-    out.append("")
+    if benches:
+        out.append("## Peak memory per list element")
+        out.append("")
+        out.append("Bytes per element: (peak RSS of the benchmark - peak RSS of the empty program) / N. "
+                   "cons-loop holds the list and its reverse at the peak in the LISPs (the others "
+                   "reverse in place); mapcar holds the list and the mapped list.")
+        out.append("")
+        header = ["benchmark", "N"] + [i.label for i in impls if i.key != "ezdxf"]
+        rows = []
+        for b in benches:
+            if b.name in PER_ELEMENT:
+                rows.append([b.name, f"{b.full:,}"] +
+                            [per_element(all_results[b.name][i.key], startup[i.key], b)
+                             for i in impls if i.key != "ezdxf"])
+        out.append(markdown_table(header, rows))
+        out.append("")
 
     out.append("## Complexity checks")
     out.append("")
@@ -798,14 +800,15 @@ def render(args, impls, benches, startup, all_results, complexity, started, mach
 
     out.append("## Targets")
     out.append("")
-    out.extend(targets(impls, benches, startup, all_results, complexity))
+    if benches:
+        out.extend(targets(impls, benches, startup, all_results, complexity))
     if drawing:
         out.extend(drawing_targets(impls, drawing, startup, all_results, complexity))
     out.append("")
 
     out.append("## Notes")
     out.append("")
-    out.extend(f"- {line}" for line in HOW_RUN)
+    out.extend(f"- {line}" for line in (HOW_RUN[:-1] if benches else []) + (HOW_RUN[-1:] if drawing else []))
     any_note = True
     for b in benches_all:
         for impl_key, asym, text in b.notes:
