@@ -1,6 +1,28 @@
 // Host platform basics shared by every caller: status codes, the typed value
 // chain `resbuf` and its record codes, chain construction and release,
 // command-line output and the assertion hook.
+//
+// How the stand-in host is layered (one shared library, libravnhost.so):
+//
+//   callers      the engine module (only through the headers of this folder),
+//                the console and the test drivers (also through jdhost.h,
+//                jdhostboot.h and the other jdhost* control headers, which
+//                the engine never calls)
+//   commands     src/commands: the host's own command table (QUIT, EXIT,
+//                OPEN, NEW, SAVE ...), looked up after the LISP commands
+//   documents    jdapdoc.h, jddocfile.h: the open drawings, each owning its
+//                database and its drawing variables; opening, saving
+//   files        src/dxf: drawing files, tags in and out of a database
+//   database     src/database: objects, handles, names, tables, dictionaries,
+//                the one change path every change of a drawing goes through
+//   services     system variables and settings, strings and codecs, units,
+//                wild cards, file search, value chains (this header)
+//
+// Each layer uses only the layers below it and the base services; the
+// database knows nothing of files or documents beyond the change counter it
+// bumps, and nothing in the host includes an engine header (the contract the
+// two sides share is the engine interface in src/lsp/include, reached
+// through the znlsp_api target only by the host's boot code).
 #pragma once
 
 #include <cstdint>
