@@ -36,10 +36,17 @@ ROOT = os.path.dirname(BENCH_DIR)
 # Benchmarks in table order; any other directory with an `expected` file
 # follows in name order.
 ORDER = ["fib", "tak", "cons-loop", "cdr-walk", "nth-scan", "append-end",
-         "assoc", "mapcar", "sort", "strings", "read-load", "print"]
+         "assoc", "mapcar", "sort", "strings", "read-load", "print",
+         "ent-make", "ent-walk", "ent-modify", "dxf-write", "dxf-read"]
 # Benchmarks whose N is a number of list elements: memory per element applies.
 PER_ELEMENT = ["cons-loop", "mapcar"]
-COMPLEXITY = ["cons-loop", "cdr-walk", "mapcar"]
+# The drawing benchmarks: the console against ezdxf only, in a table of
+# their own. N counts entities; those writing a drawing (WRITES) have the
+# lines of their output file counted by the harness.
+DRAWING = ["ent-make", "ent-walk", "ent-modify", "dxf-write", "dxf-read"]
+WRITES = ["dxf-write"]
+DRAWING_LIMIT = 10.0      # the console at least this many times faster than ezdxf
+COMPLEXITY = ["cons-loop", "cdr-walk", "mapcar"] + DRAWING
 COMPLEXITY_SIZES = [10_000, 100_000, 1_000_000]
 FLAT_LIMIT = 3.0
 
@@ -60,6 +67,13 @@ HOW_RUN = [
     "folder during the warm-up run) and runs as bytecode with Guile's JIT.",
     "Emacs: the programs use lexical binding and are byte-compiled before the runs, then "
     "run as `emacs --batch -Q -l file.elc`.",
+    "Drawing benchmarks: the console runs `build/ravn [input.dxf] <name>.lsp [--save out.dxf]` "
+    "(the drawing opened by the console before the program, written by it after); ezdxf runs "
+    "`/usr/bin/python3 <name>.ezdxf.py` (Debian's python3-ezdxf) with the paths in "
+    "RAVN_BENCH_FILE / RAVN_BENCH_OUT. input.dxf (N lines) is written by the console before "
+    "the timed runs (bench/ent-walk/prepare.py). Each time includes the whole task as the "
+    "program states it: reading input.dxf is part of ent-walk, ent-modify, dxf-write and "
+    "dxf-read on both sides; ent-make starts from a new drawing; nothing is subtracted.",
 ]
 
 
@@ -95,7 +109,17 @@ def make_impls(console):
         Impl("emacs", "Emacs", "el", ["emacs", "--batch", "-Q", "-l", "{file}"], "emacs-nox"),
         Impl("lua", "Lua", "lua", ["lua5.4", "{file}"], "lua5.4"),
         Impl("python", "Python", "py", [py, "{file}"], "python3"),
+        # The drawing benchmarks' peer, a DXF library (only they have its programs).
+        Impl("ezdxf", "ezdxf", "ezdxf.py", [py, "{file}"], "python3-ezdxf", "import ezdxf\n"),
     ]
+
+
+def bench_impls(impls, bench):
+    """The implementations a benchmark is run with: the console and ezdxf for
+    the drawing benchmarks, the console and the interpreters for the others."""
+    if bench.name in DRAWING:
+        return [i for i in impls if i.key in ("ravn", "ezdxf")]
+    return [i for i in impls if i.key != "ezdxf"]
 
 
 class Result:
@@ -169,6 +193,18 @@ def run_process(argv, env, timeout):
     return res, stdout
 
 
+def count_lines(path):
+    """LINE entities in a written drawing file (group 0 LINE); -1 when unreadable."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            lines = f.read().splitlines()
+    except OSError:
+        return -1
+    # Lines alternate group code and value.
+    return sum(1 for i in range(0, len(lines) - 1, 2)
+               if lines[i].strip() == "0" and lines[i + 1].strip() == "LINE")
+
+
 def last_line(text):
     lines = [ln.strip() for ln in text.splitlines() if ln.strip()]
     return lines[-1] if lines else ""
@@ -226,8 +262,9 @@ def discover():
 class Runner:
     """Runs programs of the implementations with sizes and inputs."""
 
-    def __init__(self, tmp):
+    def __init__(self, tmp, console):
         self.tmp = tmp
+        self.console = console
         self.prepared = {}        # (bench, n) -> input folder
 
     def env(self):
@@ -239,12 +276,23 @@ class Runner:
         """Input folder of a benchmark with a prepare step, made once per size."""
         if not bench.prepare:
             return None
-        key = (bench.name, n)
+        # Benchmarks sharing one prepare script (linked) share its inputs.
+        script = os.path.realpath(bench.prepare)
+        key = (script, n)
         if key not in self.prepared:
-            folder = os.path.join(self.tmp, "input", f"{bench.name}-{n}")
-            subprocess.run([sys.executable, bench.prepare, folder, str(n)], check=True)
-            self.prepared[key] = folder
+            folder = os.path.join(self.tmp, "input", f"{len(self.prepared)}-{n}")
+            env = dict(os.environ, RAVN_CONSOLE=self.console)
+            done = subprocess.run([sys.executable, script, folder, str(n)], env=env,
+                                  stdin=subprocess.DEVNULL, capture_output=True, text=True)
+            self.prepared[key] = (folder, "") if done.returncode == 0 else \
+                (None, (done.stderr.strip() or done.stdout.strip() or "failed")[-300:])
         return self.prepared[key]
+
+    @staticmethod
+    def input_file(folder, impl):
+        """The input of an implementation: its own input.<ext>, else the shared input.dxf."""
+        own = os.path.join(folder, f"input.{impl.ext}")
+        return own if os.path.exists(own) else os.path.join(folder, "input.dxf")
 
     def program_path(self, impl, bench):
         if impl.key == "emacs":
@@ -262,16 +310,32 @@ class Runner:
         """One run of bench at size n; the answer is checked."""
         if not impl.available:
             return Result("missing", detail=impl.why)
-        folder = self.inputs(bench, n)
-        env = self.env()
-        env["RAVN_BENCH_N"] = str(n)
-        if folder:
-            env["RAVN_BENCH_FILE"] = os.path.join(folder, f"input.{impl.ext}")
         path = self.program_path(impl, bench)
         if not os.path.exists(path):
             return Result("missing", detail=f"no program {os.path.relpath(path, ROOT)}")
+        folder, problem = self.inputs(bench, n) or (None, "")
+        if problem:
+            return Result("error", detail=f"prepare.py: {problem}")
+        env = self.env()
+        env["RAVN_BENCH_N"] = str(n)
+        drawing = bench.name in DRAWING
+        out = os.path.join(self.tmp, f"out-{impl.key}.dxf") if bench.name in WRITES else None
+        if folder:
+            env["RAVN_BENCH_FILE"] = self.input_file(folder, impl)
+        if out:
+            env["RAVN_BENCH_OUT"] = out
+            if os.path.exists(out):
+                os.remove(out)
         argv = impl.command(path)
-        if impl.key == "ravn" and (n != bench.full or folder):
+        if impl.key == "ravn" and drawing:
+            # The console opens the drawing before the program and saves it after.
+            if folder:
+                argv[1:1] = [env["RAVN_BENCH_FILE"]]
+            if n != bench.full:
+                argv[1:1] = self.console_settings(n, None)
+            if out:
+                argv += ["--save", out]
+        elif impl.key == "ravn" and (n != bench.full or folder):
             argv[1:1] = self.console_settings(n, folder)
         res, stdout = run_process(argv, env, timeout)
         res.answer = last_line(stdout)
@@ -280,6 +344,11 @@ class Runner:
             if want is not None and res.answer != want:
                 res.status = "wrong"
                 res.detail = f"answer {res.answer!r}, expected {want!r}"
+            elif out:
+                lines = count_lines(out)
+                if lines != n:
+                    res.status = "wrong"
+                    res.detail = f"{os.path.basename(out)} holds {lines} lines, expected {n}"
         return res
 
     def run_empty(self, impl, timeout):
@@ -313,6 +382,11 @@ def check_available(impls, runner, console):
                     res.detail or f"printed {last_line(stdout)!r}") + ")"
         elif shutil.which(exe) is None:
             impl.available, impl.why = False, f"{exe} not installed"
+        elif impl.key == "ezdxf":
+            done = subprocess.run([exe, "-c", "import ezdxf"], stdin=subprocess.DEVNULL,
+                                  capture_output=True)
+            if done.returncode != 0:
+                impl.available, impl.why = False, f"ezdxf cannot be imported by {exe} (python3-ezdxf)"
 
 
 def compile_elisp(impls, benches, tmp):
@@ -468,7 +542,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     tmp = tempfile.mkdtemp(prefix="ravn-bench-")
     try:
-        runner = Runner(tmp)
+        runner = Runner(tmp, console)
         check_available([i for i in impls if i.available], runner, console)
         compile_elisp(impls, benches, tmp)
         ravn = impls[0]
@@ -493,7 +567,11 @@ def quick_mode(args, runner, impls, benches, timeout, console):
     failures = []
     for b in benches:
         row = [b.name, str(b.quick)]
+        taking = bench_impls(impls, b)
         for impl in impls:
+            if impl not in taking:
+                row.append("-")
+                continue
             res = runner.run(impl, b, b.quick, timeout)
             if res.status == "ok":
                 row.append(fmt_time(res.wall))
@@ -530,19 +608,20 @@ def full_mode(args, runner, impls, benches, timeout, console):
     print(f"bench: {len(benches)} benchmarks, {args.runs} runs after a warm-up, "
           f"implementations: {', '.join(i.label for i in impls if i.available)}", flush=True)
 
-    startup = measure(runner, impls, lambda impl, to: runner.run_empty(impl, to),
-                      args.runs, True, timeout)
+    startup = measure(runner, [i for i in impls if i.key != "ezdxf" or any(b.name in DRAWING for b in benches)],
+                      lambda impl, to: runner.run_empty(impl, to), args.runs, True, timeout)
     all_results = {}
     for b in benches:
         t0 = time.perf_counter()
-        all_results[b.name] = measure(runner, impls, lambda impl, to, b=b: runner.run(impl, b, b.full, to),
+        taking = bench_impls(impls, b)
+        all_results[b.name] = measure(runner, taking, lambda impl, to, b=b: runner.run(impl, b, b.full, to),
                                       args.runs, True, timeout)
         cells = []
-        for impl in impls:
+        for impl in taking:
             s = summary(all_results[b.name][impl.key])
             cells.append(f"{impl.label}={fmt_time(s[0]) if s else failure_text(all_results[b.name][impl.key])}")
         print(f"  {b.name} ({time.perf_counter() - t0:.0f} s): {' '.join(cells)}", flush=True)
-        for impl in impls:
+        for impl in taking:
             rs = all_results[b.name][impl.key]
             if rs and rs[0].status not in ("ok", "missing"):
                 print(f"bench: {b.name} {impl.label}: {rs[0].status}: {rs[0].detail}", file=sys.stderr)
@@ -622,7 +701,9 @@ def flat_verdict(per):
 
 
 def render(args, impls, benches, startup, all_results, complexity, started, machine, console):
-    peers = impls[1:]
+    peers = [i for i in impls[1:] if i.key != "ezdxf"]
+    drawing = [b for b in benches if b.name in DRAWING]
+    benches_all, benches = benches, [b for b in benches if b.name not in DRAWING]
     out = ["# Benchmark results", ""]
     out.append(f"- Date: {started.strftime('%Y-%m-%d %H:%M UTC')}")
     out.append(f"- Machine: {machine}")
@@ -632,44 +713,68 @@ def render(args, impls, benches, startup, all_results, complexity, started, mach
                f"implementations run in alternation; peak RSS reported by GNU time; "
                f"time-out {args.timeout or 60:g} s per run. Made by `make bench` (bench/run.sh).")
     out.append("")
-    out.append("## Times")
-    out.append("")
-    out.append("Seconds. A peer's cell gives its time and, in parentheses, the ratio console/peer "
-               "(below 1: the console is faster). † marks a peer whose natural algorithm is "
-               "asymptotically different (see the notes). The last column is the console's peak "
-               "memory per list element, start-up memory subtracted.")
-    out.append("")
-    header = ["benchmark", "N", "ravn"] + [p.label for p in peers] + ["ravn bytes/element"]
-    rows = []
-    start_row = ["(start-up: empty program)", "", cell_own(startup["ravn"])]
-    for p in peers:
-        start_row.append(cell_peer(startup[p.key], startup["ravn"], False))
-    start_row.append("")
-    rows.append(start_row)
-    for b in benches:
-        res = all_results[b.name]
-        row = [b.name, f"{b.full:,}", cell_own(res["ravn"])]
+    if benches:
+        out.append("## Times")
+        out.append("")
+        out.append("Seconds. A peer's cell gives its time and, in parentheses, the ratio console/peer "
+                   "(below 1: the console is faster). † marks a peer whose natural algorithm is "
+                   "asymptotically different (see the notes). The last column is the console's peak "
+                   "memory per list element, start-up memory subtracted.")
+        out.append("")
+        header = ["benchmark", "N", "ravn"] + [p.label for p in peers] + ["ravn bytes/element"]
+        rows = []
+        start_row = ["(start-up: empty program)", "", cell_own(startup["ravn"])]
         for p in peers:
-            row.append(cell_peer(res[p.key], res["ravn"], b.asymptotic(p.key)))
-        row.append(per_element(res["ravn"], startup["ravn"], b) if b.name in PER_ELEMENT else "")
-        rows.append(row)
-    out.append(markdown_table(header, rows))
-    out.append("")
+            start_row.append(cell_peer(startup[p.key], startup["ravn"], False))
+        start_row.append("")
+        rows.append(start_row)
+        for b in benches:
+            res = all_results[b.name]
+            row = [b.name, f"{b.full:,}", cell_own(res["ravn"])]
+            for p in peers:
+                row.append(cell_peer(res[p.key], res["ravn"], b.asymptotic(p.key)))
+            row.append(per_element(res["ravn"], startup["ravn"], b) if b.name in PER_ELEMENT else "")
+            rows.append(row)
+        out.append(markdown_table(header, rows))
+        out.append("")
 
-    out.append("## Peak memory per list element")
-    out.append("")
-    out.append("Bytes per element: (peak RSS of the benchmark - peak RSS of the empty program) / N. "
-               "cons-loop holds the list and its reverse at the peak in the LISPs (the others "
-               "reverse in place); mapcar holds the list and the mapped list.")
-    out.append("")
-    header = ["benchmark", "N"] + [i.label for i in impls]
-    rows = []
-    for b in benches:
-        if b.name in PER_ELEMENT:
-            rows.append([b.name, f"{b.full:,}"] +
-                        [per_element(all_results[b.name][i.key], startup[i.key], b) for i in impls])
-    out.append(markdown_table(header, rows))
-    out.append("")
+    if drawing:
+        out.append("## Drawing")
+        out.append("")
+        out.append("The drawing database and its files: the console's LISP program against the same "
+                   "task done with ezdxf. Seconds, with the ratio console/ezdxf in parentheses; "
+                   "memory is bytes per entity: (peak RSS of the benchmark - peak RSS of the empty "
+                   "program) / N, the empty program of ezdxf being `import ezdxf`. What each time "
+                   "includes is in the notes.")
+        out.append("")
+        header = ["benchmark", "N", "ravn", "ezdxf", "ravn bytes/entity", "ezdxf bytes/entity"]
+        rows = [["(start-up: empty program)", "", cell_own(startup["ravn"]),
+                 cell_peer(startup.get("ezdxf", []), startup["ravn"], False), "", ""]]
+        for b in drawing:
+            res = all_results[b.name]
+            rows.append([b.name, f"{b.full:,}", cell_own(res["ravn"]),
+                         cell_peer(res.get("ezdxf", []), res["ravn"], False),
+                         per_element(res["ravn"], startup["ravn"], b),
+                         per_element(res.get("ezdxf", []), startup.get("ezdxf", []), b)])
+        out.append(markdown_table(header, rows))
+        out.append("")
+
+    if benches:
+        out.append("## Peak memory per list element")
+        out.append("")
+        out.append("Bytes per element: (peak RSS of the benchmark - peak RSS of the empty program) / N. "
+                   "cons-loop holds the list and its reverse at the peak in the LISPs (the others "
+                   "reverse in place); mapcar holds the list and the mapped list.")
+        out.append("")
+        header = ["benchmark", "N"] + [i.label for i in impls if i.key != "ezdxf"]
+        rows = []
+        for b in benches:
+            if b.name in PER_ELEMENT:
+                rows.append([b.name, f"{b.full:,}"] +
+                            [per_element(all_results[b.name][i.key], startup[i.key], b)
+                             for i in impls if i.key != "ezdxf"])
+        out.append(markdown_table(header, rows))
+        out.append("")
 
     out.append("## Complexity checks")
     out.append("")
@@ -695,14 +800,17 @@ def render(args, impls, benches, startup, all_results, complexity, started, mach
 
     out.append("## Targets")
     out.append("")
-    out.extend(targets(impls, benches, startup, all_results, complexity))
+    if benches:
+        out.extend(targets(impls, benches, startup, all_results, complexity))
+    if drawing:
+        out.extend(drawing_targets(impls, drawing, startup, all_results, complexity))
     out.append("")
 
     out.append("## Notes")
     out.append("")
-    out.extend(f"- {line}" for line in HOW_RUN)
+    out.extend(f"- {line}" for line in (HOW_RUN[:-1] if benches else []) + (HOW_RUN[-1:] if drawing else []))
     any_note = True
-    for b in benches:
+    for b in benches_all:
         for impl_key, asym, text in b.notes:
             label = next((i.label for i in impls if i.key == impl_key), impl_key or "all")
             out.append(f"- {b.name}, {label}{' †' if asym else ''}: {text}")
@@ -773,9 +881,10 @@ def targets(impls, benches, startup, all_results, complexity):
                  f"{LUA_LIMIT:g}x of Lua on fib and tak: " + ("met." if not misses else "MISSED:"))
     lines.extend(f"  - {m}" for m in misses)
     flat = [(name, flat_verdict(per)) for impl, name, per, problem in complexity
-            if impl.key == "ravn" and name and not problem]
+            if impl.key == "ravn" and name and name not in DRAWING and not problem]
     bad = [f"{name} ({v[1]})" for name, v in flat if v[1].startswith("NOT") or v[0] is None]
-    unrun = [name for impl, name, per, problem in complexity if impl.key == "ravn" and problem]
+    unrun = [name for impl, name, per, problem in complexity
+             if impl.key == "ravn" and name not in DRAWING and problem]
     if not flat and not unrun:
         lines.append("- Flat time per element: not checked.")
     else:
@@ -791,6 +900,39 @@ def targets(impls, benches, startup, all_results, complexity):
             elif v > p:
                 mem.append(f"{b.name}: {v:.0f} bytes/element vs Python's {p:.0f}")
     lines.append("- Peak memory per element no more than Python's: " +
+                 ("met." if not mem else "MISSED: " + "; ".join(mem)))
+    return lines
+
+
+def drawing_targets(impls, drawing, startup, all_results, complexity):
+    """Lines saying which of the drawing benchmarks' targets are met."""
+    slow, mem = [], []
+    for b in drawing:
+        r, s = summary(all_results[b.name]["ravn"]), summary(all_results[b.name].get("ezdxf", []))
+        if r is None or s is None:
+            slow.append(f"{b.name}: not measured")
+        elif r[0] * DRAWING_LIMIT > s[0]:
+            slow.append(f"{b.name}: {s[0] / r[0]:.1f}x ({fmt_time(r[0])} s vs {fmt_time(s[0])} s)")
+        v = per_element_value(all_results[b.name]["ravn"], startup["ravn"], b)
+        p = per_element_value(all_results[b.name].get("ezdxf", []), startup.get("ezdxf", []), b)
+        if v is None or p is None:
+            mem.append(f"{b.name}: not measured")
+        elif v >= p:
+            mem.append(f"{b.name}: {v:.0f} bytes/entity vs ezdxf's {p:.0f}")
+    lines = [f"- Drawing: at least {DRAWING_LIMIT:g}x faster than ezdxf on each task: " +
+             ("met." if not slow else "MISSED: " + "; ".join(slow))]
+    flat = [(name, flat_verdict(per)) for impl, name, per, problem in complexity
+            if impl.key == "ravn" and name in DRAWING and not problem]
+    bad = [f"{name} ({v[1]})" for name, v in flat if v[1].startswith("NOT") or v[0] is None]
+    unrun = [name for impl, name, per, problem in complexity
+             if impl.key == "ravn" and name in DRAWING and problem]
+    if not flat and not unrun:
+        lines.append("- Drawing: flat time per entity: not checked.")
+    else:
+        lines.append(f"- Drawing: flat time per entity ({', '.join(DRAWING)}): " +
+                     ("met." if not bad and not unrun else
+                      "MISSED: " + ", ".join(bad + [f"{u} (did not complete)" for u in unrun])))
+    lines.append("- Drawing: peak memory per entity below ezdxf's: " +
                  ("met." if not mem else "MISSED: " + "; ".join(mem)))
     return lines
 

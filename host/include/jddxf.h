@@ -49,6 +49,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,11 @@ struct JdDxfSection {
     std::vector<JdDbTags> records;      // CLASSES, BLOCKS, ENTITIES, OBJECTS
     std::vector<size_t> recordLines;    // line of each record's group 0 (0: not read)
     JdDbTags raw;                       // any other section: its tags as read
+    // Records made while the section is written, after `records`: each call
+    // puts the next few in its (cleared) argument; false when none is left.
+    // A writer of a large drawing hands out its entities this way, so that
+    // their tags are never all in memory at once.
+    std::function<bool(std::vector<JdDbTags>&)> more;
 };
 
 struct JdDxfDocument {

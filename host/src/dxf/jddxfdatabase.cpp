@@ -152,15 +152,22 @@ public:
 
     void build(JdDxfDocument& doc) {
         markWritten();
-        JdDxfSection tables{JdDxfSectionKind::Tables, L"TABLES", {}, {}, {}, {}, {}};
-        JdDxfSection blocks{JdDxfSectionKind::Blocks, L"BLOCKS", {}, {}, {}, {}, {}};
-        JdDxfSection entities{JdDxfSectionKind::Entities, L"ENTITIES", {}, {}, {}, {}, {}};
-        JdDxfSection objects{JdDxfSectionKind::Objects, L"OBJECTS", {}, {}, {}, {}, {}};
+        JdDxfSection tables{JdDxfSectionKind::Tables, L"TABLES", {}, {}, {}, {}, {}, {}};
+        JdDxfSection blocks{JdDxfSectionKind::Blocks, L"BLOCKS", {}, {}, {}, {}, {}, {}};
+        JdDxfSection entities{JdDxfSectionKind::Entities, L"ENTITIES", {}, {}, {}, {}, {}, {}};
+        JdDxfSection objects{JdDxfSectionKind::Objects, L"OBJECTS", {}, {}, {}, {}, {}, {}};
         for (const wchar_t* name : kTableOrder) writeTable(tables, name);
         for (const JdDbObjectId& rec : m_db.tableRecords(L"BLOCK_RECORD"))
-            if (written(rec)) writeBlock(blocks, entities, rec);
+            if (written(rec)) writeBlock(blocks, rec);
         writeObjects(objects);
-        JdDxfSection header{JdDxfSectionKind::Header, L"HEADER", {}, {}, {}, {}, {}};
+        // The entities of the two spaces are turned into tags as they are
+        // written (the writer outlives the document it builds).
+        entities.more = [this, i = size_t(0)](std::vector<JdDbTags>& out) mutable {
+            if (i == m_spaceEntities.size()) return false;
+            writeEntity(out, m_spaceEntities[i++]);
+            return true;
+        };
+        JdDxfSection header{JdDxfSectionKind::Header, L"HEADER", {}, {}, {}, {}, {}, {}};
         writeHeader(header);
         doc.sections.push_back(std::move(header));
         doc.sections.push_back(classesSection());
@@ -286,7 +293,7 @@ private:
 
     // BLOCK, the block's entities (those of the two spaces go to ENTITIES),
     // ENDBLK.
-    void writeBlock(JdDxfSection& blocks, JdDxfSection& entities, JdDbObjectId rec) {
+    void writeBlock(JdDxfSection& blocks, JdDbObjectId rec) {
         const JdDbObject* r = m_db.object(rec);
         const std::wstring name = blockName(*r);
         const JdDbObjectId begin = m_db.blockBegin(rec);
@@ -308,7 +315,9 @@ private:
         }
         const bool space = rec == m_db.modelSpace() || rec == m_db.paperSpace();
         for (const JdDbObjectId& e : m_db.blockEntities(rec))
-            if (written(e)) writeEntity(space ? entities.records : blocks.records, e);
+            if (!written(e)) continue;
+            else if (space) m_spaceEntities.push_back(e);
+            else writeEntity(blocks.records, e);
         const JdDbObjectId end = m_db.blockEnd(rec);
         if (written(end)) {
             blocks.records.push_back(fileTags(*m_db.object(end), r->handle()));
@@ -356,7 +365,7 @@ private:
     }
 
     JdDxfSection classesSection() {
-        JdDxfSection s{JdDxfSectionKind::Classes, L"CLASSES", {}, {}, {}, {}, {}};
+        JdDxfSection s{JdDxfSectionKind::Classes, L"CLASSES", {}, {}, {}, {}, {}, {}};
         std::unordered_set<std::wstring> declared;
         if (const auto* state = fileState())
             for (const JdDbTags& c : state->classes) {
@@ -376,6 +385,7 @@ private:
 
     const JdDbDatabase& m_db;
     uint64_t m_next;
+    std::vector<JdDbObjectId> m_spaceEntities;   // ENTITIES, in order, made as written
     std::vector<char> m_written;   // by slot
     std::unordered_set<std::wstring> m_types;
 };
@@ -425,8 +435,13 @@ int JdDbDatabase::loadDocument(JdDxfDocument& doc, const std::wstring& name, JdD
                     L" with values the drawing cannot hold";
         setError(error, e);
     };
-    auto load = [&](const JdDbTags& record, size_t line) {
-        if (loadObject(record) == JdNormal) return true;
+    // A record's tags go as soon as its object is made: the document and the
+    // database it fills are never both whole in memory.
+    auto load = [&](JdDbTags& record, size_t line) {
+        if (loadObject(record) == JdNormal) {
+            JdDbTags().swap(record);
+            return true;
+        }
         refuse(record, line);
         return false;
     };
@@ -447,7 +462,7 @@ int JdDbDatabase::loadDocument(JdDxfDocument& doc, const std::wstring& name, JdD
             state->classes = std::move(s.records);
             break;
         case JdDxfSectionKind::Tables:
-            for (const JdDxfTable& t : s.tables) {
+            for (JdDxfTable& t : s.tables) {
                 if (!load(t.head, t.headLine)) return JdError;
                 for (size_t i = 0; i < t.records.size(); ++i)
                     if (!load(t.records[i], lineOf(t.recordLines, i))) return JdError;
@@ -474,7 +489,8 @@ int JdDbDatabase::loadDocument(JdDxfDocument& doc, const std::wstring& name, JdD
 int JdDbDatabase::writeDxfString(std::string& out, JdDxfError* error) const {
     JdDxfDocument doc;
     JdDxfError err;
-    Writer(*this).build(doc);
+    Writer writer(*this);
+    writer.build(doc);
     if (!jdDxfWriteString(doc, out, err)) {
         setError(error, err);
         return JdError;
@@ -486,7 +502,8 @@ int JdDbDatabase::writeDxfFile(const std::wstring& path, JdDxfError* error) cons
     JdDxfDocument doc;
     JdDxfError err;
     err.file = path;
-    Writer(*this).build(doc);
+    Writer writer(*this);
+    writer.build(doc);
     if (!jdDxfWriteFile(doc, path, err)) {
         if (err.file.empty()) err.file = path;
         setError(error, err);

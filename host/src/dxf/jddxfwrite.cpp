@@ -222,13 +222,20 @@ void writeDocument(Out& out, const JdDxfDocument& doc) {
         case JdDxfSectionKind::Other:
             writeTags(out, s.raw);
             break;
-        default:
-            for (const JdDbTags& r : s.records) {
+        default: {
+            auto put = [&](const JdDbTags& r) {
                 if (r.empty() || r.front().code != 0)
                     throw WriteFault{L"a record of section " + s.name + L" does not begin with group 0"};
                 writeTags(out, r);
+            };
+            for (const JdDbTags& r : s.records) put(r);
+            if (s.more) {
+                std::vector<JdDbTags> batch;
+                while (batch.clear(), s.more(batch))
+                    for (const JdDbTags& r : batch) put(r);
             }
             break;
+        }
         }
         out.code(0);
         out.ascii("ENDSEC");
