@@ -4,6 +4,7 @@
 // number form; hostile files as a table of (text, line, message).
 #include "jddxf.h"
 #include "jdstring.h"
+#include "ezdxf_support.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kPython = "/usr/bin/python3";
+using ezdxf_support::kPython;
 
 bool read(const std::string& text, JdDxfDocument& doc, JdDxfError& err) {
     return jdDxfReadBuffer(text.data(), text.size(), L"t.dxf", doc, err);
@@ -125,7 +126,7 @@ const JdDbTag* findTag(const JdDbTags& tags, int code) {
 class GeneratedDrawings : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_haveLibrary = std::system((std::string(kPython) + " -c 'import ezdxf' >/dev/null 2>&1").c_str()) == 0;
+        s_haveLibrary = ezdxf_support::available();
     }
     void SetUp() override {
         if (!s_haveLibrary) GTEST_SKIP() << kPython << " cannot import ezdxf: generated drawings not tested";
@@ -135,17 +136,7 @@ protected:
     void TearDown() override {
         if (!m_dir.empty()) fs::remove_all(m_dir);
     }
-    std::string run(const std::string& script, const std::string& args) {
-        const std::string cmd = std::string(kPython) + " " + RAVN_TEST_DATA "/dxf/" + script + " " + args;
-        std::string out;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return out;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        EXPECT_EQ(::pclose(p), 0) << cmd;
-        return out;
-    }
+    std::string run(const std::string& script, const std::string& args) { return ezdxf_support::runScript(script, args); }
     // The audit summary without the version line (ours is always AC1027).
     std::string audit(const fs::path& file) {
         std::string s = run("audit_drawing.py", file.string());

@@ -9,6 +9,7 @@
 #include "jddxf.h"
 #include "jdstring.h"
 #include "jdsysvar.h"
+#include "ezdxf_support.h"
 
 #include <gtest/gtest.h>
 
@@ -26,26 +27,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kPython = "/usr/bin/python3";
+using ezdxf_support::kPython;
 
 std::string utf8(const std::wstring& s) { return JdString(s.c_str()).toUtf8(); }
 
-bool haveLibrary() {
-    static const bool have = std::system((std::string(kPython) + " -c 'import ezdxf' >/dev/null 2>&1").c_str()) == 0;
-    return have;
-}
+bool haveLibrary() { return ezdxf_support::available(); }
 
-std::string run(const std::string& script, const std::string& args) {
-    const std::string cmd = std::string(kPython) + " " + RAVN_TEST_DATA "/dxf/" + script + " " + args;
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    EXPECT_EQ(::pclose(p), 0) << cmd;
-    return out;
-}
+std::string run(const std::string& script, const std::string& args) { return ezdxf_support::runScript(script, args); }
 
 // The library's summary of a file, without the version (ours is always
 // AC1027) and the count of repairs its audit made (its own files of old
