@@ -17,18 +17,12 @@ namespace {
 // block definition or complex entity.
 constexpr int kPendingNameLength = 133;
 
-struct ChainRelease {
-    void operator()(resbuf* rb) const { jdutRelRb(rb); }
-};
-using Chain = std::unique_ptr<resbuf, ChainRelease>;
+using Chain = ZnLspChain;
 
 // An entity-name argument tested by the built-in itself: anything else is
 // the type error with the detail "lentityp: ...".
 bool entityArg(ZnLspArgument& args, size_t i, ZnLspEntityWords& name, ZnLspErrorObjectNode& err) {
-    const ZnLspNode* n = args.getArgEx(i);
-    if (n->type() == LSP_TYPE_ENAME && n->isEntityp(name, nullptr)) return true;
-    znFailType(err, MSG_DETAIL_LENTITYP, n);
-    return false;
+    return znArgEntity(args, i, name, err, MSG_DETAIL_LENTITYP);
 }
 
 ZnLspNode* nameNode(const jds_name name) { return ZnLspNode::createEntityNameNode(name); }

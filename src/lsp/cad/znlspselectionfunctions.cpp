@@ -17,17 +17,11 @@ namespace {
 // The length of the buffer that receives a keyword typed at a selection.
 constexpr int kKeywordLength = 260;
 
-struct ChainRelease {
-    void operator()(resbuf* rb) const { jdutRelRb(rb); }
-};
-using Chain = std::unique_ptr<resbuf, ChainRelease>;
+using Chain = ZnLspChain;
 
 // An entity-name argument: anything else is the type error "lentityp ...".
 bool entityArg(ZnLspArgument& args, size_t i, ZnLspEntityWords& name, ZnLspErrorObjectNode& err) {
-    const ZnLspNode* n = args.getArgEx(i);
-    if (n->type() == LSP_TYPE_ENAME && n->isEntityp(name, nullptr)) return true;
-    znFailType(err, MSG_DETAIL_SS_LENTITYP, n);
-    return false;
+    return znArgEntity(args, i, name, err, MSG_DETAIL_SS_LENTITYP);
 }
 
 void setName(const ZnLspSelectionSetNode* node, long* out) { node->getPickSet(out); }

@@ -17,9 +17,17 @@
 // The code is the CAD environment's conversion code (znlspcadenvironment.cpp).
 #pragma once
 
+#include <memory>
+
 #include "jdads.h"
 #include "jdstring.h"
 #include "znlspnode.h"
+
+// Owns a chain received from the host or from a conversion (jdutRelRb).
+struct ZnLspChainRelease {
+    void operator()(resbuf* rb) const { jdutRelRb(rb); }
+};
+using ZnLspChain = std::unique_ptr<resbuf, ZnLspChainRelease>;
 
 class ZnLspArgument;
 class ZnLspEnv;

@@ -168,6 +168,14 @@ using ZnLspEntityWords = long[2];
 inline bool znArgEntity(const ZnLspArgument& a, size_t i, ZnLspEntityWords& v, ZnLspErrorObjectNode& err) {
     return a.getArgEx(i)->isEntityp(v, &err);
 }
+// An entity name tested by the built-in itself, with its own type-error
+// detail for anything else.
+inline bool znArgEntity(const ZnLspArgument& a, size_t i, ZnLspEntityWords& v, ZnLspErrorObjectNode& err,
+                        ZnLspMessageId detail) {
+    const ZnLspNode* n = a.getArgEx(i);
+    if (n->type() == LSP_TYPE_ENAME && n->isEntityp(v, nullptr)) return true;
+    return znFailType(err, detail, n), false;
+}
 // A selection set (borrowed).
 inline bool znArgPickset(const ZnLspArgument& a, size_t i, ZnLspSelectionSetNode*& v, ZnLspErrorObjectNode& err) {
     ZnLspNode* n = a.getArgEx(i);
