@@ -8,6 +8,7 @@
 #include "protect.h"
 #include "session.h"
 
+#include "jdads.h"
 #include "jdapdoc.h"
 #include "jddocfile.h"
 #include "jdhost.h"
@@ -25,13 +26,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 const char* const kUsage =
-    "usage: ravn [--support DIR]... [--save OUT.dxf] [-e TEXT]... [-i] [FILE.dxf | FILE.lsp | -]...\n"
+    "usage: ravn [--support DIR]... [--save OUT.dxf] [--input ANSWERS] [-e TEXT]... [-i]\n"
+    "            [FILE.dxf | FILE.lsp | -]...\n"
     "       ravn protect IN.lsp OUT.lsp\n"
     "  -e TEXT        evaluate TEXT and print what the command line receives\n"
     "  FILE.dxf       open the drawing as the current one (in turn with the others)\n"
@@ -39,6 +42,10 @@ const char* const kUsage =
     "  --save OUT.dxf write the current drawing to OUT.dxf at the end\n"
     "  -              load standard input as one file\n"
     "  -i             stay interactive after -e and files\n"
+    "  --input ANSWERS answer the input requests (GETPOINT, GETKWORD, ...) of -e\n"
+    "                 texts and files from ANSWERS, one line per answer: an empty\n"
+    "                 line is Enter, a line holding only ^C is Esc; once the file\n"
+    "                 is used up every further request is cancelled\n"
     "  --support DIR  add DIR to the support path (also RAVN_SUPPORT)\n"
     "  protect        write the protected form of IN.lsp to OUT.lsp, enciphered\n"
     "                 with the key in RAVN_PROTECT_KEY (else the default key)\n";
@@ -67,6 +74,24 @@ bool engineHas(CommandLine& commandLine, const std::string& name) {
     return capture.text().find("no function definition: " + name) == std::string::npos;
 }
 
+// Answers from an --input file, one line per input request; the prompt and
+// the answer are shown as if typed. A line holding only "^C" is Esc, and so
+// is the end of the file (false: the request is cancelled).
+JdHostInputSource answerFile(const std::shared_ptr<std::ifstream>& in) {
+    return [in](const std::wstring& prompt, std::wstring& line) {
+        std::string bytes;
+        if (!std::getline(*in, bytes)) return false;
+        if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+        line = wide(bytes);
+        jdutPrintf(L"%s%s\n", prompt.c_str(), line.c_str());
+        return line != L"^C";
+    };
+}
+
+// Where input requests of -e texts and files are answered from: an --input
+// file, else the default (standard input).
+JdHostInputSource g_answers;
+
 // Loads a file as (load "FILE") does; the (princ) keeps the load's value
 // from being echoed. Until LOAD exists the file's text is evaluated, and
 // until PRINC exists the value is echoed.
@@ -76,8 +101,9 @@ bool loadFile(CommandLine& commandLine, const std::string& file) {
     std::wstring text;
     if (file == "-") {
         // Standard input is the program: nothing it holds may be taken as an
-        // answer to an input request, which therefore gets none.
-        jdhostSetInputSource([](const std::wstring&, std::wstring&) { return false; });
+        // answer to an input request, which therefore gets none (unless
+        // answers come from an --input file).
+        if (!g_answers) jdhostSetInputSource([](const std::wstring&, std::wstring&) { return false; });
         text = L"(load \"/dev/stdin\")";
     } else if (hasLoad) {
         text = L"(load " + lispStringLiteral(wide(file)) + L")";
@@ -91,7 +117,7 @@ bool loadFile(CommandLine& commandLine, const std::string& file) {
     }
     if (hasPrinc) text = L"(progn " + text + L" (princ))";
     const bool loaded = commandLine.evaluate(text) == JdNormal;
-    if (file == "-") jdhostSetInputSource(nullptr);
+    if (file == "-") jdhostSetInputSource(g_answers);
     return loaded;
 }
 
@@ -156,7 +182,7 @@ int consoleMain(int argc, char** argv) {
     std::string saveTo;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "-e" || arg == "--support" || arg == "--save") && i + 1 >= argc) {
+        if ((arg == "-e" || arg == "--support" || arg == "--save" || arg == "--input") && i + 1 >= argc) {
             std::fprintf(stderr, "ravn: %s needs an argument\n%s", arg.c_str(), kUsage);
             return 2;
         }
@@ -164,6 +190,13 @@ int consoleMain(int argc, char** argv) {
             actions.push_back({Action::Text, argv[++i]});
         } else if (arg == "--save") {
             saveTo = argv[++i];
+        } else if (arg == "--input") {
+            auto in = std::make_shared<std::ifstream>(argv[++i], std::ios::binary);
+            if (!*in) {
+                std::fprintf(stderr, "ravn: cannot read %s: %s\n", argv[i], std::strerror(errno));
+                return 2;
+            }
+            g_answers = answerFile(in);
         } else if (arg == "--support") {
             std::error_code ec;
             const auto dir = std::filesystem::absolute(argv[++i], ec);
@@ -200,6 +233,7 @@ int consoleMain(int argc, char** argv) {
     }
 
     CommandLine commandLine(host.engine);
+    jdhostSetInputSource(g_answers);
     bool failed = false;
     // A drawing that does not open stops the run: programs meant for it
     // must not change, or --save write over, the drawing left in its place.
@@ -220,6 +254,8 @@ int consoleMain(int argc, char** argv) {
         else failed |= commandLine.evaluate(wide(a.text)) != JdNormal;
     }
 
+    // The session after them reads its answers as it reads its lines.
+    jdhostSetInputSource(nullptr);
     int status = failed || drawingFailed ? 1 : 0;
     if (!drawingFailed && (!programs || stayInteractive)) {
         CommandLine session(host.engine);

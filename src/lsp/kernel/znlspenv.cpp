@@ -8,6 +8,7 @@
 
 #include "jdads.h"
 #include "jdedit.h"
+#include "jdeduserinput.h"
 #include "jdfile.h"
 #include "znlspdocenv.h"
 #include "znlsperror.h"
@@ -189,6 +190,7 @@ size_t ZnLspEnv::envGc() {
 }
 
 void ZnLspEnv::innerInitGet() {
+    jdedInitGet(m_initGetFlags, m_initGetKeywords.c_str());
     m_initGetFlags = 0;
     m_initGetKeywords.clear();
 }

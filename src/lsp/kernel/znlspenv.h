@@ -129,6 +129,8 @@ public:
 
     // Pending INITGET control.
     void setInitGetInfo(int flags, const JdString& keywords) { m_initGetFlags = flags; m_initGetKeywords = keywords; }
+    // Hands the pending control to the host for the request about to be
+    // made, and clears it here: it governs that one request.
     void innerInitGet();
 
     bool isNodeInError() const { return m_nodeInError; }
