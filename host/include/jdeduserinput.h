@@ -15,8 +15,9 @@
 // the input ends the request as a cancel, never a wait). A line holding
 // only "^C" is Esc, and so is the input source answering false.
 // Cost: each request is linear in the typed line and in the keyword list;
-// picks walk the current space once (the selection host's point pick), a
-// nested pick also walks each block it descends into once.
+// a pick walks the current space once, and inside each block reference
+// whose box comes within the pick box it walks that block (so a pick costs
+// the entities of the space plus those of the blocks near the point).
 // Invariants: the pending control (jdedInitGet) governs exactly the next
 // request, which clears it whatever its outcome; a request answers
 // JdNormal with its value, JdKeyword with the keyword (jdedGetInput hands
@@ -112,9 +113,11 @@ int jdedGetFileD(const wchar_t* title, const wchar_t* defaultName, const wchar_t
                  resbuf** result);
 
 // --- picks -------------------------------------------------------------------
-// A pick is a typed point: it picks the main entity of the current space
-// nearest to it within PICKBOX drawing units (the selection host's point
-// pick). A miss sets ERRNO 7 and answers JdError; Enter sets ERRNO 52 and
+// A pick is a typed point: it hits the entity of the current space drawn
+// nearest to it within PICKBOX drawing units, looking inside block
+// references at what their blocks draw (ties go to the entity drawn last).
+// ENTSEL answers the top-level entity (the block reference for a hit inside
+// one). A miss sets ERRNO 7 and answers JdError; Enter sets ERRNO 52 and
 // answers JdError; keywords apply.
 
 int jdedEntSel(const wchar_t* prompt, jds_name entity, double point[3]);

@@ -276,6 +276,50 @@ TEST_F(Console, DashLoadsStandardInputAsOneFile) {
     EXPECT_EQ(asks.out.find("not reached"), std::string::npos) << asks.out;
 }
 
+// Piped input interleaves commands and answers as a user types them; words
+// after a command's name answer its prompts first; when the input ends
+// while a request waits, the request is cancelled.
+TEST_F(Console, PipedAnswersFollowTheirRequests) {
+    Outcome r = run({}, "(defun c:tri (/ p k) (setq p (getpoint \"Point: \"))\n"
+                        "  (initget 1 \"Yes No\") (setq k (getkword \"Ok? \")) (setq result (list p k)) (princ))\n"
+                        "tri\n1,2\n\nmaybe\nn\n!result\n"
+                        "tri 3,4 y\n!result\n"
+                        "(getint \"last: \")\n");
+    EXPECT_EQ(r.status, 1) << r.out;  // the last request was cancelled
+    EXPECT_NE(r.out.find("((1.0 2.0 0.0) \"No\")"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("无效的选项关键字。"), std::string::npos) << r.out;  // Enter and "maybe" refused
+    EXPECT_NE(r.out.find("((3.0 4.0 0.0) \"Yes\")"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("last: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("; 错误: 函数被取消"), std::string::npos) << r.out;
+}
+
+// --input answers -e texts and files line by line: an empty line is Enter,
+// "^C" is Esc for its request only, and once the file is used up every
+// request is cancelled. Standard input is left to the program.
+TEST_F(Console, InputFileAnswersTextsAndFiles) {
+    std::ofstream(dir_ / "answers.txt") << "5\n\n^C\n7\n2,3\n";
+    std::ofstream(dir_ / "ask.lsp") << "(setq p (getpoint \"P: \"))\n";
+    Outcome r = run({"--input", "answers.txt", "-e", "(getint \"A: \")", "-e", "(getint \"B: \")", "-e",
+                     "(getint \"C: \")", "-e", "(getint \"D: \")", "ask.lsp", "-e", "p", "-e", "(getint \"E: \")"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    for (const char* want : {"A: 5\n\n5\n", "B: \n\nnil\n", "C: ^C\n", "D: 7\n\n7\n", "P: 2,3\n",
+                             "(2.0 3.0 0.0)"})
+        EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
+    const size_t cancelled = r.out.find("函数被取消");
+    EXPECT_LT(cancelled, r.out.find("D: 7")) << r.out;
+    EXPECT_NE(r.out.find("函数被取消", r.out.find("(2.0 3.0 0.0)")), std::string::npos) << r.out;
+
+    // The answers reach a program read from standard input too.
+    std::ofstream(dir_ / "one.txt") << "9\n";
+    Outcome dash = run({"--input", "one.txt", "-"}, "(princ (getint))\n");
+    EXPECT_EQ(dash.status, 0) << dash.out;
+    EXPECT_NE(dash.out.find("9"), std::string::npos) << dash.out;
+
+    Outcome missing = run({"--input", "no-such-file.txt", "-e", "1"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("no-such-file.txt"), std::string::npos) << missing.err;
+}
+
 // Lines end where they should: the shell's prompt and an error line never
 // continue a line the program left open.
 TEST_F(Console, OutputLinesEndBeforeTheShellPromptAndErrorLines) {

@@ -1,6 +1,10 @@
-// Entity picks by a typed point: ENTSEL's top-level pick through the
-// selection host's point pick, and the nested picks that descend into block
-// references with the transform and the chain of containers.
+// Entity picks by a typed point: one walk over the current space that
+// descends into block references, so that a pick hits what is drawn (the
+// selection host's point pick takes a reference as its box, which a pick on
+// a block's line can miss). ENTSEL answers the top-level entity of the hit,
+// the nested picks the entity itself with the transform and the chain of
+// containers.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,9 +17,7 @@
 #include "jdedrequest.h"
 #include "jdeduserinput.h"
 #include "jdgeometry.h"
-#include "jdss.h"
 #include "jdutil.h"
-#include "../selection/jdsspool.h"
 
 namespace {
 
@@ -70,19 +72,6 @@ bool toWorld(const double ucs[3], double world[3]) {
     return jdedTrans(ucs, &from, &to, 0, world) == JdNormal;
 }
 
-// The main entity nearest to a world point within the pick box, through
-// the selection host (its previous selection is left as it was).
-bool pickTopLevel(const double world[3], jds_name entity) {
-    const JdSsSet previous = jdssPrevious();
-    jds_name ss = {0, 0};
-    const int status = jdedSSGet(L"", world, nullptr, nullptr, ss);
-    jdssPrevious() = previous;
-    if (status != JdNormal) return false;
-    const bool found = jdedSSName(ss, 0, entity) == JdNormal;
-    jdedSSFree(ss);
-    return found;
-}
-
 // An affine map of block coordinates to world coordinates.
 struct Affine {
     double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -132,7 +121,9 @@ bool enterReference(const JdDbDatabase& db, const JdDbTags& tags, JdDbObjectId& 
     const double s[3] = {tagReal(tags, 41, 1), tagReal(tags, 42, 1), tagReal(tags, 43, 1)};
     if (s[0] == 0 || s[1] == 0 || s[2] == 0) return false;
     const double a = tagReal(tags, 50, 0) * kPi / 180.0;
-    const double c = std::cos(a), n = std::sin(a);
+    // Quarter turns are exact: no 1e-16 where a user expects 0.
+    auto clean = [](double v) { return std::fabs(v) < 1e-15 ? 0.0 : v; };
+    const double c = clean(std::cos(a)), n = clean(std::sin(a));
     const double rot[3][3] = {{c, -n, 0}, {n, c, 0}, {0, 0, 1}};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) map.m[i][j] = rot[i][j] * s[j];
@@ -148,68 +139,102 @@ bool enterReference(const JdDbDatabase& db, const JdDbTags& tags, JdDbObjectId& 
     return true;
 }
 
-// The entity of a block nearest to `p` within `aperture` (block units).
-JdDbObjectId nearestInBlock(const JdDbDatabase& db, JdDbObjectId block, const double p[3], double aperture) {
-    JdDbObjectId best;
-    double bestDistance = aperture;
+bool inModelSpace() {
+    resbuf rb{};
+    if (jdedGetVar(L"CTAB", &rb) != JdNormal || rb.restype != JdRtString) return true;
+    std::wstring tab = rb.resval.rstring ? rb.resval.rstring : L"MODEL";
+    jdutDelBuffer(rb.resval.rstring);
+    for (wchar_t& c : tab)
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    return tab == L"MODEL";
+}
+
+// How far a point is from an extents box, in plan.
+double boxDistance(const JdDbExtents& e, const double p[3]) {
+    const double dx = std::max({e.min.x - p[0], 0.0, p[0] - e.max.x});
+    const double dy = std::max({e.min.y - p[1], 0.0, p[1] - e.max.y});
+    return std::hypot(dx, dy);
+}
+
+// The nearest drawn entity found so far: the entity, the block references
+// it lies in (outermost first) and their combined map.
+struct Hit {
+    JdDbObjectId entity;
+    std::vector<JdDbObjectId> chain;
+    Affine map;
+    double distance = 0.0;  // world units
+    bool found = false;
+};
+
+// Searches the entities of a block record (a space at the top) for the one
+// drawn nearest to `p` (the block's coordinates) within `aperture` (world
+// units); `scale` takes block units to world units. Block references are
+// searched inside, so a pick hits what is drawn, not a reference's box; a
+// reference whose box lies beyond the aperture is skipped whole.
+void search(const JdDbDatabase& db, JdDbObjectId owner, const double p[3], double aperture, double scale,
+            const Affine& map, std::vector<JdDbObjectId>& chain, Hit& best, int depth) {
     JdGeShape shape;
-    for (JdDbObjectId id : db.blockEntities(block)) {
+    for (JdDbObjectId id : db.blockEntities(owner)) {
         const JdDbObject* obj = db.object(id);
         if (!obj || obj->isErased() || !obj->isEntity()) continue;
         const std::wstring& type = obj->dxfName();
         if (type == L"VERTEX" || type == L"SEQEND" || type == L"ATTRIB") continue;
+        const double reach = (best.found ? best.distance : aperture) / scale;
+        if (type == L"INSERT" && depth < 64) {
+            JdDbExtents box;
+            if (obj->getExtents(box) && box.valid && !box.unbounded && boxDistance(box, p) > reach) continue;
+            JdDbObjectId block;
+            Affine inner;
+            double q[3] = {p[0], p[1], p[2]}, innerScale = scale;
+            if (enterReference(db, obj->getTags(), block, inner, q, innerScale)) {
+                chain.push_back(id);
+                search(db, block, q, aperture, innerScale, compose(map, inner), chain, best, depth + 1);
+                chain.pop_back();
+                continue;
+            }
+        }
         if (!jdgeEntityShape(db, id, shape)) continue;
-        const double d = jdgeDistance(shape, {p[0], p[1]});
-        if (d <= bestDistance) {
-            bestDistance = d;
-            best = id;
+        const double d = jdgeDistance(shape, {p[0], p[1]}) * scale;
+        // Ties go to the entity drawn last: it is the one on top.
+        if (d <= aperture && (!best.found || d <= best.distance)) {
+            best.entity = id;
+            best.chain = chain;
+            best.map = map;
+            best.distance = d;
+            best.found = true;
         }
     }
-    return best;
 }
 
-// The nested pick at a user-coordinate point.
-int nestedPick(const double point[3], jds_name entity, double xform[4][3], resbuf** containers) {
-    if (containers) *containers = nullptr;
+// The pick at a user-coordinate point over the current space; false for a
+// miss (ERRNO 7).
+bool pick(const double point[3], Hit& hit) {
     double world[3];
-    if (!toWorld(point, world) || !pickTopLevel(world, entity)) {
-        setErrno(kErrnoPickFailed);
-        return JdError;
-    }
     JdDbDatabase* db = jddbWorkingDatabase();
-    JdDbObjectId id = JdDbDatabase::idOfName(entity);
-    Affine map;
-    std::vector<JdDbObjectId> chain;  // outermost first
-    double p[3] = {world[0], world[1], world[2]};
-    double scale = 1.0;
-    const double aperture = pickBox();
-    // A block that holds a reference to itself is refused by the database;
-    // the depth bound guards the walk all the same.
-    for (int depth = 0; db && depth < 256; ++depth) {
-        const JdDbObject* obj = db->object(id);
-        if (!obj || obj->dxfName() != L"INSERT") break;
-        JdDbObjectId block;
-        Affine inner;
-        if (!enterReference(*db, obj->getTags(), block, inner, p, scale)) break;
-        const JdDbObjectId found = nearestInBlock(*db, block, p, aperture / scale);
-        if (found.isNull()) {
-            setErrno(kErrnoPickFailed);
-            return JdError;
-        }
-        chain.push_back(id);
-        map = compose(map, inner);
-        id = found;
+    if (db && toWorld(point, world)) {
+        std::vector<JdDbObjectId> chain;
+        search(*db, inModelSpace() ? db->modelSpace() : db->paperSpace(), world, pickBox(), 1.0, Affine{}, chain,
+               hit, 0);
     }
-    if (chain.empty()) return JdNormal;
-    db->nameOf(id, entity);
+    if (!hit.found) setErrno(kErrnoPickFailed);
+    return hit.found;
+}
+
+// The nested pick's answer.
+int nestedPick(const double point[3], jds_name entity, double xform[4][3], resbuf** containers) {
+    Hit hit;
+    if (!pick(point, hit)) return JdError;
+    JdDbDatabase* db = hit.entity.db;
+    db->nameOf(hit.entity, entity);
+    if (hit.chain.empty()) return JdNormal;
     if (xform) {
         for (int k = 0; k < 3; ++k)
-            for (int i = 0; i < 3; ++i) xform[k][i] = map.m[i][k];
-        for (int i = 0; i < 3; ++i) xform[3][i] = map.t[i];
+            for (int i = 0; i < 3; ++i) xform[k][i] = hit.map.m[i][k];
+        for (int i = 0; i < 3; ++i) xform[3][i] = hit.map.t[i];
     }
     if (containers) {
         resbuf* head = nullptr;
-        for (JdDbObjectId ref : chain) {  // the innermost ends up first
+        for (JdDbObjectId ref : hit.chain) {  // the innermost ends up first
             resbuf* rb = jdutNewRb(JdRtEntName);
             if (!rb) {
                 jdutRelRb(head);
@@ -231,11 +256,9 @@ int jdedEntSel(const wchar_t* prompt, jds_name entity, double point[3]) {
     entity[0] = entity[1] = 0;
     const int status = askPick(prompt, point);
     if (status != JdNormal) return status;
-    double world[3];
-    if (!toWorld(point, world) || !pickTopLevel(world, entity)) {
-        setErrno(kErrnoPickFailed);
-        return JdError;
-    }
+    Hit hit;
+    if (!pick(point, hit)) return JdError;
+    hit.entity.db->nameOf(hit.chain.empty() ? hit.entity : hit.chain.front(), entity);
     return JdNormal;
 }
 
