@@ -239,6 +239,16 @@
 ;; stdin: ^C
 (getfiled "File" "" "" 0) ; => File:
 ; .. nil
+; bit 8: a name found on the support path is answered by name alone
+;; stdin: red
+(getfiled "Layers" "" "las" 8) ; => Layers:
+; .. "red.las"
+; bit 16: the default is the folder of relative names
+(vl-mkdir "sub")
+(close (open "sub/in.txt" "w"))
+;; stdin: in
+(tail (getfiled "In" "sub" "txt" 16) 11) ; => In:
+; .. "/sub/in.txt"
 (getfiled "File" "" "") ; => ; 错误: 参数太少
 (getfiled "File" "" "" "0") ; => ; 错误: 参数类型错误: fixnump: "0"
 
@@ -286,6 +296,9 @@
 (setq peg (entlast))
 (entmake '((0 . "INSERT") (2 . "RACK") (10 0 50 0)))
 (setq rack (entlast))
+; the same line again on a layer that is off: it cannot be seen, so not picked
+(entmake '((0 . "LAYER") (100 . "AcDbSymbolTableRecord") (100 . "AcDbLayerTableRecord") (2 . "OFF") (70 . 0) (62 . -1)))
+(entmake '((0 . "LINE") (8 . "OFF") (10 0 0 0) (11 10 0 0)))
 (setvar "PICKBOX" 1)
 (defun kind (e) (cdr (assoc 0 (entget e))))
 

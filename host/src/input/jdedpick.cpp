@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "jddbdatabase.h"
@@ -17,6 +18,7 @@
 #include "jdedrequest.h"
 #include "jdeduserinput.h"
 #include "jdgeometry.h"
+#include "jdhost_internal.h"
 #include "jdutil.h"
 
 namespace {
@@ -156,6 +158,38 @@ double boxDistance(const JdDbExtents& e, const double p[3]) {
     return std::hypot(dx, dy);
 }
 
+// Whether entities on a layer can be seen (and so picked): the layer is
+// neither off (a negative colour) nor frozen. Looked up once per name.
+class LayerVisibility {
+public:
+    explicit LayerVisibility(const JdDbDatabase& db) : m_db(db) {}
+    bool visible(const std::wstring& layer) {
+        std::wstring key = layer;
+        for (wchar_t& c : key) c = jdhost::charFold(c);
+        auto it = m_seen.find(key);
+        if (it != m_seen.end()) return it->second;
+        bool shown = true;
+        if (const JdDbObject* rec = m_db.object(m_db.tableRecord(L"LAYER", layer)))
+            for (const JdDbTag& t : rec->getTags()) {
+                if (t.code == 70 && (t.integer & 1)) shown = false;
+                if (t.code == 62 && t.integer < 0) shown = false;
+            }
+        return m_seen[key] = shown;
+    }
+
+private:
+    const JdDbDatabase& m_db;
+    std::unordered_map<std::wstring, bool> m_seen;
+};
+
+// The layer an entity is drawn on: its own, or for an entity on layer "0"
+// inside a block, the layer of the reference that draws it.
+std::wstring drawnLayer(const JdDbTags& tags, const std::wstring& inherited) {
+    const JdDbTag* t = findTag(tags, 8);
+    const std::wstring own = t ? t->text : L"0";
+    return own == L"0" && !inherited.empty() ? inherited : own;
+}
+
 // The nearest drawn entity found so far: the entity, the block references
 // it lies in (outermost first) and their combined map.
 struct Hit {
@@ -171,14 +205,28 @@ struct Hit {
 // units); `scale` takes block units to world units. Block references are
 // searched inside, so a pick hits what is drawn, not a reference's box; a
 // reference whose box lies beyond the aperture is skipped whole.
-void search(const JdDbDatabase& db, JdDbObjectId owner, const double p[3], double aperture, double scale,
-            const Affine& map, std::vector<JdDbObjectId>& chain, Hit& best, int depth) {
+// Entities on layers that are off or frozen are not seen, so not picked.
+struct Search {
+    const JdDbDatabase& db;
+    LayerVisibility layers;
+    double aperture;
+    Hit best;
+};
+
+void search(Search& s, JdDbObjectId owner, const double p[3], double scale, const Affine& map,
+            std::vector<JdDbObjectId>& chain, const std::wstring& inheritedLayer, int depth) {
+    const JdDbDatabase& db = s.db;
+    Hit& best = s.best;
+    const double aperture = s.aperture;
     JdGeShape shape;
     for (JdDbObjectId id : db.blockEntities(owner)) {
         const JdDbObject* obj = db.object(id);
         if (!obj || obj->isErased() || !obj->isEntity()) continue;
         const std::wstring& type = obj->dxfName();
         if (type == L"VERTEX" || type == L"SEQEND" || type == L"ATTRIB") continue;
+        const JdDbTags tags = obj->getTags();
+        const std::wstring layer = drawnLayer(tags, inheritedLayer);
+        if (!s.layers.visible(layer)) continue;
         const double reach = (best.found ? best.distance : aperture) / scale;
         if (type == L"INSERT" && depth < 64) {
             JdDbExtents box;
@@ -186,14 +234,14 @@ void search(const JdDbDatabase& db, JdDbObjectId owner, const double p[3], doubl
             JdDbObjectId block;
             Affine inner;
             double q[3] = {p[0], p[1], p[2]}, innerScale = scale;
-            if (enterReference(db, obj->getTags(), block, inner, q, innerScale)) {
+            if (enterReference(db, tags, block, inner, q, innerScale)) {
                 chain.push_back(id);
-                search(db, block, q, aperture, innerScale, compose(map, inner), chain, best, depth + 1);
+                search(s, block, q, innerScale, compose(map, inner), chain, layer, depth + 1);
                 chain.pop_back();
                 continue;
             }
         }
-        if (!jdgeEntityShape(db, id, shape)) continue;
+        if (!jdgeEntityShape(db, id, tags, shape)) continue;
         const double d = jdgeDistance(shape, {p[0], p[1]}) * scale;
         // Ties go to the entity drawn last: it is the one on top.
         if (d <= aperture && (!best.found || d <= best.distance)) {
@@ -212,9 +260,10 @@ bool pick(const double point[3], Hit& hit) {
     double world[3];
     JdDbDatabase* db = jddbWorkingDatabase();
     if (db && toWorld(point, world)) {
+        Search s{*db, LayerVisibility(*db), pickBox(), Hit{}};
         std::vector<JdDbObjectId> chain;
-        search(*db, inModelSpace() ? db->modelSpace() : db->paperSpace(), world, pickBox(), 1.0, Affine{}, chain,
-               hit, 0);
+        search(s, inModelSpace() ? db->modelSpace() : db->paperSpace(), world, 1.0, Affine{}, chain, L"", 0);
+        hit = std::move(s.best);
     }
     if (!hit.found) setErrno(kErrnoPickFailed);
     return hit.found;

@@ -205,7 +205,7 @@ ZnLspNode* fnGetFileD(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& 
     const int status = jdedGetFileD(title.c_str(), def.str().empty() ? nullptr : def.c_str(), ext.c_str(),
                                     static_cast<int>(flags), &raw);
     Chain chain(raw);
-    // No dialog to cancel here either: a file name or nil.
+    // A file name or nil: Esc, like closing the file dialog, is no error.
     if (status != JdNormal || !chain || chain->restype != JdRtString || !chain->resval.rstring) return znNil();
     return znStr(JdString(chain->resval.rstring));
 }
