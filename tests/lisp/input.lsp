@@ -133,6 +133,12 @@
 ; direct distance entry from a base: along angle 0
 ;; stdin: 5
 (getpoint '(1 1)) ; => (6.0 1.0 0.0)
+; arbitrary input (128) takes the number as text unless bit 256 puts the
+; distance first
+;; stdin: 5
+(progn (initget 128) (getpoint '(1 1))) ; => "5"
+;; stdin: 5
+(progn (initget 384) (getpoint '(1 1))) ; => (6.0 1.0 0.0)
 ;; stdin: 5
 ;; stdin: 1,1
 (getpoint) ; =>

@@ -67,7 +67,7 @@ int jdedGetFileD(const wchar_t* title, const wchar_t* defaultName, const wchar_t
             if (typedExt.empty()) {
                 file += "." + JdString(ext.c_str()).toUtf8();
             } else if (typedExt != L"." + lowered(ext) && !(flags & kAnyExtension)) {
-                jdinput::refuse(JdInputMessage::WrongExtension);
+                jdinput::refuse(JdInputMessage::WrongExtension, prompt);
                 continue;
             }
         }
@@ -82,12 +82,12 @@ int jdedGetFileD(const wchar_t* title, const wchar_t* defaultName, const wchar_t
             wchar_t found[4096];
             const std::wstring wanted = wideOf(file);
             if (jdedFindFile(wanted.c_str(), found, 4096) != JdNormal) {
-                jdinput::refuse(JdInputMessage::NoSuchFile);
+                jdinput::refuse(JdInputMessage::NoSuchFile, prompt);
                 continue;
             }
             answer = wideOf(file.filename());
         } else {
-            jdinput::refuse(JdInputMessage::NoSuchFile);
+            jdinput::refuse(JdInputMessage::NoSuchFile, prompt);
             continue;
         }
         *result = jdutBuildList(JdRtString, answer.c_str(), 0);

@@ -62,7 +62,7 @@ int askPick(const wchar_t* prompt, double point[3]) {
         jdinput::lastPoint(last);
         if (jdedParsePoint(t.c_str(), last, point) == JdNormal) return JdNormal;
         if (c.bits & 128) return jdinput::answerKeyword(t);
-        jdinput::refuse(JdInputMessage::NeedPoint);
+        jdinput::refuse(JdInputMessage::NeedPoint, shown);
     }
 }
 

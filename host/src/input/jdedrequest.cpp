@@ -32,7 +32,7 @@ int ask(const wchar_t* prompt, const Control& c, JdInputMessage need, Read&& rea
         const std::wstring t = trimmed(line);
         if (t.empty()) {
             if (!(c.bits & 1)) return JdNone;
-            jdinput::refuse(need);
+            jdinput::refuse(need, shown);
             continue;
         }
         std::wstring keyword;
@@ -40,7 +40,7 @@ int ask(const wchar_t* prompt, const Control& c, JdInputMessage need, Read&& rea
         JdInputMessage why = need;
         if (const int status = read(t, why)) return status;
         if ((c.bits & 128) && why == need) return jdinput::answerKeyword(t);
-        jdinput::refuse(why);
+        jdinput::refuse(why, shown);
     }
 }
 
@@ -103,9 +103,10 @@ double normalized(double a) {
 int secondPoint(const double first[3], double out[3]) {
     for (;;) {
         std::wstring line;
-        if (!jdinput::readAnswer(jdinput::messageText(JdInputMessage::SecondPoint), line)) return JdCancel;
+        const std::wstring prompt = jdinput::messageText(JdInputMessage::SecondPoint);
+        if (!jdinput::readAnswer(prompt, line)) return JdCancel;
         if (readPoint(trimmed(line), first, out)) return JdNormal;
-        jdinput::refuse(JdInputMessage::NeedPoint);
+        jdinput::refuse(JdInputMessage::NeedPoint, prompt);
     }
 }
 
@@ -181,7 +182,9 @@ bool readAnswer(const std::wstring& prompt, std::wstring& line) {
     return trimmed(line) != L"^C";
 }
 
-void refuse(JdInputMessage m) { jdutPrintf(L"\n%s\n", messageText(m)); }
+void refuse(JdInputMessage m, const std::wstring& prompt) {
+    jdutPrintf(L"\n%s%s", messageText(m), !prompt.empty() && prompt[0] == L'\n' ? L"" : L"\n");
+}
 
 int answerKeyword(const std::wstring& text) {
     jdhostSetPendingInput(text.c_str());

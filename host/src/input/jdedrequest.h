@@ -23,8 +23,8 @@ bool matchKeyword(const std::wstring& keywords, const std::wstring& typed, std::
 // Reads one answer after `prompt`: false for Esc ("^C" alone on the line)
 // or the end of input. The line end is removed.
 bool readAnswer(const std::wstring& prompt, std::wstring& line);
-// Shows a refusal before the prompt is asked again.
-void refuse(JdInputMessage m);
+// Shows a refusal on a line of its own before `prompt` is asked again.
+void refuse(JdInputMessage m, const std::wstring& prompt);
 // Hands `text` out as the typed keyword: JdKeyword.
 int answerKeyword(const std::wstring& text);
 
