@@ -114,9 +114,11 @@ bool enterReference(const JdDbDatabase& db, const JdDbTags& tags, JdDbObjectId& 
     block = db.tableRecord(L"BLOCK_RECORD", name->text);
     if (block.isNull()) return false;
     double base[3] = {0, 0, 0};
-    if (const JdDbObject* begin = db.object(db.blockBegin(block)))
-        if (const JdDbTag* b = findTag(begin->getTags(), 10))
+    if (const JdDbObject* begin = db.object(db.blockBegin(block))) {
+        const JdDbTags beginTags = begin->getTags();  // kept: the tag found points into it
+        if (const JdDbTag* b = findTag(beginTags, 10))
             for (int i = 0; i < 3; ++i) base[i] = b->point[i];
+    }
     double at[3] = {0, 0, 0};
     if (const JdDbTag* i10 = findTag(tags, 10))
         for (int i = 0; i < 3; ++i) at[i] = i10->point[i];
