@@ -137,7 +137,8 @@ int jdedNEntSelP(const wchar_t* prompt, jds_name entity, double point[3], int pi
 
 // --- events ------------------------------------------------------------------
 // Flags of jdedGrRead: 1 tracking (drags are answered), the all-keys bits of
-// GRREAD shifted left by 8, the cursor type shifted left by 16.
+// GRREAD shifted left by 8, the cursor type shifted left by 16 (without a
+// screen or a keyboard of its own the last two change nothing).
 //
 // Typed forms of events (one event per line):
 //   x,y[,z] (any point form)  type 3, a click: the point (a 5009 record)

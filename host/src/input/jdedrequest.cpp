@@ -44,7 +44,7 @@ int ask(const wchar_t* prompt, const Control& c, JdInputMessage need, Read&& rea
     }
 }
 
-// The sign checks of bits 2 and 4: 0 when the value passes, else refused.
+// The sign checks of bits 2 and 4: true, with `why` set, for a value refused.
 bool signRefused(const Control& c, double v, bool negativeCheck, JdInputMessage& why) {
     if ((c.bits & 2) && v == 0.0) return why = JdInputMessage::NotZero, true;
     if (negativeCheck && (c.bits & 4) && v < 0.0) return why = JdInputMessage::NotNegative, true;
