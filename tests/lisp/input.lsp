@@ -85,6 +85,12 @@
 ; .. 9
 ;; stdin: Last
 (progn (initget "Last First") (getint)) ; => "Last"
+; the bits and the keywords in either order
+;; stdin:
+;; stdin: abc
+(progn (initget "Abc" 1) (getint)) ; =>
+; .. 需要整数值或选项关键字。
+; .. "Abc"
 ;; stdin: anything at all
 (progn (initget 128) (getint)) ; => "anything at all"
 ;; stdin: 2.5
