@@ -35,7 +35,7 @@ struct JdColorChoice {
 int jdedSetColorDialog(int* colour, int allowBy, int currentLayerColour);
 // Asks for a colour that may be a true colour: as above, and also
 // "r,g,b" (each 0-255), which gives the true colour with its nearest index.
-// `prompt` (null: the host's own) is shown before the choices.
+// `prompt` (null: the host's own) leads the prompt, before the choices.
 int jdedSetColorPrompt(const wchar_t* prompt, JdColorChoice* colour, int allowBy);
 // The same as the true-colour dialog would: `layerColour` (may be null)
 // is what "bylayer" stands for, shown with the prompt.

@@ -120,20 +120,15 @@ std::wstring colourText(const JdColorChoice& c) {
 // The one loop behind every chooser.
 int ask(const wchar_t* prompt, JdColorChoice& colour, bool allowBy, bool trueColour, const JdColorChoice* layer) {
     if (colour.index < 0 || colour.index > 256 || colour.rgb > 0xFFFFFF) return JdError;
-    std::wstring text;
-    if (prompt) {
-        text = prompt;
-    } else {
-        text = jddisplay::kColorPrompt;
-        std::wstring choices(trueColour ? jddisplay::kColorChoicesTrue : jddisplay::kColorChoicesIndex);
-        const size_t slot = choices.find(L"%s");
-        choices.replace(slot, 2, allowBy ? jddisplay::kColorChoicesBy : L"");
-        text += choices;
-        if (layer && allowBy) {
-            std::wstring by(jddisplay::kColorByLayerIs);
-            by.replace(by.find(L"%s"), 2, colourText(*layer));
-            text += by;
-        }
+    // The caller's prompt, if any, stands in for the lead text.
+    std::wstring text = prompt ? prompt : jddisplay::kColorPrompt;
+    std::wstring choices(trueColour ? jddisplay::kColorChoicesTrue : jddisplay::kColorChoicesIndex);
+    choices.replace(choices.find(L"%s"), 2, allowBy ? jddisplay::kColorChoicesBy : L"");
+    text += choices;
+    if (layer && allowBy) {
+        std::wstring by(jddisplay::kColorByLayerIs);
+        by.replace(by.find(L"%s"), 2, colourText(*layer));
+        text += by;
     }
     std::wstring current(jddisplay::kColorCurrent);
     current.replace(current.find(L"%s"), 2, colourText(colour));

@@ -221,8 +221,8 @@ int jdedTextBox(const resbuf* ent, double ll[3], double ur[3]) {
         y0 = line.descender ? -below : 0.0;
         y1 = h;
         const int flags = intOf(ent, 71);
-        if (flags & 2) std::swap(x0, x1), x0 = -x0, x1 = -x1;
-        if (flags & 4) std::swap(y0, y1), y0 = -y0, y1 = -y1;
+        if (flags & 2) std::swap(x0, x1), x0 = 0.0 - x0, x1 = 0.0 - x1;
+        if (flags & 4) std::swap(y0, y1), y0 = 0.0 - y0, y1 = 0.0 - y1;
     }
     ll[0] = x0, ll[1] = y0, ll[2] = 0;
     ur[0] = x1, ur[1] = y1, ur[2] = 0;

@@ -40,8 +40,15 @@ bool upright(const JdDbTags& tags) {
 JdGeSnapPoint at(JdGePoint2d p, double z) { return {p.x, p.y, z}; }
 JdGePoint2d onCircle(JdGePoint2d c, double r, double a) { return {c.x + r * std::cos(a), c.y + r * std::sin(a)}; }
 
-// Ends, middles, centres and quadrants of every segment and arc of a curve.
-void curveFeatures(JdGeSnapSource& s, bool quadrants) {
+// The quadrant points of a circle, exactly on its axes.
+JdGePoint2d quadrant(const JdGePrim& p, int k) {
+    static const double kDx[4] = {1, 0, -1, 0}, kDy[4] = {0, 1, 0, -1};
+    return {p.c.x + p.r * kDx[k], p.c.y + p.r * kDy[k]};
+}
+
+// Ends, middles, centres and quadrants of every segment and arc of a curve
+// (`arcEnds` false: the caller has the arcs' ends exactly, as vertices).
+void curveFeatures(JdGeSnapSource& s, bool quadrants, bool arcEnds = true) {
     for (const JdGePrim& p : s.curve) {
         if (p.kind == JdGePrim::Segment) {
             s.ends.push_back(at(p.p0, s.z));
@@ -50,14 +57,16 @@ void curveFeatures(JdGeSnapSource& s, bool quadrants) {
         } else if (p.kind == JdGePrim::Arc) {
             const bool full = p.a1 - p.a0 >= kTwoPi - 1e-12;
             if (!full) {
-                s.ends.push_back(at(onCircle(p.c, p.r, p.a0), s.z));
-                s.ends.push_back(at(onCircle(p.c, p.r, p.a1), s.z));
+                if (arcEnds) {
+                    s.ends.push_back(at(onCircle(p.c, p.r, p.a0), s.z));
+                    s.ends.push_back(at(onCircle(p.c, p.r, p.a1), s.z));
+                }
                 s.mids.push_back(at(onCircle(p.c, p.r, (p.a0 + p.a1) / 2), s.z));
             }
             s.centres.push_back(at(p.c, s.z));
             if (quadrants)
                 for (int k = 0; k < 4; ++k)
-                    if (full || jdgeAngleOnArc(p, k * kPi / 2)) s.quadrants.push_back(at(onCircle(p.c, p.r, k * kPi / 2), s.z));
+                    if (full || jdgeAngleOnArc(p, k * kPi / 2)) s.quadrants.push_back(at(quadrant(p, k), s.z));
         }
     }
 }
@@ -123,9 +132,21 @@ public:
         } else if (type == L"LWPOLYLINE" || type == L"POLYLINE") {
             if (!upright(tags) || !jdgeEntityShape(m_db, id, tags, s.curve)) return;
             s.z = type == L"LWPOLYLINE" ? real(tags, 38, 0) : pt3(tags, 10).z;
-            curveFeatures(s, false);
-            for (const JdGePrim& p : s.curve)
-                if (p.kind == JdGePrim::Point) s.nodes.push_back(at(p.p0, s.z));
+            // Segment ends are the vertices as stored; a bulge's arc would round them.
+            curveFeatures(s, false, false);
+            std::vector<JdGeSnapPoint> ends;
+            if (type == L"LWPOLYLINE") {
+                for (const JdDbTag& t : tags)
+                    if (t.code == 10) ends.push_back({t.point[0], t.point[1], s.z});
+            } else {
+                for (JdDbObjectId sub : m_db.subEntities(id)) {
+                    const JdDbObject* v = m_db.object(sub);
+                    if (!v || v->isErased() || v->dxfName() != L"VERTEX") continue;
+                    const JdDbTags vt = v->getTags();
+                    if (!(integer(vt, 70) & 16)) ends.push_back(pt3(vt, 10));
+                }
+            }
+            s.ends.insert(s.ends.end(), ends.begin(), ends.end());
         } else if (type == L"SPLINE") {
             if (!jdgeEntityShape(m_db, id, tags, s.curve) || s.curve.empty()) return;
             const JdGePrim& first = s.curve.front();
