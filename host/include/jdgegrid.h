@@ -35,15 +35,14 @@ public:
     // Lists (or re-lists) `key` with the box lo-hi.
     void insert(uint32_t key, JdGePoint2d lo, JdGePoint2d hi);
     void remove(uint32_t key);
-    // Calls f(key) once for every key whose box meets lo-hi (large ones
-    // always).
+    // Calls f(key) once for every key whose box meets lo-hi.
     template <class F> void query(JdGePoint2d lo, JdGePoint2d hi, F f) const {
         ++m_stamp;
         auto visit = [&](uint32_t key) {
             const Entry& e = m_entries.at(key);
             if (e.stamp == m_stamp) return;
             e.stamp = m_stamp;
-            if (e.large || (e.hi.x >= lo.x && e.lo.x <= hi.x && e.hi.y >= lo.y && e.lo.y <= hi.y)) f(key);
+            if (e.hi.x >= lo.x && e.lo.x <= hi.x && e.hi.y >= lo.y && e.lo.y <= hi.y) f(key);
         };
         for (uint32_t key : m_large) visit(key);
         int64_t x0, y0, x1, y1;

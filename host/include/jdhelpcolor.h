@@ -40,5 +40,6 @@ int jdedSetColorPrompt(const wchar_t* prompt, JdColorChoice* colour, int allowBy
 // The same as the true-colour dialog would: `layerColour` (may be null)
 // is what "bylayer" stands for, shown with the prompt.
 int jdedSetColorDialogTrueColor(JdColorChoice* colour, int allowBy, const JdColorChoice* layerColour);
-// The colour index nearest to a 24-bit colour (1-255).
+// The colour index nearest to a 24-bit colour (1-255) as the eye sees it
+// (distance in CIE L*a*b*).
 int jdutNearestColorIndex(int32_t rgb);

@@ -49,6 +49,13 @@
 ;; --- VPORTS ---
 (vports) ; => ((2 (0.0 0.0) (1.0 1.0)))
 (vports 1) ; => ; 错误: 参数太多
+; paper space: the layout's viewport entities in paper units, the current first
+(setvar "TILEMODE" 0)
+(entmake '((0 . "VIEWPORT") (67 . 1) (10 5.0 4.0 0.0) (40 . 10.0) (41 . 8.0) (69 . 1)))
+(entmake '((0 . "VIEWPORT") (67 . 1) (10 20.0 10.0 0.0) (40 . 4.0) (41 . 2.0) (69 . 2)))
+(setvar "CVPORT" 2)
+(vports) ; => ((2 (18.0 9.0) (22.0 11.0)) (1 (0.0 0.0) (10.0 8.0)))
+(setvar "TILEMODE" 1)
 
 ;; --- ANGLE, DISTANCE, POLAR, INTERS ---
 (angle '(0 0) '(0 -1)) ; => 4.71239

@@ -46,6 +46,24 @@ Rgb paletteColour(int index) {
             static_cast<int>(std::lround(b + m))};
 }
 
+// CIE L*a*b* of an sRGB colour (D65 white): distances in it follow what the
+// eye sees, so a dark grey is nearer to black than a dark red is.
+struct Lab {
+    double l, a, b;
+};
+Lab labOf(int r, int g, int b) {
+    auto lin = [](int c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double R = lin(r), G = lin(g), B = lin(b);
+    const double x = (0.4124 * R + 0.3576 * G + 0.1805 * B) / 0.95047;
+    const double y = 0.2126 * R + 0.7152 * G + 0.0722 * B;
+    const double z = (0.0193 * R + 0.1192 * G + 0.9505 * B) / 1.08883;
+    auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
 std::wstring trimmed(const wchar_t* s) {
     std::wstring t(s);
     const size_t b = t.find_first_not_of(L" \t");
@@ -151,12 +169,14 @@ int ask(const wchar_t* prompt, JdColorChoice& colour, bool allowBy, bool trueCol
 }  // namespace
 
 int jdutNearestColorIndex(int32_t rgb) {
-    const int r = (rgb >> 16) & 255, g = (rgb >> 8) & 255, b = rgb & 255;
+    const Lab want = labOf((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
     int best = 7;
-    long bestD = -1;
+    double bestD = -1;
     for (int i = 1; i <= 255; ++i) {
         const Rgb c = paletteColour(i);
-        const long d = long(c.r - r) * (c.r - r) + long(c.g - g) * (c.g - g) + long(c.b - b) * (c.b - b);
+        const Lab have = labOf(c.r, c.g, c.b);
+        const double d = (have.l - want.l) * (have.l - want.l) + (have.a - want.a) * (have.a - want.a) +
+                         (have.b - want.b) * (have.b - want.b);
         if (bestD < 0 || d < bestD) {
             bestD = d;
             best = i;

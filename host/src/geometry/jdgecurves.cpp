@@ -45,6 +45,19 @@ void arcArc(const JdGePrim& a, const JdGePrim& b, std::vector<JdGePoint2d>& out)
     }
 }
 
+// Two segments: their crossing, or the ends of a collinear overlap.
+void segSeg(const JdGePrim& a, const JdGePrim& b, std::vector<JdGePoint2d>& out) {
+    const double tol = kEps * scaleOf({a.p0.x, a.p0.y, a.p1.x, a.p1.y, b.p0.x, b.p0.y, b.p1.x, b.p1.y});
+    JdGePoint2d q;
+    if (jdgeLineIntersection(a.p0, a.p1, b.p0, b.p1, true, q)) {
+        out.push_back(q);
+        return;
+    }
+    if (!jdgePrimMeetsSegment(b, a.p0, a.p1)) return;
+    for (JdGePoint2d e : {a.p0, a.p1, b.p0, b.p1})
+        if (jdgePrimDistance(a, e) <= tol && jdgePrimDistance(b, e) <= tol) out.push_back(e);
+}
+
 }  // namespace
 
 bool jdgeAngleOnArc(const JdGePrim& p, double ang) {
@@ -78,16 +91,10 @@ JdGePoint2d jdgeClosestPoint(const JdGePrim& p, JdGePoint2d q) {
 void jdgeIntersectPrims(const JdGePrim& a, const JdGePrim& b, std::vector<JdGePoint2d>& out) {
     if (a.kind == JdGePrim::Point) return pointMeets(a.p0, b, out);
     if (b.kind == JdGePrim::Point) return pointMeets(b.p0, a, out);
+    if (a.kind == JdGePrim::Segment && b.kind == JdGePrim::Segment) return segSeg(a, b, out);
     if (a.kind == JdGePrim::Segment) {
         const std::vector<JdGePoint2d> pts = jdgeIntersectSegment(b, a.p0, a.p1);
         out.insert(out.end(), pts.begin(), pts.end());
-        if (pts.empty() && b.kind == JdGePrim::Segment && jdgePrimMeetsSegment(b, a.p0, a.p1)) {
-            // Collinear overlap: its ends are where the two meet.
-            for (JdGePoint2d q : {a.p0, a.p1, b.p0, b.p1})
-                if (jdgePrimDistance(a, q) <= kEps * scaleOf({q.x, q.y}) &&
-                    jdgePrimDistance(b, q) <= kEps * scaleOf({q.x, q.y}))
-                    out.push_back(q);
-        }
         return;
     }
     if (b.kind == JdGePrim::Segment) return jdgeIntersectPrims(b, a, out);
