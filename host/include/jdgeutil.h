@@ -34,7 +34,8 @@ int jddbInters(const double a1[3], const double a2[3], const double b1[3], const
 // wins. Perpendicular and tangent are reckoned from LASTPOINT. Block
 // references offer their insertion point and, through the reference's
 // transform, the end, middle, centre and intersection points of their
-// block's objects. "none" alone answers the point itself.
+// block's objects. "none" alone answers the point itself. The point and
+// the answer are in the current UCS; the search is in the drawing's plan.
 // JdNormal with the snap point, JdError when no snap point is found or a
 // mode is unknown.
 int jdedOsnap(const double point[3], const wchar_t* modes, double result[3]);

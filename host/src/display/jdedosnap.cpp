@@ -23,6 +23,7 @@
 #include "jdgegrid.h"
 #include "jdgesnap.h"
 #include "jdgeutil.h"
+#include "jdutil.h"
 
 namespace {
 
@@ -86,11 +87,14 @@ double apertureSize() {
     return 10.0;
 }
 
-bool lastPoint(JdGePoint2d& p) {
+// LASTPOINT (kept in the UCS) in world coordinates.
+bool lastPoint(JdGePoint2d& p, const resbuf& user, const resbuf& world) {
     resbuf rb{};
     if (jdedGetVar(L"LASTPOINT", &rb) != JdNormal || (rb.restype != JdRtPoint3d && rb.restype != JdRtPoint2d))
         return false;
-    p = {rb.resval.rpoint[0], rb.resval.rpoint[1]};
+    double w[3];
+    if (jdedTrans(rb.resval.rpoint, &user, &world, 0, w) != JdNormal) return false;
+    p = {w[0], w[1]};
     return true;
 }
 
@@ -296,7 +300,14 @@ int jdedOsnap(const double point[3], const wchar_t* modeText, double result[3]) 
     JdDbDatabase* db = jddbWorkingDatabase();
     if (!db) return JdError;
 
-    const JdGePoint2d at{point[0], point[1]};
+    // The point comes, and the snap point goes back, in the current UCS.
+    resbuf world{}, user{};
+    world.restype = user.restype = JdRtShort;
+    world.resval.rint = 0;
+    user.resval.rint = 1;
+    double wcs[3];
+    if (jdedTrans(point, &user, &world, 0, wcs) != JdNormal) return JdError;
+    const JdGePoint2d at{wcs[0], wcs[1]};
     const double aperture = apertureSize();
     const JdDbObjectId space = inModelSpace() ? db->modelSpace() : db->paperSpace();
 
@@ -325,7 +336,7 @@ int jdedOsnap(const double point[3], const wchar_t* modeText, double result[3]) 
 
     Best best;
     JdGePoint2d from{};
-    const bool haveFrom = (modes & (kPer | kTan)) && lastPoint(from);
+    const bool haveFrom = (modes & (kPer | kTan)) && lastPoint(from, user, world);
     // Points of the curve snaps are limited to the aperture; centres are
     // taken from any curve that came near.
     const double curveReach = aperture;
@@ -366,8 +377,6 @@ int jdedOsnap(const double point[3], const wchar_t* modeText, double result[3]) 
                 }
     }
     if (!best.found) return JdError;
-    result[0] = best.p.x;
-    result[1] = best.p.y;
-    result[2] = best.p.z;
-    return JdNormal;
+    const double snapped[3] = {best.p.x, best.p.y, best.p.z};
+    return jdedTrans(snapped, &world, &user, 0, result) == JdNormal ? JdNormal : JdError;
 }
