@@ -49,13 +49,6 @@
 ;; --- VPORTS ---
 (vports) ; => ((2 (0.0 0.0) (1.0 1.0)))
 (vports 1) ; => ; 错误: 参数太多
-; paper space: the layout's viewport entities in paper units, the current first
-(setvar "TILEMODE" 0)
-(entmake '((0 . "VIEWPORT") (67 . 1) (10 5.0 4.0 0.0) (40 . 10.0) (41 . 8.0) (69 . 1)))
-(entmake '((0 . "VIEWPORT") (67 . 1) (10 20.0 10.0 0.0) (40 . 4.0) (41 . 2.0) (69 . 2)))
-(setvar "CVPORT" 2)
-(vports) ; => ((2 (18.0 9.0) (22.0 11.0)) (1 (0.0 0.0) (10.0 8.0)))
-(setvar "TILEMODE" 1)
 
 ;; --- ANGLE, DISTANCE, POLAR, INTERS ---
 (angle '(0 0) '(0 -1)) ; => 4.71239
@@ -87,6 +80,11 @@
 (textbox '((0 . "MTEXT") (1 . "ab\\Pcdef") (40 . 1.0) (71 . 5))) ; => ((-1.83333 -1.33333 0.0) (1.83333 1.33333 0.0))
 ; the style's height when the entity has none, TEXTSIZE when the style has none either
 (textbox '((0 . "TEXT") (1 . "a"))) ; => ((0.0 0.0 0.0) (1.66667 2.5 0.0))
+; from the drawing: without the rotation; MTEXT attached bottom left sits on its insertion point
+(entmake '((0 . "TEXT") (10 5.0 5.0 0.0) (40 . 2.0) (1 . "Hello") (50 . 0.5)))
+(textbox (entget (entlast))) ; => ((0.0 0.0 0.0) (9.33333 2.0 0.0))
+(entmake '((0 . "MTEXT") (100 . "AcDbEntity") (100 . "AcDbMText") (10 5.0 5.0 0.0) (40 . 2.0) (1 . "Hello\\PWorld") (71 . 7)))
+(textbox (entget (entlast))) ; => ((0.0 0.0 0.0) (9.33333 5.33333 0.0))
 (textbox '((0 . "LINE") (10 0 0) (11 1 1))) ; => nil
 (textbox nil) ; => ; 错误:  entget 表为空
 (textbox 5) ; => ; 错误: 图元尾部包含错误表: 5
@@ -149,3 +147,11 @@
 ; .. nil
 (acad_truecolorcli '(62 . 1) T 5) ; => 应用程序错误: 参数错误。
 ; .. nil
+
+;; --- VPORTS in paper space: the layout's viewport entities in paper units, the current first ---
+(setvar "TILEMODE" 0)
+(entmake '((0 . "VIEWPORT") (67 . 1) (10 5.0 4.0 0.0) (40 . 10.0) (41 . 8.0) (69 . 1)))
+(entmake '((0 . "VIEWPORT") (67 . 1) (10 20.0 10.0 0.0) (40 . 4.0) (41 . 2.0) (69 . 2)))
+(setvar "CVPORT" 2)
+(vports) ; => ((2 (18.0 9.0) (22.0 11.0)) (1 (0.0 0.0) (10.0 8.0)))
+(setvar "TILEMODE" 1)

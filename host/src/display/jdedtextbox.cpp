@@ -198,7 +198,7 @@ int jdedTextBox(const resbuf* ent, double ll[3], double ur[3]) {
         int attach = intOf(ent, 71);
         if (attach < 1 || attach > 9) attach = 1;
         const int col = (attach - 1) % 3, row = (attach - 1) / 3;
-        x0 = -w * col / 2.0;
+        x0 = 0.0 - w * col / 2.0;
         x1 = x0 + w;
         y1 = tall * row / 2.0;
         y0 = y1 - tall;
