@@ -92,6 +92,11 @@
 (entdel moved)
 (osnap '(500.1 0.1) "end") ; => nil
 
+;; --- A changed block definition moves every reference's snap points ---
+(setq inner (cdr (assoc -2 (tblsearch "BLOCK" "B"))))
+(entmod (subst '(11 5.0 0.0 0.0) (assoc 11 (entget inner)) (entget inner)))
+(list (osnap '(200.1 3.9) "end") (near (osnap '(200.1 7.9) "end") '(200.0 8.0 0.0))) ; => (nil T)
+
 ;; --- Errors ---
 (osnap '(0 0) "bogus") ; => nil
 (osnap '(0 0) "en") ; => nil

@@ -133,6 +133,12 @@ public:
 private:
     void note(JdDbObjectId id) {
         if (!m_built || id.db != m_db) return;
+        if (m_dirty.size() > 2 * m_grid.size() + 1024) {
+            // Many changes since the last snap: building anew is cheaper than re-listing.
+            m_built = false;
+            m_dirty.clear();
+            return;
+        }
         const JdDbObject* obj = m_db->object(id);
         if (!obj) return;
         if (obj->ownerId() == m_space) {
