@@ -64,6 +64,8 @@
 (osnap '(0.4 0.1) "mid,end") ; => (0.0 0.0 2.0)
 (osnap '(4.6 0.1) "end,mid,int") ; => (5.0 0.0 2.0)
 (osnap '(8 0.5) "_end, _nea") ; => (8.0 0.0 2.0)
+(osnap '(0.4 0.1) "MID,,ENDP,") ; => (0.0 0.0 2.0)
+(osnap '(0.4 0.1) ",") ; => nil
 (osnap '(8 0.5) "quick,end") ; => nil
 
 ;; --- Perpendicular and tangent from LASTPOINT ---

@@ -57,6 +57,7 @@ bool parseModes(const wchar_t* text, unsigned& modes) {
         while (e > b && word[e - 1] == L' ') --e;
         const std::wstring w = word.substr(b, e - b);
         word.clear();
+        if (w.empty()) return true;  // "end,,mid" and a trailing comma
         if (w.size() < 3) return false;
         for (const ModeName& m : kModes) {
             const std::wstring full(m.name);

@@ -122,8 +122,12 @@ public:
             s.ends = {a, b};
             s.mids = {{(a.x + b.x) / 2, (a.y + b.y) / 2, s.z}};
         } else if (type == L"ARC" || type == L"CIRCLE") {
-            s.z = pt3(tags, 10).z;
-            if (!upright(tags) || !jdgeEntityShape(m_db, id, tags, s.curve)) return;
+            // Seen from below (a mirrored drawing's normal -z) the plan shape
+            // is mirrored and the elevation counts downwards.
+            const JdDbTag* n = find(tags, 210);
+            const bool below = n && std::fabs(n->point[0]) < 1e-9 && std::fabs(n->point[1]) < 1e-9 && n->point[2] < 0;
+            s.z = below ? -pt3(tags, 10).z : pt3(tags, 10).z;
+            if ((!upright(tags) && !below) || !jdgeEntityShape(m_db, id, tags, s.curve)) return;
             curveFeatures(s, true);
         } else if (type == L"ELLIPSE") {
             if (!upright(tags) || !jdgeEntityShape(m_db, id, tags, s.curve)) return;
