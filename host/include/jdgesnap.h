@@ -10,8 +10,8 @@
 // jdgeometry.h, so ellipses and splines snap on their segment chains
 // (splines through their fit points when they have them, else their control
 // points, whose first and last are the curve's ends); a non-uniform scale
-// makes a block's arcs elliptical chains. Text, block references and other
-// objects without a curve of their own offer only their points.
+// makes a block's arcs elliptical chains. Text and block references offer
+// their insertion points and are found by their extents box.
 // Costs: O(size of the entity), or O(size of the block's contents) for a
 // block reference.
 #pragma once
@@ -26,6 +26,7 @@ struct JdGeSnapPoint {
 
 struct JdGeSnapSource {
     JdGeShape curve;                       // empty: no curve to snap on
+    JdGeShape touch;                       // where the aperture finds an object without a curve (text, block reference)
     double z = 0;                          // elevation of points on the curve
     std::vector<JdGeSnapPoint> ends, mids, centres, quadrants, nodes, inserts;
 };

@@ -28,10 +28,14 @@ int jddbInters(const double a1[3], const double a2[3], const double b1[3], const
 //   quadrant node insertion tangent none ("non"); "quick" is accepted and
 //   changes nothing.
 // The aperture (the APERTURE variable, in drawing units since there is no
-// screen) bounds the search: objects of the current space within it of the
-// point take part (a circle or arc also when its centre is within it), and
-// of every snap point they offer for the modes the one nearest the point
-// wins. Perpendicular and tangent are reckoned from LASTPOINT. Block
+// screen) finds the objects: those of the current space on visible layers
+// whose curve (text and block references: their box) passes within it of
+// the point, or one of whose points lies within it (a circle also by its
+// centre). Of every snap point the found objects offer for the modes, the
+// one nearest the point wins, wherever it is (the end of a long line, the
+// centre of a circle); nearest and intersection points lie within the
+// aperture. Perpendicular and tangent points are reckoned from LASTPOINT
+// (tangents to arcs and circles). Block
 // references offer their insertion point and, through the reference's
 // transform, the end, middle, centre and intersection points of their
 // block's objects. "none" alone answers the point itself. The point and

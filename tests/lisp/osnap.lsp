@@ -35,6 +35,7 @@
     ((3 0.5) "nea" (3.0 0.0 2.0))
     ((70.2 0.2) "nod" (70.0 0.0 0.0))
     ((80.3 0.2) "ins" (80.0 0.0 0.0))
+    ((82.0 0.7) "ins" (80.0 0.0 0.0))
     ((44.9 0.2) "end" (45.0 0.0 0.0))
     ((43.6 3.4) "mid" (43.5355339059327 3.53553390593274 0.0))
     ((55 -4.8) "cen" (55.0 0.0 1.5))
@@ -48,16 +49,17 @@
     ((129.8 0.2) "endpoint" (130.0 0.0 0.0))
     ((149.5 9.8) "end" (150.0 10.0 0.0))
     ((145.2 5.1) "mid" (145.0 5.0 0.0))))
-; => (T T T T T T T T T T T T T T T T T T T T T T)
+; => (T T T T T T T T T T T T T T T T T T T T T T T)
 
 ;; --- Block reference: its insertion point, and its block's objects moved, scaled, turned ---
 (mapcar '(lambda (c) (near (osnap (car c) (cadr c)) (caddr c)))
   '(((200.3 0.2) "ins" (200.0 0.0 0.0))
+    ((201.5 3.5) "ins" (200.0 0.0 0.0))
     ((200.2 3.8) "end" (200.0 4.0 0.0))
     ((200.1 2.1) "mid" (200.0 2.0 0.0))
     ((200.6 0.6) "cen" (200.0 0.0 0.0))
     ((201.9 0.2) "int" (200.0 2.0 0.0))))
-; => (T T T T nil)
+; => (T T T T T nil)
 (near (osnap '(199.9 2.1) "int") '(200.0 2.0 0.0)) ; => T
 
 ;; --- Several modes: the nearest snap point wins ---
@@ -66,14 +68,16 @@
 (osnap '(8 0.5) "_end, _nea") ; => (8.0 0.0 2.0)
 (osnap '(0.4 0.1) "MID,,ENDP,") ; => (0.0 0.0 2.0)
 (osnap '(0.4 0.1) ",") ; => nil
-(osnap '(8 0.5) "quick,end") ; => nil
+; the aperture finds the object; its snap points count wherever they are
+(osnap '(8 0.5) "quick,end") ; => (10.0 0.0 2.0)
+(osnap '(19.5 5.2) "cen") ; => (20.0 0.0 0.0)
 
 ;; --- Perpendicular and tangent from LASTPOINT ---
 (setvar "LASTPOINT" '(3 4 0))
 (osnap '(3.2 0.5) "per") ; => (3.0 0.0 2.0)
 (setvar "LASTPOINT" '(20 15 0))
 (near (osnap '(24.5 1.3) "tan") (list (+ 20 (* 5 (sqrt (/ 8.0 9)))) (/ 5.0 3) 0.0)) ; => T
-(osnap '(20 5.5) "tan") ; => nil
+(osnap '(3 0.5) "tan") ; => nil
 
 ;; --- Nothing within the aperture, hidden layers, none ---
 (osnap '(2 2) "nea") ; => nil
@@ -95,9 +99,10 @@
 (osnap '(500.1 0.1) "end") ; => nil
 
 ;; --- A changed block definition moves every reference's snap points ---
+(osnap '(200.5 6) "nea") ; => nil
 (setq inner (cdr (assoc -2 (tblsearch "BLOCK" "B"))))
 (entmod (subst '(11 5.0 0.0 0.0) (assoc 11 (entget inner)) (entget inner)))
-(list (osnap '(200.1 3.9) "end") (near (osnap '(200.1 7.9) "end") '(200.0 8.0 0.0))) ; => (nil T)
+(list (near (osnap '(200.5 6) "nea") '(200.0 6.0 0.0)) (near (osnap '(200.1 7.9) "end") '(200.0 8.0 0.0))) ; => (T T)
 
 ;; --- Errors ---
 (osnap '(0 0) "bogus") ; => nil

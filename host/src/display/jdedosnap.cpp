@@ -328,45 +328,47 @@ int jdedOsnap(const double point[3], const wchar_t* modeText, double result[3]) 
         jdgeSnapSources(*db, id, sources);
     });
 
-    // A source takes part when its curve or one of its points is within the
-    // aperture (a circle also by its centre).
+    // The objects the aperture finds: a curve or a box within it, or one of
+    // the object's points (a circle also by its centre).
     auto within = [&](const std::vector<JdGeSnapPoint>& v) {
         for (const JdGeSnapPoint& q : v)
             if (dist({q.x, q.y}, at) <= aperture) return true;
         return false;
     };
+    auto touched = [&](const JdGeShape& shape) { return !shape.empty() && jdgeDistance(shape, at) <= aperture; };
     std::vector<const JdGeSnapSource*> near;
     for (const JdGeSnapSource& s : sources)
-        if ((!s.curve.empty() && jdgeDistance(s.curve, at) <= aperture) || within(s.nodes) || within(s.inserts) ||
-            within(s.centres) || within(s.ends))
+        if (touched(s.curve) || touched(s.touch) || within(s.nodes) || within(s.inserts) || within(s.centres) ||
+            within(s.ends))
             near.push_back(&s);
 
+    // Each found object offers its points for the modes wherever they are
+    // (the end of a long line, the centre of a circle), the nearest point
+    // winning; nearest and intersection points lie within the aperture.
     Best best;
     JdGePoint2d from{};
     const bool haveFrom = (modes & (kPer | kTan)) && lastPoint(from, user, world);
-    // Points of the curve snaps are limited to the aperture; centres are
-    // taken from any curve that came near.
-    const double curveReach = aperture;
+    const double anywhere = std::numeric_limits<double>::infinity();
     for (const JdGeSnapSource* s : near) {
-        auto offerAll = [&](const std::vector<JdGeSnapPoint>& v, double limit) {
-            for (const JdGeSnapPoint& q : v) best.offer(q, at, limit);
+        auto offerAll = [&](const std::vector<JdGeSnapPoint>& v) {
+            for (const JdGeSnapPoint& q : v) best.offer(q, at, anywhere);
         };
-        if (modes & kEnd) offerAll(s->ends, curveReach);
-        if (modes & kMid) offerAll(s->mids, curveReach);
-        if (modes & kCen) offerAll(s->centres, std::numeric_limits<double>::infinity());
-        if (modes & kQua) offerAll(s->quadrants, curveReach);
-        if (modes & kNod) offerAll(s->nodes, curveReach);
-        if (modes & kIns) offerAll(s->inserts, curveReach);
+        if (modes & kEnd) offerAll(s->ends);
+        if (modes & kMid) offerAll(s->mids);
+        if (modes & kCen) offerAll(s->centres);
+        if (modes & kQua) offerAll(s->quadrants);
+        if (modes & kNod) offerAll(s->nodes);
+        if (modes & kIns) offerAll(s->inserts);
         for (const JdGePrim& p : s->curve) {
             if (modes & kNea) {
                 const JdGePoint2d q = jdgeClosestPoint(p, at);
-                best.offer({q.x, q.y, s->z}, at, curveReach);
+                best.offer({q.x, q.y, s->z}, at, aperture);
             }
             if (haveFrom) {
                 std::vector<JdGePoint2d> qs;
                 if (modes & kPer) jdgePerpendicularPoints(p, from, qs);
                 if (modes & kTan) jdgeTangentPoints(p, from, qs);
-                for (JdGePoint2d q : qs) best.offer({q.x, q.y, s->z}, at, curveReach);
+                for (JdGePoint2d q : qs) best.offer({q.x, q.y, s->z}, at, anywhere);
             }
         }
     }
@@ -375,11 +377,11 @@ int jdedOsnap(const double point[3], const wchar_t* modeText, double result[3]) 
         for (size_t i = 0; i < near.size(); ++i)
             for (size_t j = i + 1; j < near.size(); ++j)
                 for (const JdGePrim& a : near[i]->curve) {
-                    if (jdgePrimDistance(a, at) > curveReach) continue;
+                    if (jdgePrimDistance(a, at) > aperture) continue;
                     for (const JdGePrim& b : near[j]->curve) {
                         qs.clear();
                         jdgeIntersectPrims(a, b, qs);
-                        for (JdGePoint2d q : qs) best.offer({q.x, q.y, near[i]->z}, at, curveReach);
+                        for (JdGePoint2d q : qs) best.offer({q.x, q.y, near[i]->z}, at, aperture);
                     }
                 }
     }

@@ -113,8 +113,10 @@ public:
             // Justified text is placed by its alignment point.
             const bool justified = integer(tags, 72) != 0 || integer(tags, type == L"TEXT" ? 73 : 74) != 0;
             s.inserts.push_back(pt3(tags, justified && find(tags, 11) ? 11 : 10));
+            jdgeEntityShape(m_db, id, tags, s.touch);
         } else if (type == L"MTEXT") {
             s.inserts.push_back(pt3(tags, 10));
+            jdgeEntityShape(m_db, id, tags, s.touch);
         } else if (type == L"LINE") {
             const JdGeSnapPoint a = pt3(tags, 10), b = pt3(tags, 11);
             s.z = (a.z + b.z) / 2;
@@ -178,9 +180,11 @@ private:
     // Moves a source through the transform of the references around it.
     void emit(JdGeSnapSource s, const JdGeTransform2d& t, bool placed) {
         if (placed) {
-            JdGeShape moved;
+            JdGeShape moved, touch;
             jdgeTransformShape(s.curve, t, moved);
+            jdgeTransformShape(s.touch, t, touch);
             s.curve = std::move(moved);
+            s.touch = std::move(touch);
             for (auto* v : {&s.ends, &s.mids, &s.centres, &s.quadrants, &s.nodes, &s.inserts})
                 for (JdGeSnapPoint& p : *v) {
                     const JdGePoint2d q = t.apply({p.x, p.y});
@@ -194,6 +198,7 @@ private:
     void insert(JdDbObjectId id, const JdDbTags& tags, const JdGeTransform2d& t, bool placed, int depth) {
         JdGeSnapSource own;
         own.inserts.push_back(pt3(tags, 10));
+        jdgeEntityShape(m_db, id, tags, own.touch);
         for (JdDbObjectId sub : m_db.subEntities(id)) {
             const JdDbObject* a = m_db.object(sub);
             if (a && !a->isErased() && a->dxfName() == L"ATTRIB") {
