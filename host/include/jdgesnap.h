@@ -7,9 +7,10 @@
 // per object of its block carried through the reference's transform (scale,
 // rotation, position; nested references to a depth of 16, a block reached
 // again inside itself adds nothing). Curves come from the plan shapes of
-// jdgeometry.h, so ellipses and splines snap on their segment chains
-// (splines through their fit points when they have them, else their control
-// points, whose first and last are the curve's ends); a non-uniform scale
+// jdgeometry.h, so ellipses snap on their segment chains; splines snap on
+// the curve their control points, knots and weights make (sampled along
+// each knot span), or on the chain through their fit points when they have
+// no control points; a non-uniform scale
 // makes a block's arcs elliptical chains. Text and block references offer
 // their insertion points and are found by their extents box.
 // Costs: O(size of the entity), or O(size of the block's contents) for a

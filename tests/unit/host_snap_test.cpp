@@ -64,6 +64,10 @@ TEST(HostSnap, FeaturesOfEachKind) {
         {"spline through fit points: its ends",
          {{S(0, L"SPLINE"), I(70, 8), I(71, 3), P(11, 0, 0), P(11, 5, 5), P(11, 10, 0)}}, {{0, 0, 0}, {10, 0, 0}}, {}, {},
          {}, {}, {}},
+        {"spline by control points: the curve's ends, not the polygon's corners",
+         {{S(0, L"SPLINE"), I(70, 8), I(71, 2), I(72, 6), I(73, 3), R(40, 0), R(40, 0), R(40, 0), R(40, 1), R(40, 1),
+           R(40, 1), P(10, 0, 0), P(10, 5, 10), P(10, 10, 0)}},
+         {{0, 0, 0}, {10, 0, 0}}, {}, {}, {}, {}, {}},
     };
     for (const SnapCase& c : cases) {
         JdDbDatabase db;
@@ -78,6 +82,33 @@ TEST(HostSnap, FeaturesOfEachKind) {
         expectSame(s.quadrants, c.quadrants, std::string(c.what) + ": quadrants");
         expectSame(s.nodes, c.nodes, std::string(c.what) + ": nodes");
         expectSame(s.inserts, c.inserts, std::string(c.what) + ": insertion points");
+    }
+}
+
+TEST(HostSnap, SplinesSnapOnTheirCurve) {
+    // A quadratic arch over (0 0) (5 10) (10 0): its top is (5 5); a rational
+    // one with the middle weight sqrt(2)/2 and a square frame is a quarter circle.
+    const double w = std::sqrt(0.5);
+    struct Case {
+        const char* what;
+        JdDbTags tags;
+        JdGePoint2d on, off;
+    } cases[] = {
+        {"arch", {S(0, L"SPLINE"), I(70, 8), I(71, 2), R(40, 0), R(40, 0), R(40, 0), R(40, 1), R(40, 1), R(40, 1),
+                  P(10, 0, 0), P(10, 5, 10), P(10, 10, 0)},
+         {5, 5}, {5, 10}},
+        {"quarter circle", {S(0, L"SPLINE"), I(70, 12), I(71, 2), R(40, 0), R(40, 0), R(40, 0), R(40, 1), R(40, 1),
+                            R(40, 1), P(10, 1, 0), R(41, 1), P(10, 1, 1), R(41, w), P(10, 0, 1), R(41, 1)},
+         {w, w}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        JdDbDatabase db;
+        ASSERT_EQ(db.makeObject(c.tags), JdNormal) << c.what;
+        std::vector<JdGeSnapSource> sources;
+        jdgeSnapSources(db, db.lastEntity(), sources);
+        ASSERT_EQ(sources.size(), 1u) << c.what;
+        EXPECT_LT(jdgeDistance(sources[0].curve, c.on), 1e-3) << c.what;
+        EXPECT_GT(jdgeDistance(sources[0].curve, c.off), 0.2) << c.what;
     }
 }
 

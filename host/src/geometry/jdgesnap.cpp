@@ -2,6 +2,7 @@
 // jdgesnap.h).
 #include "jdgesnap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -96,6 +97,65 @@ void ellipseFeatures(const JdDbTags& tags, JdGeSnapSource& s) {
     }
 }
 
+// A spline through its control points, knots and weights, as a chain of
+// points sampled along every knot span (the curve itself, which the shape
+// of jdgeometry.h only bounds by its control polygon). False when the data
+// does not make a curve (too few points, knots that do not match).
+bool splineCurve(const JdDbTags& tags, JdGeShape& out, JdGePoint2d& first, JdGePoint2d& last) {
+    const long degree = integer(tags, 71);
+    std::vector<double> knots, weights;
+    std::vector<JdGePoint2d> ctrl;
+    for (const JdDbTag& t : tags) {
+        if (t.code == 40) knots.push_back(t.real);
+        else if (t.code == 41) weights.push_back(t.real);
+        else if (t.code == 10) ctrl.push_back({t.point[0], t.point[1]});
+    }
+    const size_t n = ctrl.size(), p = static_cast<size_t>(degree);
+    if (degree < 1 || degree > 25 || n < p + 1 || knots.size() != n + p + 1) return false;
+    if (weights.size() != n) weights.assign(n, 1.0);
+    for (size_t i = 1; i < knots.size(); ++i)
+        if (!(knots[i] >= knots[i - 1])) return false;
+    for (double w : weights)
+        if (!(w > 0)) return false;
+    // de Boor's algorithm in homogeneous coordinates (rational splines too).
+    auto at = [&](double u) {
+        size_t k = p;
+        while (k + 1 < n && u >= knots[k + 1]) ++k;
+        struct H { double x, y, w; };
+        std::vector<H> d(p + 1);
+        for (size_t j = 0; j <= p; ++j) {
+            const size_t i = j + k - p;
+            d[j] = {ctrl[i].x * weights[i], ctrl[i].y * weights[i], weights[i]};
+        }
+        for (size_t r = 1; r <= p; ++r)
+            for (size_t j = p; j >= r; --j) {
+                const double lo = knots[j + k - p], hi = knots[j + 1 + k - r];
+                const double a = hi > lo ? (u - lo) / (hi - lo) : 0.0;
+                d[j] = {(1 - a) * d[j - 1].x + a * d[j].x, (1 - a) * d[j - 1].y + a * d[j].y,
+                        (1 - a) * d[j - 1].w + a * d[j].w};
+            }
+        return JdGePoint2d{d[p].x / d[p].w, d[p].y / d[p].w};
+    };
+    size_t spans = 0;
+    for (size_t k = p; k < n; ++k) spans += knots[k + 1] > knots[k];
+    if (spans == 0) return false;
+    // Samples per span, keeping the whole chain within a few thousand segments.
+    const size_t per = std::max<size_t>(2, std::min<size_t>(32, 4096 / spans));
+    JdGePoint2d prev = at(knots[p]);
+    first = prev;
+    for (size_t k = p; k < n; ++k) {
+        if (!(knots[k + 1] > knots[k])) continue;
+        for (size_t m = 1; m <= per; ++m) {
+            const double u = m == per ? knots[k + 1] : knots[k] + (knots[k + 1] - knots[k]) * m / per;
+            const JdGePoint2d q = at(u);
+            jdgeAddSegment(out, prev, q);
+            prev = q;
+        }
+    }
+    last = prev;
+    return true;
+}
+
 class Builder {
 public:
     Builder(const JdDbDatabase& db, std::vector<JdGeSnapSource>& out) : m_db(db), m_out(out) {}
@@ -154,12 +214,17 @@ public:
             }
             s.ends.insert(s.ends.end(), ends.begin(), ends.end());
         } else if (type == L"SPLINE") {
-            if (!jdgeEntityShape(m_db, id, tags, s.curve) || s.curve.empty()) return;
-            const JdGePrim& first = s.curve.front();
-            const JdGePrim& last = s.curve.back();
-            if (!(integer(tags, 70) & 1)) {
-                s.ends.push_back(at(first.p0, 0));
-                s.ends.push_back(at(last.kind == JdGePrim::Point ? last.p0 : last.p1, 0));
+            JdGePoint2d first{}, last{};
+            if (!splineCurve(tags, s.curve, first, last)) {
+                // Fit points alone: the curve through them.
+                s.curve.clear();
+                if (!jdgeEntityShape(m_db, id, tags, s.curve) || s.curve.empty()) return;
+                first = s.curve.front().p0;
+                last = s.curve.back().kind == JdGePrim::Point ? s.curve.back().p0 : s.curve.back().p1;
+            }
+            if (!(integer(tags, 70) & 3)) {  // neither closed nor periodic
+                s.ends.push_back(at(first, 0));
+                s.ends.push_back(at(last, 0));
             }
         } else if (type == L"SOLID" || type == L"TRACE" || type == L"3DFACE") {
             if (!jdgeEntityShape(m_db, id, tags, s.curve)) return;
