@@ -62,6 +62,10 @@
 ; => (T T T T T nil)
 (near (osnap '(199.9 2.1) "int") '(200.0 2.0 0.0)) ; => T
 
+;; --- A polyline crossing itself: its crossing, not its vertices ---
+(entmake '((0 . "LWPOLYLINE") (100 . "AcDbEntity") (100 . "AcDbPolyline") (90 . 4) (70 . 1) (10 600.0 0.0) (10 610.0 10.0) (10 610.0 0.0) (10 600.0 10.0)))
+(list (osnap '(605.2 4.9) "int") (osnap '(610.2 0.3) "int") (osnap '(600.2 9.7) "int")) ; => ((605.0 5.0 0.0) nil nil)
+
 ;; --- Several modes: the nearest snap point wins ---
 (osnap '(0.4 0.1) "mid,end") ; => (0.0 0.0 2.0)
 (osnap '(4.6 0.1) "end,mid,int") ; => (5.0 0.0 2.0)

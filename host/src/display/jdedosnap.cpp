@@ -276,6 +276,16 @@ private:
 
 double dist(JdGePoint2d a, JdGePoint2d b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+// Whether q is one of the piece's two ends.
+bool isEnd(const JdGePrim& p, JdGePoint2d q) {
+    const double tol = 1e-9 * std::max({1.0, std::fabs(q.x), std::fabs(q.y)});
+    if (p.kind == JdGePrim::Segment) return dist(p.p0, q) <= tol || dist(p.p1, q) <= tol;
+    if (p.kind != JdGePrim::Arc) return true;
+    const JdGePoint2d s{p.c.x + p.r * std::cos(p.a0), p.c.y + p.r * std::sin(p.a0)};
+    const JdGePoint2d e{p.c.x + p.r * std::cos(p.a1), p.c.y + p.r * std::sin(p.a1)};
+    return dist(s, q) <= tol * std::max(1.0, p.r) || dist(e, q) <= tol * std::max(1.0, p.r);
+}
+
 struct Best {
     double d = std::numeric_limits<double>::infinity();
     JdGeSnapPoint p;
@@ -373,17 +383,25 @@ int jdedOsnap(const double point[3], const wchar_t* modeText, double result[3]) 
         }
     }
     if (modes & kInt) {
+        // Only pieces within the aperture can meet within it. A curve meets
+        // itself too (a polyline crossing itself), but not where two of its
+        // pieces merely share a vertex.
+        std::vector<std::vector<const JdGePrim*>> close(near.size());
+        for (size_t i = 0; i < near.size(); ++i)
+            for (const JdGePrim& p : near[i]->curve)
+                if (jdgePrimDistance(p, at) <= aperture) close[i].push_back(&p);
         std::vector<JdGePoint2d> qs;
         for (size_t i = 0; i < near.size(); ++i)
-            for (size_t j = i + 1; j < near.size(); ++j)
-                for (const JdGePrim& a : near[i]->curve) {
-                    if (jdgePrimDistance(a, at) > aperture) continue;
-                    for (const JdGePrim& b : near[j]->curve) {
+            for (size_t j = i; j < near.size(); ++j)
+                for (size_t u = 0; u < close[i].size(); ++u)
+                    for (size_t v = i == j ? u + 1 : 0; v < close[j].size(); ++v) {
+                        const JdGePrim& a = *close[i][u];
+                        const JdGePrim& b = *close[j][v];
                         qs.clear();
                         jdgeIntersectPrims(a, b, qs);
-                        for (JdGePoint2d q : qs) best.offer({q.x, q.y, near[i]->z}, at, aperture);
+                        for (JdGePoint2d q : qs)
+                            if (i != j || !(isEnd(a, q) && isEnd(b, q))) best.offer({q.x, q.y, near[i]->z}, at, aperture);
                     }
-                }
     }
     if (!best.found) return JdError;
     const double snapped[3] = {best.p.x, best.p.y, best.p.z};
