@@ -17,6 +17,7 @@ extern const ZnLspBuiltinDef g_znEntityFunctions[];
 extern const ZnLspBuiltinDef g_znTableFunctions[], g_znLayerStateFunctions[];
 extern const ZnLspBuiltinDef g_znSelectionFunctions[];
 extern const ZnLspBuiltinDef g_znInputFunctions[];
+extern const ZnLspBuiltinDef g_znDisplayFunctions[], g_znGeometryFunctions[], g_znHelpColorFunctions[];
 
 const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znSpecialForms,
@@ -33,5 +34,6 @@ const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znTableFunctions, g_znLayerStateFunctions,
     g_znSelectionFunctions,
     g_znInputFunctions,
+    g_znDisplayFunctions, g_znGeometryFunctions, g_znHelpColorFunctions,
     nullptr,
 };
