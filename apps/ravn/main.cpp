@@ -5,6 +5,7 @@
 #include "commandline.h"
 #include "interrupt.h"
 #include "output.h"
+#include "pack.h"
 #include "protect.h"
 #include "session.h"
 
@@ -33,6 +34,8 @@ namespace {
 const char* const kUsage =
     "usage: ravn [--support DIR]... [--save OUT.dxf] [-e TEXT]... [-i] [FILE.dxf | FILE.lsp | -]...\n"
     "       ravn protect IN.lsp OUT.lsp\n"
+    "       ravn pack PROJECT.prv [OUT.vlx]\n"
+    "       ravn pack [--name NAME] [--separate-namespace] [--active-x] [-o OUT.vlx] FILE...\n"
     "  -e TEXT        evaluate TEXT and print what the command line receives\n"
     "  FILE.dxf       open the drawing as the current one (in turn with the others)\n"
     "  FILE.lsp       load the file (as by LOAD)\n"
@@ -41,7 +44,10 @@ const char* const kUsage =
     "  -i             stay interactive after -e and files\n"
     "  --support DIR  add DIR to the support path (also RAVN_SUPPORT)\n"
     "  protect        write the protected form of IN.lsp to OUT.lsp, enciphered\n"
-    "                 with the key in RAVN_PROTECT_KEY (else the default key)\n";
+    "                 with the key in RAVN_PROTECT_KEY (else the default key)\n"
+    "  pack           make an application bundle: from a project description, or\n"
+    "                 from program files (.lsp, .fas; loaded in the order given)\n"
+    "                 and resources (.txt, .dcl); OUT defaults to NAME.vlx\n";
 
 struct Action {
     enum Kind { Text, File, Drawing } kind;
@@ -149,6 +155,8 @@ int consoleMain(int argc, char** argv) {
         }
         return protectFile(argv[2], argv[3]);
     }
+
+    if (argc >= 2 && std::strcmp(argv[1], "pack") == 0) return packMain(argc - 2, argv + 2);
 
     std::vector<Action> actions;
     std::vector<std::string> support;

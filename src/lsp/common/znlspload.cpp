@@ -305,14 +305,10 @@ ZnLspNode* znLoadLspFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNo
     return value;
 }
 
-// Compiled modules and application bundles are not readable yet: their
-// loaders fail with their own messages, so that LOAD's choice of kind shows.
+// Compiled modules are not readable yet: their loader fails with its own
+// message, so that LOAD's choice of kind shows. Bundles: znlspvlxload.cpp.
 ZnLspNode* znLoadFasFile(ZnLspEnv&, const JdString& path, ZnLspErrorObjectNode& err) {
     return failLoad(err, fileNameOf(path));
-}
-
-ZnLspNode* znLoadVlxFile(ZnLspEnv&, const JdString&, ZnLspErrorObjectNode& err) {
-    return znFail(err, MSG_VLX_FORMAT);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "znlspeval.h"
 #include "znlsplist.h"
 #include "znlspmodule.h"
+#include "znlspvlxmodule.h"
 
 // --- Environments ---------------------------------------------------------------------
 
@@ -159,12 +160,38 @@ std::string upperAscii(std::string_view s) {
 }
 }  // namespace
 
+// A separate namespace's export also binds the name in its document to an
+// export function, through which the document calls it.
 long ZnLspEnv::FunctionExport(std::string_view name) {
     std::string key = upperAscii(name);
     auto it = m_exports.find(key);
     if (it == m_exports.end()) it = m_exports.emplace(key, ++g_exportCounter).first;
     else if (it->second == -1) it->second = ++g_exportCounter;
+    if (!isDocEnv() && m_module && m_module->IsSeparateNamespace()) {
+        if (ZnLspDocEnv* doc = GetDocEnv())
+            doc->SetSymbolValue(key, new ZnLspExportFunctionNode(key, doc->serial(), m_module->m_name));
+    }
     return it->second;
+}
+
+void ZnLspEnv::FunctionImport(ZnLspModule* module, std::string_view name) {
+    if (!module || !module->IsSeparateNamespace()) return;
+    ZnLspEnv* own = module->GetModuleEnv();
+    ZnLspDocEnv* doc = GetDocEnv();
+    if (!own || !doc) return;
+    const std::string key = upperAscii(name);
+    if (own->m_exports.count(key) == 0) return;
+    SetSymbolValue(key, new ZnLspExportFunctionNode(key, doc->serial(), module->m_name));
+}
+
+void ZnLspEnv::FunctionImportAll(ZnLspModule* module) {
+    if (!module || !module->IsSeparateNamespace()) return;
+    ZnLspEnv* own = module->GetModuleEnv();
+    if (!own) return;
+    // A copy: importing into the module's own environment must not disturb
+    // the walk.
+    const std::map<std::string, long> names = own->m_exports;
+    for (const auto& [key, number] : names) FunctionImport(module, key);
 }
 
 long ZnLspEnv::FunctionUnexport(std::string_view name, bool) {
@@ -248,9 +275,50 @@ bool ZnLspAppEnv::AppendAutoLoadFileName(const JdString& path) {
 
 // --- Document environments ----------------------------------------------------------------
 
+namespace {
+uint64_t g_docSerial = 0;
+std::map<uint64_t, ZnLspDocEnv*>& documentTable() {
+    static std::map<uint64_t, ZnLspDocEnv*> table;
+    return table;
+}
+}  // namespace
+
+ZnLspDocEnv::ZnLspDocEnv() : m_serial(++g_docSerial) { documentTable().emplace(m_serial, this); }
+
+// The bundles go first: their namespaces are released while the document's
+// board still stands.
 ZnLspDocEnv::~ZnLspDocEnv() {
+    documentTable().erase(m_serial);
+    while (!m_bundles.empty()) {
+        std::shared_ptr<ZnLspVlxModule> last = std::move(m_bundles.back());
+        m_bundles.pop_back();
+    }
     for (auto& [name, entry] : m_commands) entry->Release();
     m_commands.clear();
+}
+
+const std::map<uint64_t, ZnLspDocEnv*>& ZnLspDocEnv::openDocuments() { return documentTable(); }
+
+ZnLspDocEnv* ZnLspDocEnv::findBySerial(uint64_t serial) {
+    auto it = documentTable().find(serial);
+    return it == documentTable().end() ? nullptr : it->second;
+}
+
+std::shared_ptr<ZnLspVlxModule> ZnLspDocEnv::findBundle(const JdString& name) const {
+    for (const auto& m : m_bundles)
+        if (m->m_name.compareNoCase(name.c_str()) == 0) return m;
+    return nullptr;
+}
+
+void ZnLspDocEnv::addBundle(std::shared_ptr<ZnLspVlxModule> module) { m_bundles.push_back(std::move(module)); }
+
+void ZnLspDocEnv::removeBundle(const ZnLspVlxModule* module) {
+    for (auto it = m_bundles.begin(); it != m_bundles.end(); ++it) {
+        if (it->get() != module) continue;
+        std::shared_ptr<ZnLspVlxModule> gone = std::move(*it);
+        m_bundles.erase(it);
+        return;
+    }
 }
 
 void ZnLspDocEnv::setCommand(const std::string& name, ZnLspNode* entry) {
