@@ -5,7 +5,7 @@
 ;; ord.lsp and ord.fas: the compiled module wins (and its loader fails for now)
 (load "load/ord") ; => ; 错误: LOAD 失败: ord.fas
 ;; all3.vlx, all3.fas and all3.lsp: the bundle wins
-(load "load/all3") ; => ; 错误: VLX文件格式错误
+(load "load/all3") ; => "all3.vlx"
 ;; an explicit extension names that file
 (load "load/ord.lsp") ; => "ord.lsp"
 (load "load/all3.lsp") ; => "all3.lsp"
