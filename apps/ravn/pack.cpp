@@ -36,11 +36,11 @@
 
 #include "cvlxfile.h"
 
-const char* const kPackUsage =
-    "       ravn pack PROJECT.prv [OUT.vlx]\n"
-    "       ravn pack [--name NAME] [--separate-namespace] [--active-x] [-o OUT.vlx] FILE...\n";
-
 namespace {
+
+const char* const kPackUsage =
+    "  ravn pack PROJECT.prv [OUT.vlx]\n"
+    "  ravn pack [--name NAME] [--separate-namespace] [--active-x] [-o OUT.vlx] FILE...\n";
 
 namespace fs = std::filesystem;
 

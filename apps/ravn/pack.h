@@ -2,9 +2,6 @@
 // description or from a list of files.
 #pragma once
 
-// The usage lines of the pack command.
-extern const char* const kPackUsage;
-
 // Runs `ravn pack ARGS...` (argv after "pack"); answers the exit status: 0,
 // 1 after a message on standard error, 2 for a usage error.
 int packMain(int argc, char** argv);

@@ -80,6 +80,14 @@ plainvar ; => "in the document"
 (vl-unload-vlx "plain") ; => nil
 (load "plain") ; => ; 错误: 已加载该 LISP 应用程序 plain
 
+;; --- Files that are not bundles made here ---
+;; too short to be a bundle: nothing, without a message
+(load "load/short.vlx") ; => nil
+(load "load/foreign.vlx") ; => ; 错误: VLX文件格式错误
+;; a member named "../x" is refused before anything is written
+(load "load/escape.vlx") ; => ; 错误: VLX文件格式错误
+(findfile "x.LSP") ; => nil
+
 ;; --- Imports ---
 (vl-doc-import "nosuch") ; => ; 错误: 未找到 LISP 应用程序 nosuch
 (vl-doc-import "geom" 'geom-scale 5) ; => ; 错误: 输入数据非法 (GEOM-SCALE 5)
