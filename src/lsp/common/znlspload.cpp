@@ -18,6 +18,7 @@
 #include "znlsparx.h"
 #include "znlspbuiltin.h"
 #include "znlspdocenv.h"
+#include "znfas.h"
 #include "znlspeval.h"
 #include "znlspparser.h"
 #include "znlspprotect.h"
@@ -305,12 +306,16 @@ ZnLspNode* znLoadLspFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNo
     return value;
 }
 
-// Compiled modules and application bundles are not readable yet: their
-// loaders fail with their own messages, so that LOAD's choice of kind shows.
-ZnLspNode* znLoadFasFile(ZnLspEnv&, const JdString& path, ZnLspErrorObjectNode& err) {
-    return failLoad(err, fileNameOf(path));
+// A compiled module that cannot be read, or is not one, fails as a missing
+// file does ("LOAD 失败: " and the name); a damaged one has shown its fault.
+ZnLspNode* znLoadFasFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNode& err) {
+    ZnLspNode* value = Fas_Jet_Execute_LoadFas(nullptr, env, path, err);
+    if (!value && err.IsOk()) return failLoad(err, fileNameOf(path));
+    return value;
 }
 
+// Application bundles are not readable yet: their loader fails with its own
+// message, so that LOAD's choice of kind shows.
 ZnLspNode* znLoadVlxFile(ZnLspEnv&, const JdString&, ZnLspErrorObjectNode& err) {
     return znFail(err, MSG_VLX_FORMAT);
 }
