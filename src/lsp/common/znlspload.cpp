@@ -306,12 +306,11 @@ ZnLspNode* znLoadLspFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNo
     return value;
 }
 
-// A compiled module that cannot be read, or is not one, fails as a missing
-// file does ("LOAD 失败: " and the name); a damaged one has shown its fault.
+// A compiled module that cannot be read, or is not one, yields null with the
+// error OK, so that LOAD fails as for a missing file ("LOAD 失败: " and the
+// name as written); a damaged one has shown its fault line first.
 ZnLspNode* znLoadFasFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNode& err) {
-    ZnLspNode* value = Fas_Jet_Execute_LoadFas(nullptr, env, path, err);
-    if (!value && err.IsOk()) return failLoad(err, fileNameOf(path));
-    return value;
+    return Fas_Jet_Execute_LoadFas(nullptr, env, path, err);
 }
 
 // Application bundles are not readable yet: their loader fails with its own
