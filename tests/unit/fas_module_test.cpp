@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "jdedit.h"
 #include "jdhost.h"
 #include "znfas.h"
 #include "znfasops.h"
@@ -70,6 +71,23 @@ TEST(FasFile, FramingAndEnciphering) {
     EXPECT_NE(std::string::npos, plain.find("hidden text"));
     EXPECT_EQ(std::string(16, '\0'), plain.substr(plain.size() - 26, 16));
     EXPECT_EQ("\"hidden text\"", run(*h.env, plain));
+}
+
+// Every loop of compiled code, and its recursion, polls the user break.
+TEST(FasInterpreter, UserBreakEndsEveryLoop) {
+    EnvHolder h;
+    const char* loops[] = {
+        "(while t)",
+        "(repeat 1000000000 nil)",
+        "(setq l '(1 2 3)) (while t (foreach x l x))",
+        "(defun spin (n) (spin (1+ n))) (spin 0)",
+    };
+    for (const char* text : loops) {
+        const std::string bytes = compileText(*h.env, text);
+        while (jdedUsrBrk()) {}
+        jdhostRequestUserBreak();
+        EXPECT_EQ("error: 函数被取消", run(*h.env, bytes)) << text;
+    }
 }
 
 // A plain module of one top-level entry with the given code and nodes
