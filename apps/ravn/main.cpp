@@ -35,8 +35,8 @@ const char* const kUsage =
     "usage: ravn [--support DIR]... [--save OUT.dxf] [-e TEXT]... [-i] [FILE.dxf | FILE.lsp | -]...\n"
     "       ravn protect IN.lsp OUT.lsp\n"
     "       ravn compile IN.lsp [OUT.fas]\n"
-    "       ravn pack PROJECT.prv [OUT.vlx]\n"
-    "       ravn pack [--name NAME] [--separate-namespace] [--active-x] [-o OUT.vlx] FILE...\n"
+    "       ravn pack [--source] PROJECT.prv [OUT.vlx]\n"
+    "       ravn pack [--source] [--name NAME] [--separate-namespace] [--active-x] [-o OUT.vlx] FILE...\n"
     "  -e TEXT        evaluate TEXT and print what the command line receives\n"
     "  FILE.dxf       open the drawing as the current one (in turn with the others)\n"
     "  FILE.lsp       load the file (as by LOAD)\n"
@@ -48,7 +48,8 @@ const char* const kUsage =
     "                 with the key in RAVN_PROTECT_KEY (else the default key)\n"
     "  pack           make an application bundle: from a project description, or\n"
     "                 from program files (.lsp, .fas; loaded in the order given)\n"
-    "                 and resources (.txt, .dcl); OUT defaults to NAME.vlx\n"
+    "                 and resources (.txt, .dcl); OUT defaults to NAME.vlx; sources\n"
+    "                 are compiled on the way unless --source keeps them as source\n"
     "  compile        compile IN.lsp into the module OUT.fas (by default IN with\n"
     "                 the extension .fas), as VLISP-COMPILE does\n";
 
@@ -208,7 +209,7 @@ int consoleMain(int argc, char** argv) {
         return compileFile(argv[2], argc == 4 ? argv[3] : "");
     }
 
-    if (argc >= 2 && std::strcmp(argv[1], "pack") == 0) return packMain(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "pack") == 0) return packMain(argc - 2, argv + 2, compileFile);
 
     std::vector<Action> actions;
     std::vector<std::string> support;

@@ -16,8 +16,10 @@
 //     written from the options. OUT defaults to NAME.vlx (NAME defaults to
 //     the first file's base name).
 //
-// Sources are packed as source members: bundles may hold source, and the
-// loader loads a member by its kind. Program members are named in upper
+// Sources (.lsp) are compiled on the way into compiled modules (the load
+// list then names them as such); --source keeps them as source members,
+// which the loader loads as source. A source the compiler refuses ends the
+// pack with the compiler's message. Program members are named in upper
 // case, as the loader looks them up. The bundle is written to a temporary
 // file beside OUT that replaces OUT only once complete.
 #include "pack.h"
@@ -28,6 +30,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -39,8 +42,8 @@
 namespace {
 
 const char* const kPackUsage =
-    "  ravn pack PROJECT.prv [OUT.vlx]\n"
-    "  ravn pack [--name NAME] [--separate-namespace] [--active-x] [-o OUT.vlx] FILE...\n";
+    "  ravn pack [--source] PROJECT.prv [OUT.vlx]\n"
+    "  ravn pack [--source] [--name NAME] [--separate-namespace] [--active-x] [-o OUT.vlx] FILE...\n";
 
 namespace fs = std::filesystem;
 
@@ -191,10 +194,34 @@ private:
     size_t m_pos = 0;
 };
 
+// LISP text of a read description (comments dropped).
+void printSx(const Sx& x, std::string& out) {
+    switch (x.kind) {
+    case Sx::Atom: out += x.text; break;
+    case Sx::String:
+        out += '"';
+        for (char c : x.text) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+        break;
+    case Sx::List:
+        out += '(';
+        for (size_t i = 0; i < x.items.size(); ++i) {
+            if (i) out += ' ';
+            printSx(x.items[i], out);
+        }
+        out += ')';
+        break;
+    }
+}
+
 struct Entry {
     std::string path;
     uint16_t type;
     std::string member;
+    bool load;   // in the load list (else a required file)
 };
 
 // Finds NAME.KIND beside the description, the extension in any case.
@@ -215,8 +242,7 @@ bool findListed(const fs::path& folder, const std::string& name, const std::stri
 }
 
 // The files a description lists, as members.
-int collectFromDescription(const std::string& descPath, const std::string& text, std::vector<Entry>& out) {
-    Sx root;
+int collectFromDescription(const std::string& descPath, const std::string& text, std::vector<Entry>& out, Sx& root) {
     std::string why;
     if (!DescriptionReader(text).read(root, why)) return fail(descPath, why);
     if (root.kind != Sx::List) return fail(descPath, "the description is not a list of entries");
@@ -239,7 +265,7 @@ int collectFromDescription(const std::string& descPath, const std::string& text,
             fs::path found;
             if (!findListed(folder, name, kind, found))
                 return fail(descPath, "no file " + name + "." + kind + " beside the description");
-            out.push_back({found.string(), type, load ? upper(name) : name});
+            out.push_back({found.string(), type, load ? upper(name) : name, load});
         }
     }
     return 0;
@@ -288,11 +314,35 @@ int usage(const char* why) {
     return 2;
 }
 
+// A scratch folder for compiled modules, removed when it goes.
+struct ScratchDir {
+    std::string path;
+    ScratchDir() {
+        const char* root = std::getenv("TMPDIR");
+        std::string tmpl = std::string(root && *root ? root : "/tmp") + "/ravn-pack-XXXXXX";
+        if (::mkdtemp(tmpl.data())) path = tmpl;
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
+// Compiles a source entry into a module entry.
+int compileEntry(Entry& e, const ScratchDir& scratch, PackCompiler compile) {
+    if (scratch.path.empty()) return fail(e.path, "no scratch folder for the compiled module");
+    const std::string module = scratch.path + "/" + e.member + ".fas";
+    if (compile(e.path, module) != 0) return fail(e.path, "not compiled (--source packs it as source)");
+    e.path = module;
+    e.type = kVlxTypeFas;
+    return 0;
+}
+
 }  // namespace
 
-int packMain(int argc, char** argv) {
+int packMain(int argc, char** argv, PackCompiler compile) {
     std::string name, out;
-    bool separate = false, activeX = false;
+    bool separate = false, activeX = false, keepSource = false;
     std::vector<std::string> files;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -301,6 +351,7 @@ int packMain(int argc, char** argv) {
         else if (arg == "-o") out = argv[++i];
         else if (arg == "--separate-namespace") separate = true;
         else if (arg == "--active-x") activeX = true;
+        else if (arg == "--source") keepSource = true;
         else if (arg.size() > 1 && arg[0] == '-') return usage(("unknown option " + arg).c_str());
         else files.push_back(arg);
     }
@@ -321,7 +372,21 @@ int packMain(int argc, char** argv) {
         std::string why;
         if (!readFile(files[0], bytes, why)) return fail(files[0], why);
         description.assign(bytes.begin(), bytes.end());
-        if (int rc = collectFromDescription(files[0], description, entries)) return rc;
+        Sx root;
+        if (int rc = collectFromDescription(files[0], description, entries, root)) return rc;
+        // Compiled sources are loaded as modules: the load list says so.
+        if (!keepSource && compile) {
+            for (Sx& entry : root.items) {
+                if (entry.kind != Sx::List || entry.items.empty() || entry.items[0].text != ":LOAD-FILE-LIST") continue;
+                for (size_t i = 1; i < entry.items.size(); ++i)
+                    if (entry.items[i].kind == Sx::List && !entry.items[i].items.empty() &&
+                        entry.items[i].items[0].text == ":LSP")
+                        entry.items[i].items[0].text = ":FAS";
+            }
+            description.clear();
+            printSx(root, description);
+            description += '\n';
+        }
         if (out.empty()) out = first.stem().string() + ".vlx";
     } else {
         std::string loadList, requireList;
@@ -336,8 +401,9 @@ int packMain(int argc, char** argv) {
                 stem.find_first_of("\"\\") != std::string::npos)
                 return fail(f, "its name cannot name a member");
             const std::string member = isProgram(type) ? upper(stem) : stem;
-            (isProgram(type) ? loadList : requireList) += " (:" + kind + " \"" + member + "\")";
-            entries.push_back({f, type, member});
+            const std::string loadedAs = type == kVlxTypeLsp && !keepSource && compile ? "FAS" : kind;
+            (isProgram(type) ? loadList : requireList) += " (:" + loadedAs + " \"" + member + "\")";
+            entries.push_back({f, type, member, isProgram(type)});
         }
         if (name.empty()) name = first.stem().string();
         if (out.empty()) out = name + ".vlx";
@@ -347,6 +413,13 @@ int packMain(int argc, char** argv) {
         description += "(:load-file-list" + loadList + ")";
         if (!requireList.empty()) description += " (:require-file-list" + requireList + ")";
         description += ")\n";
+    }
+
+    ScratchDir scratch;
+    if (!keepSource && compile) {
+        for (Entry& e : entries)
+            if (e.type == kVlxTypeLsp && e.load)
+                if (int rc = compileEntry(e, scratch, compile)) return rc;
     }
 
     CVlxFile bundle;

@@ -245,7 +245,7 @@ TEST_F(FasLoading, SearchOrderAndDamagedFiles) {
     write("prog.src", "(setq kind 'compiled)");
     EXPECT_EQ("T", eval(("(vlisp-compile 'lsa \"prog.src\" \"" + (dir / "prog.fas").string() + "\")").c_str()));
     EXPECT_EQ("COMPILED", eval("(load \"prog\")"));   // .fas before .lsp
-    write("prog.vlx", "not a bundle");
+    write("prog.vlx", "not a bundle, only some text");
     EXPECT_EQ("error: VLX文件格式错误", eval("(load \"prog\")"));   // .vlx before .fas
     fs::remove(dir / "prog.vlx");
 
