@@ -155,7 +155,10 @@ private:
         const char c = m_text[m_pos];
         if (c == '\'') {
             ++m_pos;
-            return readOne(out, why, depth + 1);
+            out.kind = Sx::List;
+            out.items.resize(2);
+            out.items[0].text = "QUOTE";
+            return readOne(out.items[1], why, depth + 1);
         }
         if (c == '(') {
             ++m_pos;

@@ -93,6 +93,13 @@ plainvar ; => "in the document"
 (vl-doc-import "geom" 'geom-scale 5) ; => ; 错误: 输入数据非法 (GEOM-SCALE 5)
 ;; from the document itself nothing is imported
 (vl-doc-import "geom" 'geom-scale) ; => nil
+;; one bundle imports from another and from the host application
+(load "user") ; => "user loaded"
+(user-scaled 4) ; => 40
+(arxload "libravnsample.so") ; => "libravnsample.so"
+(user-add 1 2) ; => ; 错误: no function definition: RAVN-SAMPLE-ADD
+(user-arx) ; => T
+(user-add 1 2) ; => 3
 (vl-arx-import) ; => nil
 (vl-arx-import 5) ; => ; 错误: 输入数据非法 (5)
 (vl-arx-import "nosuch") ; => ; 错误: ARX 应用程序未找到nosuch

@@ -274,26 +274,6 @@ ZnLspNode* fnListLoadedVlx(ZnLspArgument&, ZnLspEnv& env, ZnLspErrorObjectNode&)
     return items ? ZnLspNode::createListNode(items) : znNil();
 }
 
-// Unbinds from the document what a bundle exported to it: export functions
-// of that bundle, and the commands they serve.
-void withdrawExports(ZnLspDocEnv& doc, const ZnLspVlxModule& module) {
-    const ZnLspEnv* own = module.GetModuleEnv();
-    if (!own) return;
-    for (const auto& [name, number] : own->getExportFunctions()) {
-        const ZnLspNode* v = doc.GetSymbolValue(name);
-        if (!v || v->type() != LSP_TYPE_EXPORTFUN ||
-            static_cast<const ZnLspExportFunctionNode*>(v)->moduleName().compareNoCase(module.m_name) != 0)
-            continue;
-        doc.SetSymbolValue(name, znNil());
-        if (name.size() > 2 && name.compare(0, 2, "C:") == 0) {
-            const ZnLspNode* entry = doc.findCommandEntry(name.substr(2));
-            if (entry && entry->IsSymbolNode() &&
-                static_cast<const ZnLspSymbolNode*>(entry)->SymbolName().bytes() == name)
-                doc.removeCommand(name.substr(2));
-        }
-    }
-}
-
 // (VL-UNLOAD-VLX name): T when a bundle with a separate namespace was
 // unloaded (its namespace and unpack directory go with it), nil for a
 // bundle loaded into the document itself.
@@ -303,9 +283,7 @@ ZnLspNode* fnUnloadVlx(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&
     ZnLspVlxModulePtr m = findApplication(env, name, err);
     if (!m) return nullptr;
     if (!m->IsSeparateNamespace()) return znNil();
-    ZnLspDocEnv* doc = docOf(env);
-    withdrawExports(*doc, *m);
-    doc->removeBundle(m.get());
+    docOf(env)->removeBundle(m.get());
     return znT(env);
 }
 

@@ -61,8 +61,9 @@ public:
     const std::vector<std::shared_ptr<ZnLspVlxModule>>& bundles() const { return m_bundles; }
     std::shared_ptr<ZnLspVlxModule> findBundle(const JdString& name) const;
     void addBundle(std::shared_ptr<ZnLspVlxModule> module);
-    // Removes a bundle from the list; the module goes when its last holder
-    // lets go of it.
+    // Removes a bundle from the list, and from the document what it exported
+    // here (its export functions, the commands they serve); the module goes
+    // when its last holder lets go of it.
     void removeBundle(const ZnLspVlxModule* module);
 
     bool isDocEnv() const override { return true; }

@@ -312,13 +312,27 @@ std::shared_ptr<ZnLspVlxModule> ZnLspDocEnv::findBundle(const JdString& name) co
 
 void ZnLspDocEnv::addBundle(std::shared_ptr<ZnLspVlxModule> module) { m_bundles.push_back(std::move(module)); }
 
+// What the bundle exported to this document goes with it: the export
+// functions that lead to it, and the commands they serve.
 void ZnLspDocEnv::removeBundle(const ZnLspVlxModule* module) {
-    for (auto it = m_bundles.begin(); it != m_bundles.end(); ++it) {
-        if (it->get() != module) continue;
-        std::shared_ptr<ZnLspVlxModule> gone = std::move(*it);
-        m_bundles.erase(it);
-        return;
+    auto it = std::find_if(m_bundles.begin(), m_bundles.end(), [module](const auto& m) { return m.get() == module; });
+    if (it == m_bundles.end()) return;
+    if (const ZnLspEnv* own = module->IsSeparateNamespace() ? module->GetModuleEnv() : nullptr) {
+        for (const auto& [name, number] : own->getExportFunctions()) {
+            const ZnLspNode* v = GetSymbolValue(name);
+            if (!v || v->type() != LSP_TYPE_EXPORTFUN ||
+                static_cast<const ZnLspExportFunctionNode*>(v)->moduleName().compareNoCase(module->m_name) != 0)
+                continue;
+            SetSymbolValue(name, ZnLspNode::quickCreateNilNode());
+            if (name.size() > 2 && name.compare(0, 2, "C:") == 0) {
+                const ZnLspNode* entry = findCommandEntry(name.substr(2));
+                if (entry && entry->IsSymbolNode() && static_cast<const ZnLspSymbolNode*>(entry)->SymbolName().view() == name)
+                    removeCommand(name.substr(2));
+            }
+        }
     }
+    std::shared_ptr<ZnLspVlxModule> gone = std::move(*it);
+    m_bundles.erase(it);
 }
 
 void ZnLspDocEnv::setCommand(const std::string& name, ZnLspNode* entry) {
