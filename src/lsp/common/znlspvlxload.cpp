@@ -13,6 +13,11 @@
 //     member files are matched without regard to case.
 //   - The unpack directory is private (mode 0700) and removed with the
 //     module; a file too short to be a bundle leaves nothing behind.
+//   - Required files (text, dialog and other resources) are unpacked with
+//     the bundle and found by its file search (VL-GET-RESOURCE, LOAD and
+//     FINDFILE from its namespace); nothing loads them by itself.
+//   - The protected flag is recorded and changes nothing: the members are
+//     this engine's own sources and compiled modules either way.
 #include <string>
 #include <vector>
 
