@@ -96,7 +96,8 @@ struct Binding {
     ZnLspNode* saved;   // owned
 };
 
-// Small inline storage with a heap fallback, for the per-run arrays.
+// Small inline storage with a heap fallback, for the per-run arrays. The
+// places are not initialised: a run writes each before reading it.
 template <class T, size_t N>
 class RunArray {
 public:
@@ -104,15 +105,15 @@ public:
     T& operator[](size_t i) { return m_p[i]; }
 
 private:
-    T m_inline[N] = {};
+    T m_inline[N];
     std::unique_ptr<T[]> m_heap;
     T* m_p;
 };
 
 struct LoopSlot {
-    long long count = 0;
-    ZnLspNode* list = nullptr;   // owned
-    size_t index = 0;
+    long long count;
+    ZnLspNode* list;   // owned
+    size_t index;
 };
 
 // Runs one verified entry; every exit releases what the run holds and
@@ -120,12 +121,12 @@ struct LoopSlot {
 ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     RunArray<ZnLspNode*, 16> stack(e.maxStack);
     RunArray<LoopSlot, 4> slots(e.loopSlots);
+    for (size_t i = 0; i < e.loopSlots; ++i) slots[i] = {0, nullptr, 0};
     std::vector<Binding> bindings;
     size_t sp = 0;
     const FasInsn* code = e.code.data();
     const size_t n = e.code.size();
     size_t pc = 0;
-    bool failed = false;
 
     auto push = [&](ZnLspNode* v) { stack[sp++] = v; };
     while (pc < n) {
@@ -303,7 +304,6 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
     return stack[0];
 
 fail:
-    failed = true;
     while (sp) stack[--sp]->Release();
     for (size_t i = 0; i < e.loopSlots; ++i) ZnLspNode::FreeNodeItem(slots[i].list);
     while (!bindings.empty()) {
@@ -311,7 +311,6 @@ fail:
         bindings.pop_back();
         b.symbol->setValue(b.saved);
     }
-    (void)failed;
     return nullptr;
 }
 
