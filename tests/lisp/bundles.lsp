@@ -24,6 +24,7 @@ scale ; => 1
 (vl-list-loaded-vlx) ; => (GEOM)
 (vl-list-exported-functions "geom") ; => ("C:GEOMHELLO" "GEOM-DOCVAR" "GEOM-HELP" "GEOM-LEAVE" "GEOM-LIST" "GEOM-PROPAGATED" "GEOM-REFUSE" "GEOM-SCALE" "GEOM-SEEN" "GEOM-SETDOC" "GEOM-TWICE")
 (vl-list-exported-functions) ; => nil
+(vl-list-exported-functions "nosuch") ; => ; 错误: 未找到 LISP 应用程序 nosuch
 (load "geom") ; => ; 错误: 已加载该 LISP 应用程序 geom
 (load "geom" 'again) ; => AGAIN
 
