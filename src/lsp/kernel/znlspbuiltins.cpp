@@ -16,6 +16,7 @@ extern const ZnLspBuiltinDef g_znSysVarFunctions[];
 extern const ZnLspBuiltinDef g_znEntityFunctions[];
 extern const ZnLspBuiltinDef g_znTableFunctions[], g_znLayerStateFunctions[];
 extern const ZnLspBuiltinDef g_znSelectionFunctions[];
+extern const ZnLspBuiltinDef g_znCommandFunctions[];
 
 const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znSpecialForms,
@@ -31,5 +32,6 @@ const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znEntityFunctions,
     g_znTableFunctions, g_znLayerStateFunctions,
     g_znSelectionFunctions,
+    g_znCommandFunctions,
     nullptr,
 };
