@@ -41,20 +41,24 @@ std::wstring upper(const std::wstring& s) {
     return u;
 }
 
-// The keyword of the list that `word` names: the whole keyword, or an
-// abbreviation at least as long as its capital letters (the leading capitals
-// and digits); a leading '_' asks for the untranslated keyword, the same
-// here. Empty when none matches.
+// The keyword of the list that `word` names: the whole keyword, or its
+// capital letters ("LType": LT; "ltScale": S) followed by any more of its
+// letters; a leading '_' asks for the untranslated keyword, the same here.
+// Empty when none matches.
 std::wstring matchKeyword(std::wstring word, const std::vector<std::wstring>& keywords) {
     while (!word.empty() && word.front() == L'_') word.erase(0, 1);
     if (word.empty()) return {};
     const std::wstring w = upper(word);
     for (const std::wstring& k : keywords) {
         const std::wstring ku = upper(k);
-        size_t caps = 0;
+        if (w == ku) return k;
+        size_t from = 0;
+        while (from < k.size() && !(std::iswupper(k[from]) || std::iswdigit(k[from]) || k[from] == L'?')) ++from;
+        size_t caps = from;
         while (caps < k.size() && (std::iswupper(k[caps]) || std::iswdigit(k[caps]) || k[caps] == L'?')) ++caps;
-        if (caps == 0) caps = k.size();
-        if (w.size() >= caps && w.size() <= ku.size() && ku.compare(0, w.size(), w) == 0) return k;
+        if (from == k.size()) continue;
+        const std::wstring tail = ku.substr(from);
+        if (w.size() >= caps - from && w.size() <= tail.size() && tail.compare(0, w.size(), w) == 0) return k;
     }
     return {};
 }
