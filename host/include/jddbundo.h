@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,11 +35,14 @@
 class JdDbDatabase;
 struct JdDbObjectSnapshot;   // a modified object's previous data (database's own)
 
-// One change as the log keeps it.
+// One change as the log keeps it. A change outside the database that a
+// command makes with it (a current layer it sets) comes as `revert`, which
+// puts the old state back.
 struct JdDbUndoNote {
-    enum Kind : uint8_t { Made, Modified, Erased, Restored } kind = Made;
+    enum Kind : uint8_t { Made, Modified, Erased, Restored, Other } kind = Made;
     uint32_t slot = 0;
     std::shared_ptr<const JdDbObjectSnapshot> before;   // Modified only
+    std::function<void()> revert;                       // Other only
 };
 
 class JdDbUndoLog {

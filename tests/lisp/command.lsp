@@ -94,6 +94,9 @@
 (list (g 10 c) (g 62 c)) ; => ((5.0 5.0 0.0) nil)
 (command "U") ; => nil
 (g 10 c) ; => (0.0 0.0 0.0)
+; a current layer a command set goes back with the layer it made
+(command "_.-LAYER" "_M" "NEWL" "" "_.U") ; => nil
+(list (getvar "CLAYER") (tblsearch "LAYER" "NEWL")) ; => ("0" nil)
 (getvar "UNDOCTL") ; => 21
 (command "_.UNDO" "_BEGIN") ; => nil
 (getvar "UNDOCTL") ; => 29

@@ -101,7 +101,61 @@ std::wstring varText(const wchar_t* name) {
     return r.rb.resval.rstring;
 }
 
+namespace {
+
+// A variable's value, kept apart from any record.
+struct SavedVar {
+    std::wstring name;
+    int type = JdRtNone;
+    double real = 0.0;
+    long integer = 0;
+    double point[3] = {0, 0, 0};
+    std::wstring text;
+};
+
+// Notes a variable's present value in the undo log, so that U puts it back
+// with the rest of the command's changes.
+void noteVariable(const wchar_t* name) {
+    JdDbDatabase* db = jddbWorkingDatabase();
+    if (!db || !db->undoLog().recording()) return;
+    Record r;
+    if (jdedGetVar(name, &r.rb) != JdNormal) return;
+    auto saved = std::make_shared<SavedVar>();
+    saved->name = name;
+    saved->type = r.rb.restype;
+    switch (r.rb.restype) {
+    case JdRtReal: case JdRtAngle: case JdRtOrient: saved->real = r.rb.resval.rreal; break;
+    case JdRtShort: saved->integer = r.rb.resval.rint; break;
+    case JdRtLong: saved->integer = r.rb.resval.rlong; break;
+    case JdRtPoint2d: case JdRtPoint3d:
+        for (int k = 0; k < 3; ++k) saved->point[k] = r.rb.resval.rpoint[k];
+        break;
+    case JdRtString: saved->text = r.rb.resval.rstring ? r.rb.resval.rstring : L""; break;
+    default: return;
+    }
+    JdDbUndoNote note;
+    note.kind = JdDbUndoNote::Other;
+    note.revert = [saved] {
+        resbuf rb{};
+        rb.restype = short(saved->type);
+        switch (saved->type) {
+        case JdRtReal: case JdRtAngle: case JdRtOrient: rb.resval.rreal = saved->real; break;
+        case JdRtShort: rb.resval.rint = short(saved->integer); break;
+        case JdRtLong: rb.resval.rlong = int32_t(saved->integer); break;
+        case JdRtPoint2d: case JdRtPoint3d:
+            for (int k = 0; k < 3; ++k) rb.resval.rpoint[k] = saved->point[k];
+            break;
+        default: rb.resval.rstring = const_cast<wchar_t*>(saved->text.c_str()); break;
+        }
+        jdedSetVar(saved->name.c_str(), &rb);
+    };
+    db->undoLog().note(std::move(note));
+}
+
+}  // namespace
+
 int setVarText(const wchar_t* name, const std::wstring& value) {
+    noteVariable(name);
     resbuf rb{};
     rb.restype = JdRtString;
     rb.resval.rstring = const_cast<wchar_t*>(value.c_str());
@@ -109,6 +163,7 @@ int setVarText(const wchar_t* name, const std::wstring& value) {
 }
 
 int setVarReal(const wchar_t* name, double value) {
+    noteVariable(name);
     resbuf rb{};
     rb.restype = JdRtReal;
     rb.resval.rreal = value;
@@ -123,6 +178,7 @@ int varType(const wchar_t* name) {
 
 int setVarFrom(const wchar_t* name, int type, double number, long integer, const JdGePoint3d& point,
                const std::wstring& text) {
+    noteVariable(name);
     resbuf rb{};
     rb.restype = short(type);
     switch (type) {

@@ -24,7 +24,8 @@ bool cmdEcho();
 double varReal(const wchar_t* name, double fallback = 0.0);
 int varInt(const wchar_t* name, int fallback = 0);
 std::wstring varText(const wchar_t* name);
-// Sets a variable as a command does (range and kind checks apply).
+// Sets a variable as a command does (range and kind checks apply); the old
+// value is noted in the undo log, so U restores it with the command.
 int setVarText(const wchar_t* name, const std::wstring& value);
 int setVarReal(const wchar_t* name, double value);
 // The result type of a variable's value (0 for an unknown name).

@@ -166,7 +166,7 @@ struct JdDbDatabaseImpl {
         // Modifications are noted before they happen (noteBefore), with the
         // data they replace.
         if (what != 1 && undo && undo->recording())
-            undo->note({what == 0 ? JdDbUndoNote::Made : erased ? JdDbUndoNote::Erased : JdDbUndoNote::Restored, slot, nullptr});
+            undo->note({what == 0 ? JdDbUndoNote::Made : erased ? JdDbUndoNote::Erased : JdDbUndoNote::Restored, slot, nullptr, {}});
         const auto list = reactors;
         for (JdDbDatabaseReactor* r : list) {
             if (std::find(reactors.begin(), reactors.end(), r) == reactors.end()) continue;
@@ -183,7 +183,7 @@ struct JdDbDatabaseImpl {
         auto before = std::make_shared<JdDbObjectSnapshot>();
         before->body = o->body();
         before->xdata = o->xdata();
-        undo->note({JdDbUndoNote::Modified, slot, std::move(before)});
+        undo->note({JdDbUndoNote::Modified, slot, std::move(before), {}});
     }
 
     // The table a symbol-table record belongs to; -1 for other objects.
@@ -600,7 +600,7 @@ struct JdDbDatabaseImpl {
                     JdDbObjectAccess::setErased(*e, true);
                     for (uint32_t ss : e->subs) JdDbObjectAccess::setErased(*obj(ss), true);
                     r->box().live.set(e->position, false);
-                    if (undo && undo->recording()) undo->note({JdDbUndoNote::Erased, s, nullptr});
+                    if (undo && undo->recording()) undo->note({JdDbUndoNote::Erased, s, nullptr, {}});
                 }
             }
             if (r->box().blockBegin != kNone) {
@@ -935,9 +935,15 @@ JdDbUndoLog& JdDbDatabase::undoLog() { return *m_impl->undo; }
 // index following a rename.
 void JdDbDatabase::undoNote(const JdDbUndoNote& note) {
     auto& m = *m_impl;
+    if (note.kind == JdDbUndoNote::Other) {
+        if (note.revert) note.revert();
+        return;
+    }
     GenObject* o = m.obj(note.slot);
     if (!o) return;
     switch (note.kind) {
+    case JdDbUndoNote::Other:
+        return;
     case JdDbUndoNote::Made:
         if (o->parent != kNone) return;
         if (o->isEntity() || m.recordTable(*o) >= 0) {
