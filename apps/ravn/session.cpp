@@ -215,6 +215,8 @@ void runInteractive(CommandLine& commandLine, bool showBanner) {
 }
 
 void runPiped(CommandLine& commandLine) {
+    // Piped lines are a script: a command cancels on a value it cannot use.
+    jdhostSetScriptedInput(true);
     char* buf = nullptr;
     size_t cap = 0;
     ssize_t n;

@@ -97,6 +97,12 @@ public:
     // Starts the command `typed` names. JdRejected for an unknown one.
     int start(const std::wstring& typed, bool scripted) {
         const std::wstring name = trim(typed);
+        if (m_inBody) {
+            // A command's own work (a reactor of the drawing, say) cannot
+            // start another command inside it.
+            jdutPrintf(jdhost::message(Msg::NotAllowedHere), upper(name).c_str());
+            return JdRejected;
+        }
         const JdHostCommand* row = jdhostFindCommand(name.c_str());
         if (!row) {
             if (jdedCommandStack()->lookupCmd(name.c_str())) {
@@ -122,12 +128,13 @@ public:
         m_ctx = JdCmdContext();
         m_ctx.m_scripted = scripted;
         m_task = row->body(m_ctx);
-        m_task.resume();
+        run();
         return settle();
     }
 
     // One value for the active command (or a command name when none is).
     int feed(const JdCmdInput& in, bool scripted, bool last) {
+        if (m_inBody) return JdRejected;   // see start
         if (m_plainPending) {
             if (in.kind == JdCmdInput::Text) {
                 if (!m_plainWords.empty()) m_plainWords += L' ';
@@ -162,7 +169,7 @@ public:
     }
 
     // One typed line for the active command; a refused one is complained
-    // about and the prompt shown again.
+    // about and asked for again (from a script, it cancels the command).
     int typedLine(const std::wstring& line) {
         if (!active()) return JdRejected;
         const bool wasScripted = m_ctx.m_scripted;
@@ -180,6 +187,7 @@ public:
         if (active()) m_ctx.m_scripted = wasScripted;
         if (r == JdNormal) return JdNormal;
         jdutPrintf(L"%s", complaint.empty() ? jdhost::message(Msg::InvalidValue) : complaint.c_str());
+        if (jdhostScriptedInput()) cancel();
         return JdRejected;
     }
 
@@ -198,6 +206,7 @@ public:
     }
 
     void cancel() {
+        if (m_inBody) return;
         if (m_plainPending) {
             m_plainPending = false;
             endStep();
@@ -294,8 +303,15 @@ private:
     void resume(const JdCmdAnswer& a) {
         m_ctx.m_answer = a;
         m_ctx.m_waiting = false;
-        m_task.resume();
+        run();
         settle();
+    }
+
+    // Runs the command's body up to its next request or its end.
+    void run() {
+        ++m_inBody;
+        m_task.resume();
+        --m_inBody;
     }
 
     // The prompt of the value asked for now.
@@ -314,7 +330,8 @@ private:
         return r;
     }
 
-    // Reads one typed value and offers it; a refused one is asked for again.
+    // Reads one typed value and offers it; a refused one is asked for again
+    // (from a script, it cancels the command).
     int readOne() {
         for (;;) {
             std::wstring line;
@@ -332,6 +349,10 @@ private:
             std::wstring complaint;
             if (accept(in, complaint, false) == JdNormal) return JdNormal;
             jdutPrintf(L"%s", complaint.empty() ? jdhost::message(Msg::InvalidValue) : complaint.c_str());
+            if (jdhostScriptedInput()) {
+                cancel();
+                return JdCancel;
+            }
         }
     }
 
@@ -631,6 +652,7 @@ private:
     int m_lastStatus = JdNormal;
     int m_version = 1;
     bool m_plainPending = false;
+    int m_inBody = 0;
     std::wstring m_plainWords;
     // Selection in progress.
     std::vector<JdDbObjectId> m_selected;

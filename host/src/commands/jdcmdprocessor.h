@@ -10,7 +10,8 @@
 // one value has been read and checked against the request. The drivers:
 //  - typed: the processor reads a line from the host's input (type-ahead
 //    words first) for each request, showing its prompt; a value that does
-//    not fit is refused with a message and asked for again;
+//    not fit is refused with a message and asked for again (when the input
+//    is a script, jdhostScriptedInput, it cancels the command instead);
 //  - sent: each value a LISP program sends is fed as it comes; a value that
 //    does not fit cancels the command (a script cannot answer a re-prompt).
 //    When the values run out the command stays active: the next COMMAND

@@ -207,7 +207,7 @@ JdCmdTask cmdInsert(JdCmdContext& c) {
     JdGePoint3d base{};
     if (const JdDbObject* begin = d->object(d->blockBegin(rec))) base = pointOf(begin->getTags(), 10);
     const JdGePoint3d at = (co_await c.ask(L"\nSpecify insertion point: ", kWantPoint)).point;
-    JdCmdAnswer a = co_await c.askFrom(L"\nEnter X scale factor or [XYZ] <1>: ", kWantReal | kWantEnter, at);
+    JdCmdAnswer a = co_await c.askFrom(L"\nEnter X scale factor <1>: ", kWantReal | kWantEnter, at);
     const double sx = a.kind == JdCmdAnswer::Enter ? 1.0 : a.number;
     a = co_await c.askFrom(L"\nEnter Y scale factor <use X scale factor>: ", kWantReal | kWantEnter, at);
     const double sy = a.kind == JdCmdAnswer::Enter ? sx : a.number;

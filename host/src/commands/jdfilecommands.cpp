@@ -4,6 +4,7 @@
 #include "jdcommandgroups.h"
 
 #include "jdcmdprocessor.h"
+#include "jdhostmessages.h"
 
 #include "jdapdoc.h"
 #include "jdads.h"
@@ -32,8 +33,8 @@ bool fileName(const JdCmdAnswer& a, std::wstring& name) {
 
 JdApDocument* current() { return jdDocManager()->curDocument(); }
 
-int fail(const std::wstring& what, const std::wstring& error) {
-    jdutPrintf(L"\n%s: %s\n", what.c_str(), error.c_str());
+int fail(jdhost::Msg what, const std::wstring& error) {
+    jdutPrintf(jdhost::message(what), error.c_str());
     return JdError;
 }
 
@@ -42,8 +43,8 @@ JdCmdTask cmdOpen(JdCmdContext& c) {
     if (!fileName(co_await c.ask(L"\nDrawing file to open: ", kWantText | kWantBlanks | kWantEnter), name))
         co_return JdError;
     std::wstring error;
-    if (jdhostOpenDrawing(current(), name, error) != JdNormal) co_return fail(L"Cannot open the drawing", error);
-    jdutPrintf(L"\nOpened %s.\n", name.c_str());
+    if (jdhostOpenDrawing(current(), name, error) != JdNormal) co_return fail(jdhost::Msg::CannotOpen, error);
+    jdutPrintf(jdhost::message(jdhost::Msg::Opened), name.c_str());
     co_return JdNormal;
 }
 
@@ -51,8 +52,8 @@ JdCmdTask cmdNew(JdCmdContext&) { co_return jdhostNewDrawing(current()); }
 
 int saveTo(const std::wstring& name) {
     std::wstring error;
-    if (jdhostSaveDrawing(current(), name, error) != JdNormal) return fail(L"Cannot save the drawing", error);
-    jdutPrintf(L"\nSaved %s.\n", name.c_str());
+    if (jdhostSaveDrawing(current(), name, error) != JdNormal) return fail(jdhost::Msg::CannotSave, error);
+    jdutPrintf(jdhost::message(jdhost::Msg::Saved), name.c_str());
     return JdNormal;
 }
 

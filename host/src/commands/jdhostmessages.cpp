@@ -43,6 +43,10 @@ constexpr Entry kMessages[] = {
     {Msg::NothingPurged, L"\nNo unreferenced objects found.\n"},
     {Msg::CannotExplode, L"\n%d could not be exploded.\n"},
     {Msg::NotAllowedHere, L"\n** %s cannot be used while another command is active. **\n"},
+    {Msg::Opened, L"\nOpened %s.\n"},
+    {Msg::Saved, L"\nSaved %s.\n"},
+    {Msg::CannotOpen, L"\nCannot open the drawing: %s\n"},
+    {Msg::CannotSave, L"\nCannot save the drawing: %s\n"},
 };
 
 }  // namespace

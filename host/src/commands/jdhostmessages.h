@@ -38,6 +38,10 @@ enum class Msg {
     NothingPurged,
     CannotExplode,       // %d
     NotAllowedHere,      // %s command
+    Opened,              // %s file
+    Saved,               // %s file
+    CannotOpen,          // %s the reason
+    CannotSave,          // %s the reason
 };
 
 // The text of a message (a printf format for jdutPrintf).
