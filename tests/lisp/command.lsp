@@ -70,6 +70,13 @@
 ; windows and crossings by two corners
 (command "_.ERASE" "_W" '(-40 20) '(-20 40) "_C" '(14.9 14.9) '(15.1 15.1) "") ; => nil
 (n) ; => 2
+; R removes from the selection; a polyline's points follow the transform
+(command "_.ERASE" "_ALL" "") ; => nil
+(command "_.PLINE" '(0 0) '(2 0) '(2 2) "" "_.CIRCLE" '(0 0) 1) ; => nil
+(setq p (entnext) ci (entlast))
+(command "_.MOVE" "_ALL" "_R" p "" '(0 0) '(1 1) "_.SCALE" "_P" "_A" p "" '(1 1) 2) ; => nil
+(list (g 10 ci) (g 40 ci) (vl-remove-if-not '(lambda (x) (= (car x) 10)) (entget p)))
+; => ((1.0 1.0 0.0) 2.0 ((10 -1.0 -1.0) (10 3.0 -1.0) (10 3.0 3.0)))
 
 ; blocks: INSERT asks for the attributes the definition holds; EXPLODE
 (entmake '((0 . "BLOCK") (2 . "TAG") (10 0 0 0) (70 . 2)))

@@ -20,6 +20,7 @@
 #include "jdhost_internal.h"
 #include "selection/jdsspool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwctype>
 #include <unordered_set>
@@ -512,6 +513,17 @@ private:
         m_corners = 0;
     }
 
+    // The members in the order they were first selected: those still in the
+    // set, each once (one removed and added again keeps its later place).
+    std::vector<JdDbObjectId> selected() const {
+        std::vector<JdDbObjectId> out;
+        std::unordered_set<uint64_t> seen;
+        for (auto it = m_selected.rbegin(); it != m_selected.rend(); ++it)
+            if (m_selectedSet.count(key(*it)) && seen.insert(key(*it)).second) out.push_back(*it);
+        std::reverse(out.begin(), out.end());
+        return out;
+    }
+
     static uint64_t key(JdDbObjectId id) { return (uint64_t(id.db ? id.db->serial() : 0) << 32) | id.slot; }
 
     // Adds (or in remove mode removes) the members of a host set.
@@ -530,10 +542,9 @@ private:
             if (!o || o->isErased() || !o->isEntity()) continue;
             ++found;
             if (m_removing) {
-                if (m_selectedSet.erase(key(id))) {
-                    for (size_t i = 0; i < m_selected.size(); ++i)
-                        if (m_selected[i] == id) { m_selected.erase(m_selected.begin() + long(i)); break; }
-                }
+                // Removed from the set only; the order list is cleaned once,
+                // when the selection ends (see selected()).
+                m_selectedSet.erase(key(id));
                 continue;
             }
             if (m_ctx.m_editable && jdhost::onLockedLayer(id)) { ++locked; continue; }
@@ -587,12 +598,12 @@ private:
         case JdCmdInput::Enter: {
             JdCmdAnswer a;
             a.kind = JdCmdAnswer::Selection;
-            a.selection = m_selected;
+            a.selection = selected();
             // What a command selected is the previous selection from now on.
-            if (!m_selected.empty()) {
+            if (!a.selection.empty()) {
                 JdSsSet& prev = jdssPrevious();
                 prev = JdSsSet();
-                for (const JdDbObjectId& id : m_selected) {
+                for (const JdDbObjectId& id : a.selection) {
                     JdSsMember m;
                     id.db->nameOf(id, m.name);
                     prev.add(m);

@@ -404,7 +404,10 @@ bool transformTags(JdDbTags& tags, const Xform& x) {
                 JdGePoint3d v = x.vector(tagPoint(t));
                 putPoint(t, v);
             } else {
-                putPoint(t, x.point(tagPoint(t)));
+                // A point the data holds in two coordinates keeps its z.
+                JdGePoint3d q = x.point(tagPoint(t));
+                if (t.dims == 2) q.z = t.point[2];
+                putPoint(t, q);
             }
             continue;
         }
