@@ -25,6 +25,12 @@
 (command "_.PLINE" '(0 0) '(10 0) "_A" '(10 10) "_L" '(0 10) "_C") ; => nil
 (vl-remove-if-not '(lambda (p) (member (car p) '(70 10 42))) (entget (entlast)))
 ; => ((70 . 1) (10 0.0 0.0) (42 . 0.0) (10 10.0 0.0) (42 . 1.0) (10 10.0 10.0) (42 . 0.0) (10 0.0 10.0) (42 . 0.0))
+; exploded, a bulge becomes an arc and the closing segment a line
+(command "_.EXPLODE" "_L" "") ; => nil
+(setq a (ssname (ssget "X" '((0 . "ARC") (40 . 5.0))) 0))
+(list (g 50 a) (g 51 a) (g 0 (entlast)) (g 10 (entlast)) (g 11 (entlast))) ; => (270.0 90.0 "LINE" (0.0 10.0 0.0) (0.0 0.0 0.0))
+(command "_.PLINE" '(0 0) "_W" 1 "" '(5 0) "") ; => nil
+(g 43 (entlast)) ; => 1.0
 (command "_.RECTANG" '(1 1) '(4 3)) ; => nil
 (vl-remove-if-not '(lambda (p) (member (car p) '(70 10))) (entget (entlast)))
 ; => ((70 . 1) (10 1.0 1.0) (10 4.0 1.0) (10 4.0 3.0) (10 1.0 3.0))
