@@ -204,3 +204,11 @@
 (command "_.SAVEAS" "drawn") ; => Saved drawn.dxf.
 ; .. nil
 (null (findfile "drawn.dxf")) ; => nil
+; INSERT of a name that is no block but a drawing file defines the block
+; from the file's model space
+(setq count (n))
+(command "_.-INSERT" "drawn" '(100 0) "" "" 0) ; => nil
+(list (g 0 (entlast)) (g 2 (entlast)) (= (n) (1+ count)) (= (type (cdr (assoc -2 (tblsearch "BLOCK" "drawn")))) 'ENAME))
+; => ("INSERT" "drawn" T T)
+(command "_.U") ; => nil
+(list (= (n) count) (tblsearch "BLOCK" "drawn")) ; => (T nil)

@@ -12,6 +12,7 @@
 #include "jdutil.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -192,6 +193,39 @@ Xform insertXform(const JdGePoint3d& blockBase, const JdGePoint3d& at, double sx
     return x;
 }
 
+// Defines block `name` from the model space of a drawing file, as INSERT
+// does for a name that is no block of the drawing but names a file (found
+// on the support path, ".dxf" added when it has no extension). The
+// records its entities use come along when the drawing lacks them.
+bool defineBlockFromFile(const std::wstring& typed, std::wstring& name) {
+    std::filesystem::path file(typed);
+    if (!file.has_extension()) file += L".dxf";
+    wchar_t found[4096];
+    if (jdedFindFile(file.wstring().c_str(), found, 4096) != JdNormal) return false;
+    JdDbDatabase source;
+    if (source.readDwgFile(found) != JdNormal) return false;
+    name = file.stem().wstring();
+    JdDbDatabase* d = db();
+    if (!d->tableRecord(L"BLOCK_RECORD", name).isNull()) return true;
+    for (const wchar_t* table : {L"LTYPE", L"LAYER", L"STYLE"})
+        for (const JdDbObjectId& id : source.tableRecords(table)) {
+            JdDbTags t = jdhost::copyableTags(*source.object(id));
+            const JdDbTag* n = jdhost::findTag(t, 2);
+            if (n && d->tableRecord(table, n->text).isNull()) d->makeObject(t);
+        }
+    if (d->makeObject({JdDbTag::str(0, L"BLOCK"), JdDbTag::str(2, name), JdDbTag::pt(10, 0, 0, 0),
+                       JdDbTag::integ(70, 0, JdRbSlot::Short)}) != JdNormal)
+        return false;
+    for (const JdDbObjectId& id : source.blockEntities(source.modelSpace())) {
+        // References to the file's own blocks are left out: only its
+        // model-space geometry becomes the definition.
+        if (source.object(id)->dxfName() == L"INSERT") continue;
+        if (d->makeObject(jdhost::copyableTags(*source.object(id))) != JdNormal) continue;
+        for (const JdDbObjectId& s : source.subEntities(id)) d->makeObject(jdhost::copyableTags(*source.object(s)));
+    }
+    return d->makeObject({JdDbTag::str(0, L"ENDBLK")}) == JdKeyword;
+}
+
 JdCmdTask cmdInsert(JdCmdContext& c) {
     JdDbDatabase* d = db();
     std::wstring name;
@@ -200,6 +234,7 @@ JdCmdTask cmdInsert(JdCmdContext& c) {
         name = a.text;
         const JdDbObjectId rec = d->tableRecord(L"BLOCK_RECORD", name);
         if (!rec.isNull() && rec != d->modelSpace() && rec != d->paperSpace()) break;
+        if (rec.isNull() && defineBlockFromFile(a.text, name)) break;
         jdutPrintf(jdhost::message(Msg::BlockNotFound), name.c_str());
         if (c.scripted()) co_return JdError;
     }
