@@ -66,6 +66,15 @@ void CommandLine::feed(const std::wstring& line) {
         return;
     }
     if (m_open.empty()) {
+        // A command a LISP program left active takes the lines typed next as
+        // its values; LISP text still runs (and may continue it by COMMAND).
+        const std::wstring text = trim(line);
+        if (jdhostCommandActive() && (text.empty() || (text[0] != L'(' && text[0] != L'!'))) {
+            EvaluationScope scope;
+            jdhostCommandInput(line.c_str());
+            runPendingText();
+            return;
+        }
         dispatch(line);
         return;
     }
@@ -146,14 +155,10 @@ void CommandLine::runCommand(const std::wstring& name) {
     } else if (jdedCommandStack()->lookupCmd(name.c_str())) {
         EvaluationScope scope;
         jdedCommandStack()->runCommand(name.c_str());
-    } else if (const JdHostCommand* command = jdhostFindCommand(name.c_str())) {
-        EvaluationScope scope;
-        if (command->handler() != JdNormal) m_failed = true;
     } else {
-        JdString upper(name.c_str());
-        upper.makeUpper();
-        jdutPrintf(L"\n未知命令“%s”。按 F1 查看帮助。\n", upper.c_str());
-        m_failed = true;
+        // The host's own commands, and its answer to an unknown name.
+        EvaluationScope scope;
+        if (jdhostRunCommand(name.c_str()) != JdNormal) m_failed = true;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "jdads.h"
 #include "jdhost.h"
+#include "jdhostcommands.h"
 #include "jdstring.h"
 
 #include <histedit.h>
@@ -189,6 +190,12 @@ void runInteractive(CommandLine& commandLine, bool showBanner) {
         const int open = commandLine.openStatus();
         std::wstring prompt = open == 0 ? (term.utf8 ? L"命令: " : L"ravn> ")
                                         : (open == 4097 ? L"\"_> " : L"(_> ");
+        // A command left waiting by a LISP program shows its own prompt.
+        if (open == 0 && jdhostCommandActive()) {
+            prompt = jdhostCommandPrompt();
+            const size_t nl = prompt.rfind(L'\n');
+            if (nl != std::wstring::npos) prompt.erase(0, nl + 1);
+        }
         std::wstring line;
         bool interrupted = false;
         if (!term.readLine(prompt, line, interrupted)) {
@@ -208,6 +215,8 @@ void runInteractive(CommandLine& commandLine, bool showBanner) {
 }
 
 void runPiped(CommandLine& commandLine) {
+    // Piped lines are a script: a command cancels on a value it cannot use.
+    jdhostSetScriptedInput(true);
     char* buf = nullptr;
     size_t cap = 0;
     ssize_t n;

@@ -21,8 +21,9 @@
 //    goes through model space, then the paper-space layouts; sub-entities
 //    (VERTEX, ATTRIB, SEQEND) are reached from their parent's list.
 //  - make, modify, erase, unerase: O(size of the object's data), all through
-//    makeObject / modifyObject / eraseObject, which notify the reactors and
-//    bump the document's change counter (DBMOD). Loading a file does neither.
+//    makeObject / modifyObject / eraseObject, which notify the reactors,
+//    note the change in the undo log (jddbundo.h) and bump the document's
+//    change counter (DBMOD). Loading a file does none of these.
 //  - memory: an object keeps only the fields that differ from its type's
 //    defaults; block contents and dictionary entries live apart, so plain
 //    entities do not pay for them.
@@ -47,6 +48,7 @@
 
 #include "jdads.h"
 #include "jddbtag.h"
+#include "jddbundo.h"
 
 class JdDbDatabase;
 class JdApDocument;
@@ -176,7 +178,15 @@ public:
     // replaces the whole run). JdNormal or JdRejected (nothing changed).
     int modifyObject(JdDbObjectId id, const JdDbTags& tags);
     // Erases (`erase` true) or restores an object, with its sub-entities.
+    // A symbol-table record may be erased too (PURGE): it then leaves its
+    // table's index, and is restored only while its name is free. The
+    // records every drawing needs (layer 0, the spaces, the linetypes
+    // BYLAYER, BYBLOCK and CONTINUOUS) are refused.
     int eraseObject(JdDbObjectId id, bool erase);
+    // The undo log of this drawing, and the reversal of one of its notes
+    // (called by the log while it undoes, never recorded).
+    JdDbUndoLog& undoLog();
+    void undoNote(const JdDbUndoNote& note);
     // The name of the block whose definition the last makeObject completed.
     const std::wstring& pendingName() const;
     // Whether a complex entity or block definition is being built.

@@ -28,6 +28,13 @@ void jdhostSetInputSource(JdHostInputSource source);
 void jdhostSetTypeAhead(const wchar_t* text, size_t length);
 size_t jdhostTakeTypeAhead();
 
+// Whether the input source is a script (piped lines, an answers file)
+// rather than a person: a command refuses a value that does not fit by
+// cancelling then, since a script cannot answer a second prompt; a person
+// is asked again. Initially false.
+void jdhostSetScriptedInput(bool scripted);
+bool jdhostScriptedInput();
+
 // Asks the running evaluation to stop (safe to call from a signal handler).
 void jdhostRequestUserBreak();
 

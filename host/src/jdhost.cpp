@@ -28,6 +28,7 @@ ConsoleState& state() {
     return *s;
 }
 volatile std::sig_atomic_t g_userBreak = 0;
+std::atomic<bool> g_scriptedInput{false};
 std::atomic<size_t> g_assertCount{0};
 
 void writeStdout(const char* utf8, size_t length) {
@@ -84,6 +85,9 @@ size_t jdhostTakeTypeAhead() {
 }
 
 void jdhostRequestUserBreak() { g_userBreak = 1; }
+
+void jdhostSetScriptedInput(bool scripted) { g_scriptedInput = scripted; }
+bool jdhostScriptedInput() { return g_scriptedInput; }
 
 void jdhostSetSupportPath(const std::wstring& path) {
     std::lock_guard<std::mutex> lock(state().mutex);

@@ -594,4 +594,22 @@ TEST_F(Console, FileCommands) {
     EXPECT_TRUE(fs::exists(dir_ / "second.dxf"));
 }
 
+// Commands typed at the console: LINE with its points and Enter draws
+// lines; a bad point cancels a command fed by piped lines (a script); a
+// command a LISP program left waiting takes the lines typed next.
+TEST_F(Console, TypedCommandsDrawAndContinueWhatLispLeftActive) {
+    Outcome r = run({}, "LINE\n0,0\n10,0\n10,10\n\n"
+                        "(command \"_.CIRCLE\" '(5 5))\n3\n"
+                        "(mapcar '(lambda (e) (cdr (assoc 0 (entget e)))) (list (entnext) (entnext (entnext)) (entlast)))\n"
+                        "(cdr (assoc 40 (entget (entlast))))\n"
+                        "CIRCLE 1,1 2 (getvar \"CMDACTIVE\")\n"
+                        "LINE\n0,0\nnowhere\n(getvar \"CMDACTIVE\")\n");
+    EXPECT_EQ(r.status, 1) << r.out;   // the cancelled LINE
+    EXPECT_NE(r.out.find("(\"LINE\" \"LINE\" \"CIRCLE\")"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n3.0\n"), std::string::npos) << r.out;
+    // type-ahead words answer the prompts; LISP text after them runs as LISP
+    EXPECT_NE(r.out.find("Specify radius of circle or [Diameter]: 2\n\n0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Invalid point.\n*Cancel*\n\n0\n"), std::string::npos) << r.out;
+}
+
 }  // namespace

@@ -10,5 +10,13 @@ namespace jdhost {
 const JdHostCommand* sessionCommands();
 // OPEN, NEW, SAVE, SAVEAS, QSAVE: the drawing's file.
 const JdHostCommand* fileCommands();
+// LINE, PLINE, CIRCLE, ARC, POINT, TEXT, RECTANG: drawing.
+const JdHostCommand* drawCommands();
+// INSERT, ERASE, MOVE, COPY, ROTATE, SCALE, MIRROR, EXPLODE, CHPROP: editing.
+const JdHostCommand* editCommands();
+// -LAYER, -LINETYPE, PURGE: the drawing's tables.
+const JdHostCommand* tableCommands();
+// UNDO, U, ZOOM, REGEN, REDRAW, SETVAR.
+const JdHostCommand* undoCommands();
 
 }  // namespace jdhost

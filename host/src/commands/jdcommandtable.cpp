@@ -10,7 +10,8 @@
 
 namespace {
 
-// The key under which a name is found: case folded, markers dropped.
+// The key under which a name is found: case folded, markers dropped ("_"
+// the untranslated name, "." the built-in version, in either order).
 std::wstring commandKey(const wchar_t* name) {
     while (*name == L'_' || *name == L'.') ++name;
     std::wstring key;
@@ -21,7 +22,8 @@ std::wstring commandKey(const wchar_t* name) {
 const std::unordered_map<std::wstring, const JdHostCommand*>& commandIndex() {
     static const auto index = [] {
         std::unordered_map<std::wstring, const JdHostCommand*> map;
-        for (const JdHostCommand* group : {jdhost::sessionCommands(), jdhost::fileCommands()})
+        for (const JdHostCommand* group : {jdhost::sessionCommands(), jdhost::fileCommands(), jdhost::drawCommands(),
+                                           jdhost::editCommands(), jdhost::tableCommands(), jdhost::undoCommands()})
             for (const JdHostCommand* c = group; c->name; ++c) map.emplace(commandKey(c->name), c);
         return map;
     }();

@@ -1,8 +1,10 @@
 // Host commands for the drawing's file: OPEN, NEW, SAVE, SAVEAS and QSAVE.
-// A file name comes from the command's prompt: the next word typed on the
-// command's line, else the next input line. A name without an extension
+// A file name comes from the command's prompt (typed, or sent by a program). A name without an extension
 // gets ".dxf", the host's drawing file.
 #include "jdcommandgroups.h"
+
+#include "jdcmdprocessor.h"
+#include "jdhostmessages.h"
 
 #include "jdapdoc.h"
 #include "jdads.h"
@@ -14,10 +16,11 @@
 
 namespace {
 
-// Asks for a file name; false when none was given (end of input or an
-// empty answer cancels the command).
-bool askFileName(const wchar_t* prompt, std::wstring& name) {
-    if (!jdhost::readLine(prompt, name)) return false;
+// The file name of an answer; false when none was given (an empty answer
+// ends the command).
+bool fileName(const JdCmdAnswer& a, std::wstring& name) {
+    if (a.kind != JdCmdAnswer::Text) return false;
+    name = a.text;
     size_t b = 0, e = name.size();
     while (b < e && (name[b] == L' ' || name[b] == L'\t')) ++b;
     while (e > b && (name[e - 1] == L' ' || name[e - 1] == L'\t')) --e;
@@ -30,49 +33,54 @@ bool askFileName(const wchar_t* prompt, std::wstring& name) {
 
 JdApDocument* current() { return jdDocManager()->curDocument(); }
 
-int fail(const std::wstring& what, const std::wstring& error) {
-    jdutPrintf(L"\n%s: %s\n", what.c_str(), error.c_str());
+int fail(jdhost::Msg what, const std::wstring& error) {
+    jdutPrintf(jdhost::message(what), error.c_str());
     return JdError;
 }
 
-int cmdOpen() {
+JdCmdTask cmdOpen(JdCmdContext& c) {
     std::wstring name;
-    if (!askFileName(L"\nDrawing file to open: ", name)) return JdError;
+    if (!fileName(co_await c.ask(L"\nDrawing file to open: ", kWantText | kWantBlanks | kWantEnter), name))
+        co_return JdError;
     std::wstring error;
-    if (jdhostOpenDrawing(current(), name, error) != JdNormal) return fail(L"Cannot open the drawing", error);
-    jdutPrintf(L"\nOpened %s.\n", name.c_str());
-    return JdNormal;
+    if (jdhostOpenDrawing(current(), name, error) != JdNormal) co_return fail(jdhost::Msg::CannotOpen, error);
+    jdutPrintf(jdhost::message(jdhost::Msg::Opened), name.c_str());
+    co_return JdNormal;
 }
 
-int cmdNew() { return jdhostNewDrawing(current()); }
+JdCmdTask cmdNew(JdCmdContext&) { co_return jdhostNewDrawing(current()); }
 
 int saveTo(const std::wstring& name) {
     std::wstring error;
-    if (jdhostSaveDrawing(current(), name, error) != JdNormal) return fail(L"Cannot save the drawing", error);
-    jdutPrintf(L"\nSaved %s.\n", name.c_str());
+    if (jdhostSaveDrawing(current(), name, error) != JdNormal) return fail(jdhost::Msg::CannotSave, error);
+    jdutPrintf(jdhost::message(jdhost::Msg::Saved), name.c_str());
     return JdNormal;
 }
 
-int cmdSaveAs() {
+JdCmdTask cmdSaveAs(JdCmdContext& c) {
     std::wstring name;
-    if (!askFileName(L"\nSave drawing as: ", name)) return JdError;
-    return saveTo(name);
+    if (!fileName(co_await c.ask(L"\nSave drawing as: ", kWantText | kWantBlanks | kWantEnter), name))
+        co_return JdError;
+    co_return saveTo(name);
 }
 
 // QSAVE keeps the file the drawing came from; an untitled drawing is asked
 // for a name as by SAVEAS.
-int cmdQSave() {
+JdCmdTask cmdQSave(JdCmdContext& c) {
     JdApDocument* doc = current();
-    if (doc && jdhostDrawingTitled(doc)) return saveTo(doc->fileName());
-    return cmdSaveAs();
+    if (doc && jdhostDrawingTitled(doc)) co_return saveTo(doc->fileName());
+    std::wstring name;
+    if (!fileName(co_await c.ask(L"\nSave drawing as: ", kWantText | kWantBlanks | kWantEnter), name))
+        co_return JdError;
+    co_return saveTo(name);
 }
 
 const JdHostCommand kFileCommands[] = {
-    {L"OPEN", cmdOpen},
-    {L"NEW", cmdNew},
-    {L"SAVE", cmdSaveAs},
-    {L"SAVEAS", cmdSaveAs},
-    {L"QSAVE", cmdQSave},
+    {L"OPEN", nullptr, cmdOpen, kJdCmdNoUndoStep},
+    {L"NEW", nullptr, cmdNew, kJdCmdNoUndoStep},
+    {L"SAVE", nullptr, cmdSaveAs},
+    {L"SAVEAS", nullptr, cmdSaveAs},
+    {L"QSAVE", nullptr, cmdQSave},
     {nullptr, nullptr},
 };
 

@@ -134,6 +134,7 @@ struct JdDbDatabaseImpl {
     uint32_t nod = kNone, modelSpace = kNone, paperSpace = kNone;
     std::vector<uint32_t> walkBlocks;   // model space, then paper-space blocks
     std::vector<JdDbDatabaseReactor*> reactors;
+    std::unique_ptr<JdDbUndoLog> undo;
 
     // Sequences in progress.
     struct Complex {
@@ -162,6 +163,10 @@ struct JdDbDatabaseImpl {
     void notify(int what, uint32_t slot, bool erased = false) {
         if (loading) return;
         if (doc) doc->noteChange();
+        // Modifications are noted before they happen (noteBefore), with the
+        // data they replace.
+        if (what != 1 && undo && undo->recording())
+            undo->note({what == 0 ? JdDbUndoNote::Made : erased ? JdDbUndoNote::Erased : JdDbUndoNote::Restored, slot, nullptr, {}});
         const auto list = reactors;
         for (JdDbDatabaseReactor* r : list) {
             if (std::find(reactors.begin(), reactors.end(), r) == reactors.end()) continue;
@@ -169,6 +174,46 @@ struct JdDbDatabaseImpl {
             else if (what == 1) r->objectModified(self, idOf(slot));
             else r->objectErased(self, idOf(slot), erased);
         }
+    }
+
+    // Notes the data of `slot` before it changes.
+    void noteBefore(uint32_t slot) {
+        if (loading || !undo || !undo->recording()) return;
+        const GenObject* o = obj(slot);
+        auto before = std::make_shared<JdDbObjectSnapshot>();
+        before->body = o->body();
+        before->xdata = o->xdata();
+        undo->note({JdDbUndoNote::Modified, slot, std::move(before), {}});
+    }
+
+    // The table a symbol-table record belongs to; -1 for other objects.
+    int recordTable(const GenObject& o) const {
+        if (o.isEntity() || o.ownerId().isNull()) return -1;
+        for (size_t t = 0; t < kTableCount; ++t)
+            if (tables[t].slot == o.ownerId().slot) return static_cast<int>(t);
+        return -1;
+    }
+
+    // Erases or restores a symbol-table record (see eraseObject).
+    int eraseRecord(uint32_t slot, bool on) {
+        GenObject* o = obj(slot);
+        const int table = recordTable(*o);
+        if (table < 0) return JdRejected;
+        if (o->isErased() == on) return JdNormal;
+        const std::wstring name = o->text(2), key = foldKey(name);
+        if (on) {
+            if (slot == modelSpace || slot == paperSpace || (table == 2 && name == L"0") ||
+                (table == 1 && (key == L"bylayer" || key == L"byblock" || key == L"continuous")))
+                return JdRejected;
+            const auto it = tables[table].byName.find(key);
+            if (it != tables[table].byName.end() && it->second == slot) tables[table].byName.erase(it);
+        } else {
+            if (hasRecord(table, name)) return JdRejected;
+            tables[table].byName[key] = slot;
+        }
+        JdDbObjectAccess::setErased(*o, on);
+        notify(2, slot, on);
+        return JdNormal;
     }
 
     // Puts an object into the table with a handle (a new one when 0).
@@ -555,9 +600,13 @@ struct JdDbDatabaseImpl {
                     JdDbObjectAccess::setErased(*e, true);
                     for (uint32_t ss : e->subs) JdDbObjectAccess::setErased(*obj(ss), true);
                     r->box().live.set(e->position, false);
+                    if (undo && undo->recording()) undo->note({JdDbUndoNote::Erased, s, nullptr, {}});
                 }
             }
-            if (r->box().blockBegin != kNone) obj(r->box().blockBegin)->body() = blockBegin->body();
+            if (r->box().blockBegin != kNone) {
+                noteBefore(r->box().blockBegin);
+                obj(r->box().blockBegin)->body() = blockBegin->body();
+            }
             notify(1, rec);
         } else {
             rec = addRecord(8, {JdDbTag::str(0, L"BLOCK_RECORD"), JdDbTag::str(2, name)});
@@ -734,6 +783,7 @@ struct JdDbDatabaseImpl {
             }
         }
         ensureLayer(probe);
+        noteBefore(slot);
         o->body() = std::move(body);
         JdDbObjectAccess::xdata(*o) = std::move(xd);
         if (!oldName.empty() && foldKey(oldName) != foldKey(newName)) {
@@ -763,6 +813,7 @@ struct JdDbDatabaseImpl {
 
     int erase(uint32_t slot, bool on) {
         GenObject* o = obj(slot);
+        if (o && !o->isEntity()) return eraseRecord(slot, on);
         if (!o || !o->isEntity() || o->parent != kNone) return JdRejected;
         if (o->dxfName() == L"BLOCK" || o->dxfName() == L"ENDBLK") return JdRejected;
         if (o->ownerId().isNull()) return JdRejected;   // left over from a drawing replaced by loading
@@ -831,6 +882,7 @@ JdDbDatabase::JdDbDatabase(JdApDocument* document) : m_impl(std::make_unique<JdD
         registry()[m_impl->serial] = this;
     }
     m_impl->makeStandard();
+    m_impl->undo = std::make_unique<JdDbUndoLog>(this);
 }
 
 JdDbDatabase::~JdDbDatabase() {
@@ -875,6 +927,65 @@ int JdDbDatabase::modifyObject(JdDbObjectId id, const JdDbTags& tags) {
 int JdDbDatabase::eraseObject(JdDbObjectId id, bool erase) {
     return id.db == this ? m_impl->erase(id.slot, erase) : JdRejected;
 }
+JdDbUndoLog& JdDbDatabase::undoLog() { return *m_impl->undo; }
+
+// Reverses one noted change. A made object goes (an entity or record is
+// erased, any other object is only marked erased); sub-entities go with
+// their parent; a modified object gets its earlier data back, its table's
+// index following a rename.
+void JdDbDatabase::undoNote(const JdDbUndoNote& note) {
+    auto& m = *m_impl;
+    if (note.kind == JdDbUndoNote::Other) {
+        if (note.revert) note.revert();
+        return;
+    }
+    GenObject* o = m.obj(note.slot);
+    if (!o) return;
+    switch (note.kind) {
+    case JdDbUndoNote::Other:
+        return;
+    case JdDbUndoNote::Made:
+        if (o->parent != kNone) return;
+        if (o->isEntity() || m.recordTable(*o) >= 0) {
+            m.erase(note.slot, true);
+        } else if (!o->isErased()) {
+            JdDbObjectAccess::setErased(*o, true);
+            m.notify(2, note.slot, true);
+        }
+        return;
+    case JdDbUndoNote::Erased:
+    case JdDbUndoNote::Restored: {
+        const bool erase = note.kind == JdDbUndoNote::Restored;
+        if (o->isEntity() && o->parent == kNone && !o->ownerId().isNull()) {
+            m.erase(note.slot, erase);
+        } else if (m.recordTable(*o) >= 0) {
+            m.eraseRecord(note.slot, erase);
+        } else {
+            JdDbObjectAccess::setErased(*o, erase);
+            for (uint32_t s : o->subs) JdDbObjectAccess::setErased(*m.obj(s), erase);
+            m.notify(2, note.slot, erase);
+        }
+        return;
+    }
+    case JdDbUndoNote::Modified: {
+        if (!note.before) return;
+        const int table = m.recordTable(*o);
+        const std::wstring oldName = o->text(2);
+        o->body() = note.before->body;
+        JdDbObjectAccess::xdata(*o) = note.before->xdata;
+        if (table >= 0 && !o->isErased()) {
+            const std::wstring newName = o->text(2);
+            if (foldKey(oldName) != foldKey(newName)) {
+                m.tables[table].byName.erase(foldKey(oldName));
+                m.tables[table].byName[foldKey(newName)] = note.slot;
+            }
+        }
+        m.notify(1, note.slot);
+        return;
+    }
+    }
+}
+
 const std::wstring& JdDbDatabase::pendingName() const { return m_impl->pendingName; }
 bool JdDbDatabase::sequenceInProgress() const { return m_impl->complexActive || m_impl->blockActive; }
 void JdDbDatabase::abandonSequence() { m_impl->dropSequences(); }
@@ -1123,6 +1234,7 @@ void JdDbDatabase::beginLoad() {
     m.fileOrder.clear();
     m.maxHandle = 0;
     m.loading = true;
+    if (m.undo) m.undo->clear();
 }
 
 int JdDbDatabase::loadObject(const JdDbTags& tags) {

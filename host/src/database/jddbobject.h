@@ -186,6 +186,12 @@ JdGePoint3d ocsToWcs(const JdGePoint3d& p, const JdGePoint3d& normal);
 
 }  // namespace jddb
 
+// An object's data as it was before a modification, kept by the undo log.
+struct JdDbObjectSnapshot {
+    jddb::Body body;
+    std::vector<JdDbObject::XData> xdata;
+};
+
 // Access for the database to the protected parts of an object.
 struct JdDbObjectAccess {
     static void setHandle(JdDbObject& o, uint64_t h) { o.m_handle = h; }

@@ -20,6 +20,7 @@ extern const ZnLspBuiltinDef g_znTableFunctions[], g_znLayerStateFunctions[];
 extern const ZnLspBuiltinDef g_znSelectionFunctions[];
 extern const ZnLspBuiltinDef g_znInputFunctions[];
 extern const ZnLspBuiltinDef g_znDisplayFunctions[], g_znGeometryFunctions[], g_znHelpColorFunctions[];
+extern const ZnLspBuiltinDef g_znCommandFunctions[];
 
 const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znSpecialForms,
@@ -39,5 +40,6 @@ const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znSelectionFunctions,
     g_znInputFunctions,
     g_znDisplayFunctions, g_znGeometryFunctions, g_znHelpColorFunctions,
+    g_znCommandFunctions,
     nullptr,
 };
