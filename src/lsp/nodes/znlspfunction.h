@@ -10,6 +10,7 @@
 
 class ZnLspModule;
 class ZnLspNodePtrArray;
+class ZnLspCompiledFunction;
 
 // The argument vector. Elements are owned references; the first few live in
 // the vector itself so that a call allocates nothing.
@@ -171,7 +172,7 @@ public:
     // Takes over the reference to the function list.
     ZnLspDefunNode(ZnLspNode* functionList, ZnLspString name)
         : ZnLspFunctionNode(LSP_TYPE_DEFUN), m_list(functionList), m_name(std::move(name)) {}
-    ~ZnLspDefunNode() override { FreeNodeItem(m_list); }
+    ~ZnLspDefunNode() override;
     ZnLspNode* Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) override;
     const char* functionRawName() const override { return m_name.c_str(); }
     const ZnLspNode* functionList() const { return m_list; }
@@ -184,6 +185,9 @@ private:
     ZnLspString m_name;
     ZnLspBindingPlan m_plan;
     bool m_planBuilt = false;
+    // The compiled body (kernel), and the calls counted before compiling.
+    ZnLspCompiledFunction* m_code = nullptr;
+    uint32_t m_calls = 0;
 };
 
 // Executes a function list (parameter list, then body) with the binding
