@@ -83,6 +83,8 @@ bool isSelfEvaluating(uint32_t t) {
 }
 }  // namespace
 
+ZnLspCodeExec znCodeExecFor(ZnLspCodeKind kind);
+
 class ZnLspCodeBuilder {
 public:
     explicit ZnLspCodeBuilder(ZnLspCompiledFunction& fn) : m_fn(fn) {}
@@ -90,6 +92,7 @@ public:
     ZnLspCode* node(ZnLspCodeKind kind, ZnLspNode* form) {
         ZnLspCode& c = m_fn.m_nodes.emplace_back();
         c.kind = kind;
+        c.exec = znCodeExecFor(kind);
         c.form = form;
         return &c;
     }
@@ -228,8 +231,6 @@ ZnLspCompiledFunction* ZnLspCompiledFunction::compile(const ZnLspNode* functionL
 // --- Running a tree ------------------------------------------------------------------------
 
 namespace {
-ZnLspNode* run(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err);
-
 ZnLspNode* nil() { return ZnLspNode::quickCreateNilNode(); }
 
 // The failing form is noted out of line, off the hot path (see the
@@ -251,11 +252,17 @@ inline bool userBreak(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
 inline ZnLspNode* value(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (c->kind == ZnLspCodeKind::Var) return c->sym->value()->AddRef();
     if (c->kind == ZnLspCodeKind::Const) return c->form->AddRef();
-    return run(c, env, err);
+    return c->exec(c, env, err);
 }
 
+ZnLspNode* execConst(const ZnLspCode* c, ZnLspEnv&, ZnLspErrorObjectNode&) { return c->form->AddRef(); }
+
+ZnLspNode* execVar(const ZnLspCode* c, ZnLspEnv&, ZnLspErrorObjectNode&) { return c->sym->value()->AddRef(); }
+
+ZnLspNode* execForm(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) { return c->form->eval(env, err); }
+
 // A body: every form but the last for its effect, the last for the value.
-ZnLspNode* runBody(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+ZnLspNode* execBody(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     size_t n = c->kids.size();
     if (!n) return nil();
     ZnLspCode* const* kids = c->kids.data();
@@ -267,7 +274,7 @@ ZnLspNode* runBody(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err)
             return nullptr;
         }
         env.enterListNode();
-        ZnLspNode* r = run(k, env, err);
+        ZnLspNode* r = k->exec(k, env, err);
         env.leaveListNode();
         if (!r) {
             noteFailed(err, k->form);
@@ -282,7 +289,24 @@ ZnLspNode* runBody(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err)
     return r;
 }
 
-ZnLspNode* runCall(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+// Calls the head's value with the evaluated arguments.
+inline ZnLspNode* callHead(const ZnLspCode* c, ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    // Arguments first: they may have changed the head's value.
+    ZnLspNode* fn = c->sym->value();
+    uint32_t t = fn->type();
+    if (t == LSP_TYPE_EVALPARAMFUN) {
+        auto* builtin = static_cast<ZnLspBuiltinFunctionNode*>(fn);
+        const ZnLspBuiltinDef* def = builtin->def();
+        if (def == c->def) return def->fn ? def->fn(args, env, err) : def->magicFn(args, env, err, def->magic);
+        return builtin->ZnLspBuiltinFunctionNode::Execute(args, env, err);
+    }
+    ZnLspNodeRef held(fn->AddRef());
+    if (t == LSP_TYPE_DEFUN) return static_cast<ZnLspDefunNode*>(fn)->ZnLspDefunNode::Execute(args, env, err);
+    return znCallHeadValue(c->sym, fn, args, env, err);
+}
+
+ZnLspNode* execCall(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
     ZnLspArgument args;
     for (const ZnLspCode* k : c->kids) {
         ZnLspNode* v = value(k, env, err);
@@ -292,19 +316,71 @@ ZnLspNode* runCall(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err)
         }
         args.PushArg(v);
     }
-    // Arguments first: they may have changed the head's value.
-    ZnLspNode* fn = c->sym->value();
-    if (fn->type() == LSP_TYPE_EVALPARAMFUN) {
-        auto* builtin = static_cast<ZnLspBuiltinFunctionNode*>(fn);
-        const ZnLspBuiltinDef* def = builtin->def();
-        if (def == c->def) return def->fn ? def->fn(args, env, err) : def->magicFn(args, env, err, def->magic);
-        return builtin->ZnLspBuiltinFunctionNode::Execute(args, env, err);
-    }
-    ZnLspNodeRef held(fn->AddRef());
-    return znCallHeadValue(c->sym, fn, args, env, err);
+    return callHead(c, args, env, err);
 }
 
-ZnLspNode* runForeach(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+ZnLspNode* execIf(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    ZnLspCode* const* kids = c->kids.data();
+    ZnLspNodeRef test(value(kids[0], env, err));
+    if (!test) return nullptr;
+    if (!test->IsLspFalse()) return value(kids[1], env, err);
+    if (c->kids.size() == 3) return value(kids[2], env, err);
+    return nil();
+}
+
+ZnLspNode* execSetq(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    ZnLspNode* last = nullptr;
+    for (size_t i = 0; i < c->kids.size(); ++i) {
+        ZnLspNode* v = value(c->kids[i], env, err);
+        ZnLspNode::FreeNodeItem(last);
+        if (!v) return nullptr;
+        c->syms[i]->setValue(v->AddRef());
+        last = v;
+    }
+    return last;
+}
+
+ZnLspNode* execWhile(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    const std::vector<ZnLspCode*>& kids = c->kids;
+    ZnLspNodeRef last(nil());
+    for (;;) {
+        if (userBreak(env, err)) return nullptr;
+        ZnLspNodeRef test(value(kids[0], env, err));
+        if (!test) return nullptr;
+        if (test->IsLspFalse()) return last.release();
+        for (size_t i = 1; i < kids.size(); ++i) {
+            ZnLspNode* v = value(kids[i], env, err);
+            if (!v) return nullptr;
+            last.reset(v);
+            if (err.isProcErrInList()) return last.release();
+        }
+    }
+}
+
+ZnLspNode* execRepeat(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    const std::vector<ZnLspCode*>& kids = c->kids;
+    ZnLspNodeRef countNode(value(kids[0], env, err));
+    if (!countNode) return nullptr;
+    long long count;
+    if (!countNode->isFixNump(count, &err)) return nullptr;
+    ZnLspNodeRef last(nil());
+    for (long long k = 0; k < count; ++k) {
+        if (userBreak(env, err)) return nullptr;
+        for (size_t i = 1; i < kids.size(); ++i) {
+            ZnLspNode* v = value(kids[i], env, err);
+            if (!v) return nullptr;
+            last.reset(v);
+        }
+    }
+    return last.release();
+}
+
+ZnLspNode* execForeach(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
     ZnLspNodeRef listValue(value(c->kids[0], env, err));
     if (!listValue) return nullptr;
     if (listValue->IsLspFalse()) return nil();
@@ -339,108 +415,71 @@ ZnLspNode* runForeach(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& e
     return last.release();
 }
 
-ZnLspNode* run(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    switch (c->kind) {
-    case ZnLspCodeKind::Const: return c->form->AddRef();
-    case ZnLspCodeKind::Var: return c->sym->value()->AddRef();
-    case ZnLspCodeKind::Form:
-    case ZnLspCodeKind::DotInBody: return c->form->eval(env, err);
-    case ZnLspCodeKind::Body: return runBody(c, env, err);
-    default: break;
+ZnLspNode* execProgn(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    ZnLspNode* last = nil();
+    for (const ZnLspCode* k : c->kids) {
+        ZnLspNode* v = value(k, env, err);
+        last->Release();
+        if (!v) return nullptr;
+        last = v;
     }
-    // Every list form checks the stack, as in the interpreter.
+    return last;
+}
+
+ZnLspNode* execAnd(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    for (const ZnLspCode* k : c->kids) {
+        ZnLspNodeRef v(value(k, env, err));
+        if (!v) return nullptr;
+        if (v->IsLspFalse()) return v.release();
+    }
+    return ZnLspNode::quickCreateTNode(env);
+}
+
+ZnLspNode* execOr(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    for (const ZnLspCode* k : c->kids) {
+        ZnLspNodeRef v(value(k, env, err));
+        if (!v) return nullptr;
+        if (!v->IsLspFalse()) return ZnLspNode::quickCreateTNode(env);
+    }
+    return nil();
+}
+
+ZnLspNode* execCond(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (znStackExhausted(err)) return nullptr;
     const std::vector<ZnLspCode*>& kids = c->kids;
-    switch (c->kind) {
-    case ZnLspCodeKind::Call: return runCall(c, env, err);
-    case ZnLspCodeKind::If: {
-        ZnLspNodeRef test(value(kids[0], env, err));
+    for (size_t i = 0; i < kids.size(); i += 2) {
+        if (!kids[i]) return nil();
+        ZnLspNodeRef test(value(kids[i], env, err));
         if (!test) return nullptr;
-        if (!test->IsLspFalse()) return value(kids[1], env, err);
-        if (kids.size() == 3) return value(kids[2], env, err);
-        return nil();
+        if (test->IsLspFalse()) continue;
+        if (!kids[i + 1]) return test.release();
+        return execBody(kids[i + 1], env, err);
     }
-    case ZnLspCodeKind::Setq: {
-        ZnLspNode* last = nullptr;
-        for (size_t i = 0; i < kids.size(); ++i) {
-            ZnLspNode* v = value(kids[i], env, err);
-            ZnLspNode::FreeNodeItem(last);
-            if (!v) return nullptr;
-            c->syms[i]->setValue(v->AddRef());
-            last = v;
-        }
-        return last;
-    }
-    case ZnLspCodeKind::While: {
-        ZnLspNodeRef last(nil());
-        for (;;) {
-            if (userBreak(env, err)) return nullptr;
-            ZnLspNodeRef test(value(kids[0], env, err));
-            if (!test) return nullptr;
-            if (test->IsLspFalse()) return last.release();
-            for (size_t i = 1; i < kids.size(); ++i) {
-                ZnLspNode* v = value(kids[i], env, err);
-                if (!v) return nullptr;
-                last.reset(v);
-                if (err.isProcErrInList()) return last.release();
-            }
-        }
-    }
-    case ZnLspCodeKind::Repeat: {
-        ZnLspNodeRef countNode(value(kids[0], env, err));
-        if (!countNode) return nullptr;
-        long long count;
-        if (!countNode->isFixNump(count, &err)) return nullptr;
-        ZnLspNodeRef last(nil());
-        for (long long k = 0; k < count; ++k) {
-            if (userBreak(env, err)) return nullptr;
-            for (size_t i = 1; i < kids.size(); ++i) {
-                ZnLspNode* v = value(kids[i], env, err);
-                if (!v) return nullptr;
-                last.reset(v);
-            }
-        }
-        return last.release();
-    }
-    case ZnLspCodeKind::Foreach: return runForeach(c, env, err);
-    case ZnLspCodeKind::Progn: {
-        ZnLspNode* last = nil();
-        for (const ZnLspCode* k : kids) {
-            ZnLspNode* v = value(k, env, err);
-            last->Release();
-            if (!v) return nullptr;
-            last = v;
-        }
-        return last;
-    }
-    case ZnLspCodeKind::And:
-    case ZnLspCodeKind::Or: {
-        bool isAnd = c->kind == ZnLspCodeKind::And;
-        for (const ZnLspCode* k : kids) {
-            ZnLspNode* v = value(k, env, err);
-            if (!v) return nullptr;
-            bool falsy = v->IsLspFalse();
-            if (isAnd && falsy) return v;
-            v->Release();
-            if (!isAnd && !falsy) return ZnLspNode::quickCreateTNode(env);
-        }
-        return isAnd ? ZnLspNode::quickCreateTNode(env) : nil();
-    }
-    case ZnLspCodeKind::Cond: {
-        for (size_t i = 0; i < kids.size(); i += 2) {
-            if (!kids[i]) return nil();
-            ZnLspNodeRef test(value(kids[i], env, err));
-            if (!test) return nullptr;
-            if (test->IsLspFalse()) continue;
-            if (!kids[i + 1]) return test.release();
-            return runBody(kids[i + 1], env, err);
-        }
-        return nil();
-    }
-    default: return c->form->eval(env, err);
-    }
+    return nil();
 }
 }  // namespace
+
+ZnLspCodeExec znCodeExecFor(ZnLspCodeKind kind) {
+    switch (kind) {
+    case ZnLspCodeKind::Const: return execConst;
+    case ZnLspCodeKind::Var: return execVar;
+    case ZnLspCodeKind::Call: return execCall;
+    case ZnLspCodeKind::If: return execIf;
+    case ZnLspCodeKind::Cond: return execCond;
+    case ZnLspCodeKind::Setq: return execSetq;
+    case ZnLspCodeKind::While: return execWhile;
+    case ZnLspCodeKind::Repeat: return execRepeat;
+    case ZnLspCodeKind::Foreach: return execForeach;
+    case ZnLspCodeKind::Progn: return execProgn;
+    case ZnLspCodeKind::And: return execAnd;
+    case ZnLspCodeKind::Or: return execOr;
+    case ZnLspCodeKind::Body: return execBody;
+    default: return execForm;   // Form; a misplaced dot evaluates to its error
+    }
+}
 
 ZnLspNode* ZnLspCompiledFunction::run(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     // The tree stays while this call runs, whatever the cache does meanwhile.
@@ -454,7 +493,7 @@ ZnLspNode* ZnLspCompiledFunction::run(ZnLspArgument& args, ZnLspEnv& env, ZnLspE
     ZnLspNode* result = nullptr;
     {
         ZnLspBindingFrame frame;
-        if (znBindByPlan(m_plan, args, frame, err)) result = runBody(m_body, env, err);
+        if (znBindByPlan(m_plan, args, frame, err)) result = execBody(m_body, env, err);
         if (!result && !err.isNodeInError()) {
             // Processed while this call's bindings are still in place (a user
             // *error* handler sees the locals).

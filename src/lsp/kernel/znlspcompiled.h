@@ -88,9 +88,15 @@ enum class ZnLspCodeKind : uint8_t {
     Const, Var, Form, Call, If, Cond, Setq, While, Repeat, Foreach, Progn, And, Or, Body, DotInBody,
 };
 
+struct ZnLspCode;
+// Runs one node: a new value, or null with the error set.
+using ZnLspCodeExec = ZnLspNode* (*)(const ZnLspCode* code, ZnLspEnv& env, ZnLspErrorObjectNode& err);
+
 // One operation of a compiled body. Nodes and the symbols and forms they
-// name are borrowed from the function list, which outlives the tree.
+// name are borrowed from the function list, which outlives the tree. `exec`
+// is the routine of the node's kind, chosen when it is built.
 struct ZnLspCode {
+    ZnLspCodeExec exec = nullptr;
     ZnLspCodeKind kind = ZnLspCodeKind::Form;
     ZnLspNode* form = nullptr;               // the source form
     ZnLspSymbolNode* sym = nullptr;
