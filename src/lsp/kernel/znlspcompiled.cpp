@@ -507,11 +507,11 @@ ZnLspNode* ZnLspCompiledFunction::run(ZnLspArgument& args, ZnLspEnv& env, ZnLspE
 // --- The caches ------------------------------------------------------------------------------
 
 ZnLspCompiledFunction* znCompiledFunctionFor(const ZnLspNode* functionList, ZnLspCompiledFunction*& slot,
-                                             uint32_t& calls) {
+                                             uint32_t& calls, bool anonymous) {
     if (slot && slot->current()) return slot->runnable() ? slot : nullptr;
     ZnLspEvalMode mode = znEvalMode();
     if (mode == ZnLspEvalMode::Interpret) return nullptr;
-    if (mode == ZnLspEvalMode::Lazy && ++calls < 2) return nullptr;
+    if (mode == ZnLspEvalMode::Lazy && anonymous && ++calls < 2) return nullptr;
     if (slot) slot->release();
     slot = ZnLspCompiledFunction::compile(functionList);
     return slot->runnable() ? slot : nullptr;
@@ -546,7 +546,7 @@ ZnLspCompiledFunction* znCompiledListFunction(ZnLspListNode* list) {
         list->AddRef();
         e.list = list;
     }
-    return znCompiledFunctionFor(list, e.code, e.calls);
+    return znCompiledFunctionFor(list, e.code, e.calls, true);
 }
 
 void znForgetListFunctions() {

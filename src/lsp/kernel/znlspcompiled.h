@@ -141,11 +141,12 @@ private:
 };
 
 // How user functions are evaluated. Interpret: never compiled. Lazy (the
-// default): a function is compiled at its second call, so a function run
-// once (a lambda made and called in one go, a start-up routine) costs no
-// compilation. Eager: compiled at the first call. The test runner forces
-// Interpret or Eager through the environment variable RAVN_EVAL
-// ("interpret" / "compile") and compares the outputs.
+// default): a named function is compiled at its first call, an anonymous
+// one (a LAMBDA value, a list called as a function) at its second, so that
+// a lambda made and called once in a loop costs no compilation. Eager:
+// everything compiled at the first call. The test runner forces Interpret
+// or Eager through the environment variable RAVN_EVAL ("interpret" /
+// "compile") and compares the outputs.
 enum class ZnLspEvalMode : uint8_t { Interpret, Lazy, Eager };
 ZnLspEvalMode znEvalMode();
 void znSetEvalMode(ZnLspEvalMode mode);
@@ -159,7 +160,7 @@ inline bool ZnLspCompiledFunction::current() const { return m_epoch == g_znCodeE
 // say so; null: interpret this call. `slot` and `calls` live in the
 // function node.
 ZnLspCompiledFunction* znCompiledFunctionFor(const ZnLspNode* functionList, ZnLspCompiledFunction*& slot,
-                                             uint32_t& calls);
+                                             uint32_t& calls, bool anonymous);
 // The tree of a list called as a function, from the table of list
 // functions; null: interpret this call.
 ZnLspCompiledFunction* znCompiledListFunction(ZnLspListNode* list);

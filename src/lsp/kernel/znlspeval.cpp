@@ -75,7 +75,8 @@ ZnLspNode* ZnLspDefunNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErro
     // Held for the call, so that a redefinition during the call does not
     // disturb the running body.
     ZnLspNodeRef self = ZnLspNodeRef::share(this);
-    if (ZnLspCompiledFunction* code = znCompiledFunctionFor(m_list, m_code, m_calls)) return code->run(args, env, err);
+    if (ZnLspCompiledFunction* code = znCompiledFunctionFor(m_list, m_code, m_calls, m_anonymous))
+        return code->run(args, env, err);
     if (!m_planBuilt) {
         const ZnLspListNode* fl = asList(m_list);
         if (fl && !fl->isEmptyList()) m_plan.build(fl->item(0));

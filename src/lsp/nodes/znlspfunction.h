@@ -171,7 +171,8 @@ class ZnLspDefunNode : public ZnLspFunctionNode {
 public:
     // Takes over the reference to the function list.
     ZnLspDefunNode(ZnLspNode* functionList, ZnLspString name)
-        : ZnLspFunctionNode(LSP_TYPE_DEFUN), m_list(functionList), m_name(std::move(name)) {}
+        : ZnLspFunctionNode(LSP_TYPE_DEFUN), m_list(functionList), m_name(std::move(name)),
+          m_anonymous(m_name == ZnLspString("-lambda-")) {}
     ~ZnLspDefunNode() override;
     ZnLspNode* Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) override;
     const char* functionRawName() const override { return m_name.c_str(); }
@@ -188,6 +189,7 @@ private:
     // The compiled body (kernel), and the calls counted before compiling.
     ZnLspCompiledFunction* m_code = nullptr;
     uint32_t m_calls = 0;
+    bool m_anonymous;   // made by LAMBDA
 };
 
 // Executes a function list (parameter list, then body) with the binding
