@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,31 @@ struct Totals {
     int passed = 0;
     int failed = 0;
 };
+
+// With --record FILE, every input's output (checked or not) is also written
+// there, so that two runs (the evaluator's modes) can be compared whole.
+// The run's own folders and the addresses in printed values are replaced by
+// fixed words, which differ from run to run.
+struct Record {
+    std::FILE* file = nullptr;
+    std::string work, config;
+} g_record;
+
+std::string recorded(std::string line) {
+    auto replaceAll = [&line](const std::string& what, const char* by) {
+        if (what.empty()) return;
+        for (size_t at = line.find(what); at != std::string::npos; at = line.find(what, at + std::strlen(by)))
+            line.replace(at, what.size(), by);
+    };
+    replaceAll(g_record.work, "$WORK");
+    replaceAll(g_record.config, "$CONFIG");
+    for (size_t at = line.find(" @"); at != std::string::npos; at = line.find(" @", at + 2)) {
+        size_t e = at + 2;
+        while (e < line.size() && std::isxdigit(static_cast<unsigned char>(line[e]))) ++e;
+        if (e - at - 2 >= 8) line.replace(at + 2, e - at - 2, "ADDR");
+    }
+    return line;
+}
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
@@ -210,6 +236,10 @@ private:
         m_engine->evalText(wide(input.text).c_str(), &result);
         jdutRelRb(result);
         const bool asserted = jdhostAssertCount() != assertsBefore;
+        if (g_record.file) {
+            std::fprintf(g_record.file, "== %s:%zu%s\n", m_name.c_str(), input.line, asserted ? " (assertion)" : "");
+            for (const auto& l : normalise(m_output)) std::fprintf(g_record.file, "%s\n", recorded(l).c_str());
+        }
         if (!input.checked && !asserted) return;
 
         std::vector<std::string> expected;
@@ -300,6 +330,8 @@ bool runFile(const std::string& name, const std::string& path, Totals& totals) {
     }
 
     bool ran = false;
+    g_record.work = pattern;
+    g_record.config = config;
     {
         JdHostEngine host;
         std::string error;
@@ -325,8 +357,17 @@ bool runFile(const std::string& name, const std::string& path, Totals& totals) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: lisp_transcript FILE.lsp...\n");
+    int first = 1;
+    if (argc >= 3 && std::strcmp(argv[1], "--record") == 0) {
+        g_record.file = std::fopen(argv[2], "w");
+        if (!g_record.file) {
+            std::fprintf(stderr, "lisp_transcript: cannot write %s: %s\n", argv[2], std::strerror(errno));
+            return 2;
+        }
+        first = 3;
+    }
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: lisp_transcript [--record FILE] FILE.lsp...\n");
         return 2;
     }
     // Transcripts find their fixtures through the support path; without a
@@ -336,18 +377,19 @@ int main(int argc, char** argv) {
         support = absoluteFolders(env);
     } else {
         std::error_code ec;
-        support = fs::absolute(fs::path(argv[1]).parent_path() / "fixtures", ec).lexically_normal().string();
+        support = fs::absolute(fs::path(argv[first]).parent_path() / "fixtures", ec).lexically_normal().string();
     }
     setenv("RAVN_SUPPORT", support.c_str(), 1);
     setenv("RAVN_FIXTURES", support.c_str(), 1);
 
     Totals totals;
     bool allRan = true;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         std::error_code ec;
         const fs::path path = fs::absolute(argv[i], ec);
         allRan &= runFile(argv[i], ec ? std::string(argv[i]) : path.string(), totals);
     }
     std::printf("%d passed, %d failed\n", totals.passed, totals.failed);
+    if (g_record.file) std::fclose(g_record.file);
     return allRan && totals.failed == 0 ? 0 : 1;
 }
