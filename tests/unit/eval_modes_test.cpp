@@ -5,7 +5,12 @@
 // the cases where a compiled tree must notice a change.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,9 +57,9 @@ public:
         texts.push_back("(setq g1 3 g2 '(1 2 3) g3 \"s\")");
         for (m_fn = 0; m_fn < functions; ++m_fn) {
             std::string def = pick(6) == 0 ? "(defun-q F" : "(defun F";
-            def += std::to_string(m_fn) + " (a b / x y i) ";
+            def += std::to_string(m_fn) + " (a b / x y i)";
             int forms = 1 + pick(3);
-            for (int k = 0; k < forms; ++k) def += expr(3) + " ";
+            for (int k = 0; k < forms; ++k) def += "\n  " + expr(3);
             texts.push_back(def + ")");
             // Now and then a built-in is rebound, or a function redefined.
             if (pick(8) == 0) texts.push_back("(setq " + pickOf({"car", "abs", "length", "strcat"}) + " " +
@@ -149,20 +154,38 @@ private:
     int m_loops = 0;
 };
 
+// The definitions go to a source file that the program loads, so that an
+// error's location line (file and line of the failing form) is compared too.
+std::vector<std::string> loadingDefinitions(const std::vector<std::string>& texts, const std::string& path) {
+    std::ofstream file(path, std::ios::trunc);
+    std::vector<std::string> out;
+    for (const std::string& t : texts) {
+        if (t.rfind("(defun", 0) == 0 || t.rfind("(setq", 0) == 0) file << t << "\n";
+        else out.push_back(t);
+    }
+    out.insert(out.begin(), "(load \"" + path + "\")");
+    return out;
+}
+
 TEST(EvalModes, GeneratedProgramsPrintTheSameInterpretedAndCompiled) {
     ModeGuard guard;
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("ravn-eval-modes-" + std::to_string(::getpid()) + ".lsp")).string();
     for (uint32_t seed = 1; seed <= 400; ++seed) {
-        std::vector<std::string> texts = ProgramMaker(seed).program();
+        std::vector<std::string> texts = loadingDefinitions(ProgramMaker(seed).program(), path);
         std::string interpreted = runTexts(texts, ZnLspEvalMode::Interpret);
         std::string compiled = runTexts(texts, ZnLspEvalMode::Eager);
         if (interpreted != compiled) {
             std::string program;
             for (const std::string& t : texts) program += t + "\n";
-            ADD_FAILURE() << "seed " << seed << "\n" << program << "\n--- interpreted:\n" << interpreted
-                          << "\n--- compiled:\n" << compiled;
-            return;
+            std::ifstream file(path);
+            std::string definitions((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            ADD_FAILURE() << "seed " << seed << "\n" << definitions << program << "\n--- interpreted:\n"
+                          << interpreted << "\n--- compiled:\n" << compiled;
+            break;
         }
     }
+    std::filesystem::remove(path);
 }
 
 // What a tree resolved changes after it was built: the next call sees it.
