@@ -84,6 +84,9 @@ bool isSelfEvaluating(uint32_t t) {
 }  // namespace
 
 ZnLspCodeExec znCodeExecFor(ZnLspCodeKind kind);
+namespace {
+ZnLspCodeExec callExecFor(size_t argc);
+}
 
 class ZnLspCodeBuilder {
 public:
@@ -146,6 +149,7 @@ private:
                 c->def = def;
         }
         for (size_t i = 1; i <= argc; ++i) c->kids.push_back(expr(l->item(i)));
+        c->exec = callExecFor(argc);
         return c;
     }
 
@@ -300,8 +304,9 @@ inline ZnLspNode* callHead(const ZnLspCode* c, ZnLspArgument& args, ZnLspEnv& en
         if (def == c->def) return def->fn ? def->fn(args, env, err) : def->magicFn(args, env, err, def->magic);
         return builtin->ZnLspBuiltinFunctionNode::Execute(args, env, err);
     }
-    ZnLspNodeRef held(fn->AddRef());
+    // A user function holds itself for its call from its first step on.
     if (t == LSP_TYPE_DEFUN) return static_cast<ZnLspDefunNode*>(fn)->ZnLspDefunNode::Execute(args, env, err);
+    ZnLspNodeRef held(fn->AddRef());
     return znCallHeadValue(c->sym, fn, args, env, err);
 }
 
@@ -315,6 +320,25 @@ ZnLspNode* execCall(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err
             return nullptr;
         }
         args.PushArg(v);
+    }
+    return callHead(c, args, env, err);
+}
+
+// A call of N arguments (N below the argument vector's own room): the
+// arguments go straight into the vector.
+template <size_t N>
+ZnLspNode* execCallN(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    static_assert(N <= ZnLspArgument::kInPlace);
+    if (znStackExhausted(err)) return nullptr;
+    ZnLspArgument args;
+    ZnLspCode* const* kids = c->kids.data();
+    for (size_t i = 0; i < N; ++i) {
+        ZnLspNode* v = value(kids[i], env, err);
+        if (!v) {
+            noteFailed(err, kids[i]->form);
+            return nullptr;
+        }
+        args.pushInPlace(v);
     }
     return callHead(c, args, env, err);
 }
@@ -480,6 +504,19 @@ ZnLspCodeExec znCodeExecFor(ZnLspCodeKind kind) {
     default: return execForm;   // Form; a misplaced dot evaluates to its error
     }
 }
+
+namespace {
+// Calls of up to three arguments, the common ones, take the unrolled form.
+ZnLspCodeExec callExecFor(size_t argc) {
+    switch (argc) {
+    case 0: return execCallN<0>;
+    case 1: return execCallN<1>;
+    case 2: return execCallN<2>;
+    case 3: return execCallN<3>;
+    default: return execCall;
+    }
+}
+}  // namespace
 
 ZnLspNode* ZnLspCompiledFunction::run(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     // The tree stays while this call runs, whatever the cache does meanwhile.

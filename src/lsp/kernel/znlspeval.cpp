@@ -75,6 +75,7 @@ ZnLspNode* ZnLspDefunNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErro
     // Held for the call, so that a redefinition during the call does not
     // disturb the running body.
     ZnLspNodeRef self = ZnLspNodeRef::share(this);
+    if (m_code && m_code->current() && m_code->runnable()) return m_code->run(args, env, err);
     if (ZnLspCompiledFunction* code = znCompiledFunctionFor(m_list, m_code, m_calls, m_anonymous))
         return code->run(args, env, err);
     if (!m_planBuilt) {

@@ -36,6 +36,10 @@ public:
     ZnLspNode* GetArg(size_t i) const { return i < m_count ? m_items[i] : nullptr; }
     ZnLspNode* GetFirstArg() const { return GetArg(0); }
     ZnLspNode* getArgEx(size_t i) const { return m_items[i]; }
+    // Appends (takes over the reference) to a vector of its own that still
+    // has room in itself (fewer than kInline elements): no test, no growth.
+    void pushInPlace(ZnLspNode* node) { m_inline[m_count++] = node; }
+    static constexpr size_t kInPlace = 6;
     // Appends (takes over the reference).
     void PushArg(ZnLspNode* node) {
         if (m_borrowed) ownElements();
@@ -69,7 +73,7 @@ public:
 private:
     void grow(size_t need);
     void ownElements();
-    static constexpr size_t kInline = 6;
+    static constexpr size_t kInline = kInPlace;
     ZnLspNode* m_inline[kInline];
     ZnLspNode** m_items = m_inline;
     size_t m_count = 0;
