@@ -53,9 +53,13 @@
 //           the body rules (null kid: an atom skipped in non-last position;
 //           DotInBody: a misplaced dot)
 //
-// Cost. Compiling is linear in the body's size; a node takes about 64
-// bytes. Running a node costs one switch; a Var or Const argument no call at
-// all; a call of a built-in one comparison more than the handler itself.
+// Cost. Compiling is linear in the body's size: one node of about 100 bytes
+// (plus its list of children) per form. Running a node is one indirect call
+// through its `exec`; a Var or Const operand costs no call at all; a call of
+// a built-in costs one comparison more than its handler (no argument count
+// check, arguments of up to three placed straight into the vector); a user
+// function's call costs its bindings, as in the interpreter. Calls of a tree
+// check its epoch (one comparison).
 //
 // When the cache is valid (invariants):
 //  - A function's list is never changed while the function holds it (list
