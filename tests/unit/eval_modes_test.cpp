@@ -228,4 +228,30 @@ TEST(EvalModes, CompiledBodiesFollowChanges) {
     }
 }
 
+// The user break stops a compiled loop and a compiled recursion (which has
+// no loop to poll it) as it stops the interpreter, and the stack guard ends
+// a runaway recursion with its message.
+TEST(EvalModes, CompiledBodiesStopOnBreakAndDeepRecursion) {
+    ModeGuard guard;
+    const std::string cancelled = "; 错误: 函数被取消";
+    for (ZnLspEvalMode mode : {ZnLspEvalMode::Interpret, ZnLspEvalMode::Eager}) {
+        znSetEvalMode(mode);
+        for (const char* spin : {"(defun spin () (while t nil))", "(defun spin () (repeat 100000000 nil))",
+                                 "(defun spin (/ n) (setq n 0) (spin))"}) {
+            std::string out;
+            jdhostSetOutputSink([&out](const char* utf8, size_t n) { out.append(utf8, n); });
+            auto* env = new ZnLspDocEnv();
+            env->InitEnv(nullptr);
+            ZnLspEngine::Execute(ZnLspString(spin), env, false, true);
+            jdhostRequestUserBreak();
+            ZnLspEngine::Execute(ZnLspString("(spin)"), env, true, true);
+            env->Release();
+            jdhostResetOutputSink();
+            EXPECT_NE(out.find(cancelled), std::string::npos) << spin << " (mode " << int(mode) << "): " << out;
+        }
+        std::string out = runTexts({"(defun deep (n) (1+ (deep n)))", "(deep 1)"}, mode);
+        EXPECT_NE(out.find("; 错误: 堆栈溢出"), std::string::npos) << out;
+    }
+}
+
 }  // namespace
