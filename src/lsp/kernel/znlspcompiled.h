@@ -6,9 +6,9 @@
 // builds an argument vector of unevaluated forms for it, dispatches through
 // the special form's handler, re-checks argument counts, and walks a body
 // through the list storage. A function body is evaluated many times with the
-// same shape, so that work is done once here, at the function's first (or,
-// by default, second) call, and the body then runs as a tree of ZnLspCode
-// nodes, one switch per node.
+// same shape, so that work is done once here, at the function's first call
+// (an anonymous function's second, see ZnLspEvalMode), and the body then
+// runs as a tree of ZnLspCode nodes, one indirect call per node.
 //
 // What is resolved, and what is not. The language binds dynamically (a
 // callee sees its caller's locals through the symbols' own value cells), so
@@ -69,7 +69,8 @@
 //    node's identity in a small table that holds a reference to the node, so
 //    the node cannot be changed in place nor its address reused while
 //    cached: DEFUN-Q-LIST-SET or any edit makes a new list, which gets a new
-//    tree.
+//    tree. The table (64 entries, direct-mapped) is emptied when an
+//    environment goes away and when the module is unloaded.
 //  - The special form of a symbol changes only when a kernel is imported
 //    into an environment or an environment is destroyed; both bump
 //    g_znCodeEpoch, and a tree of an older epoch is rebuilt at its next
