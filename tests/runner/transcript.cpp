@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,31 @@ struct Totals {
     int passed = 0;
     int failed = 0;
 };
+
+// With --record FILE, every input's output (checked or not) is also written
+// there, so that two runs (the evaluator's modes) can be compared whole.
+// The run's own folders and the addresses in printed values are replaced by
+// fixed words, which differ from run to run.
+struct Record {
+    std::FILE* file = nullptr;
+    std::string work, config;
+} g_record;
+
+std::string recorded(std::string line) {
+    auto replaceAll = [&line](const std::string& what, const char* by) {
+        if (what.empty()) return;
+        for (size_t at = line.find(what); at != std::string::npos; at = line.find(what, at + std::strlen(by)))
+            line.replace(at, what.size(), by);
+    };
+    replaceAll(g_record.work, "$WORK");
+    replaceAll(g_record.config, "$CONFIG");
+    for (size_t at = line.find(" @"); at != std::string::npos; at = line.find(" @", at + 2)) {
+        size_t e = at + 2;
+        while (e < line.size() && std::isxdigit(static_cast<unsigned char>(line[e]))) ++e;
+        if (e - at - 2 >= 8) line.replace(at + 2, e - at - 2, "ADDR");
+    }
+    return line;
+}
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
@@ -263,6 +289,10 @@ private:
         }
         jdutRelRb(result);
         const bool asserted = jdhostAssertCount() != assertsBefore;
+        if (g_record.file) {
+            std::fprintf(g_record.file, "== %s:%zu%s\n", m_name.c_str(), input.line, asserted ? " (assertion)" : "");
+            for (const auto& l : normalise(m_output)) std::fprintf(g_record.file, "%s\n", recorded(l).c_str());
+        }
         if (!input.checked && !asserted) return;
 
         std::vector<std::string> expected;
@@ -364,6 +394,8 @@ bool runFile(const std::string& name, const std::string& path, Totals& totals) {
         g_moduleFolder = modules;
     }
     bool ran = false;
+    g_record.work = pattern;
+    g_record.config = config;
     {
         JdHostEngine host;
         std::string error;
@@ -392,12 +424,23 @@ bool runFile(const std::string& name, const std::string& path, Totals& totals) {
 
 int main(int argc, char** argv) {
     int first = 1;
-    if (argc > 1 && std::strcmp(argv[1], "--compiled") == 0) {
-        g_compiled = true;
-        first = 2;
+    for (;;) {
+        if (argc > first && std::strcmp(argv[first], "--compiled") == 0) {
+            g_compiled = true;
+            first += 1;
+        } else if (argc > first + 1 && std::strcmp(argv[first], "--record") == 0) {
+            g_record.file = std::fopen(argv[first + 1], "w");
+            if (!g_record.file) {
+                std::fprintf(stderr, "lisp_transcript: cannot write %s: %s\n", argv[first + 1], std::strerror(errno));
+                return 2;
+            }
+            first += 2;
+        } else {
+            break;
+        }
     }
     if (argc <= first) {
-        std::fprintf(stderr, "usage: lisp_transcript [--compiled] FILE.lsp...\n");
+        std::fprintf(stderr, "usage: lisp_transcript [--compiled] [--record FILE] FILE.lsp...\n");
         return 2;
     }
     // Transcripts find their fixtures through the support path; without a
@@ -420,5 +463,6 @@ int main(int argc, char** argv) {
         allRan &= runFile(argv[i], ec ? std::string(argv[i]) : path.string(), totals);
     }
     std::printf("%d passed, %d failed\n", totals.passed, totals.failed);
+    if (g_record.file) std::fclose(g_record.file);
     return allRan && totals.failed == 0 ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "jdedit.h"
 #include "jdeduserinput.h"
 #include "jdfile.h"
+#include "znlspcompiled.h"
 #include "znlspdocenv.h"
 #include "znlsperror.h"
 #include "znlspeval.h"
@@ -27,6 +28,10 @@ ZnLspEnv::~ZnLspEnv() { OnFreeItem(); }
 // special forms are unhooked from their symbols while these still exist.
 void ZnLspEnv::OnFreeItem() {
     envGc();
+    // Compiled bodies resolved these special forms; cached list functions may
+    // hold this environment's symbols.
+    znForgetListFunctions();
+    znInvalidateCompiledCode();
     for (auto& [sym, fn] : m_refFuns) {
         const_cast<ZnLspSymbolNode*>(static_cast<const ZnLspSymbolNode*>(sym))->setRefFun(nullptr);
         fn->Release();
@@ -141,6 +146,7 @@ void ZnLspEnv::registerRefFun(ZnLspSymbolNode* symbol, ZnLspFunctionNode* fn) {
         m_refFuns.emplace(symbol, fn);
     }
     symbol->setRefFun(fn);
+    znInvalidateCompiledCode();
 }
 
 void ZnLspEnv::quickSetTNode() {
@@ -256,6 +262,7 @@ void ZnLspEnv::g_init() {
 }
 
 void ZnLspEnv::g_exit() {
+    znForgetListFunctions();
     if (g_blackBoard) g_blackBoard->Release();
     if (g_whiteBoard) g_whiteBoard->Release();
     if (g_activeXBoard) g_activeXBoard->Release();

@@ -5,6 +5,8 @@
 
 #include "jdads.h"
 #include "jdedit.h"
+#include "znlspbinding.h"
+#include "znlspcompiled.h"
 #include "znlspenv.h"
 #include "znlspeval.h"
 #include "znlsperror.h"
@@ -60,6 +62,11 @@ ZnLspNode* ZnLspDefunNode::regainSymbolPtr(ZnLspBoard& board) const {
     return new ZnLspDefunNode(m_list ? m_list->regainSymbolPtr(board) : nullptr, m_name);
 }
 
+ZnLspDefunNode::~ZnLspDefunNode() {
+    if (m_code) m_code->release();
+    FreeNodeItem(m_list);
+}
+
 ZnLspNode* ZnLspDefunNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (!m_list) {
         err.SetError(ERR_SYNTAX);
@@ -68,6 +75,9 @@ ZnLspNode* ZnLspDefunNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErro
     // Held for the call, so that a redefinition during the call does not
     // disturb the running body.
     ZnLspNodeRef self = ZnLspNodeRef::share(this);
+    if (m_code && m_code->current() && m_code->runnable()) return m_code->run(args, env, err);
+    if (ZnLspCompiledFunction* code = znCompiledFunctionFor(m_list, m_code, m_calls, m_anonymous))
+        return code->run(args, env, err);
     if (!m_planBuilt) {
         const ZnLspListNode* fl = asList(m_list);
         if (fl && !fl->isEmptyList()) m_plan.build(fl->item(0));
@@ -87,6 +97,7 @@ ZnLspNode* ZnLspListNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspError
             static_cast<ZnLspSymbolNode*>(head)->SymbolName() == ZnLspString("QUOTE"))
             return znApplyFunction(inner, args, env, err);
     }
+    if (ZnLspCompiledFunction* code = znCompiledListFunction(this)) return code->run(args, env, err);
     return znDoListFunction(this, args, env, err);
 }
 
@@ -193,68 +204,37 @@ ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
         noteFailedForm(err, head);
         return nullptr;
     }
+    return znCallHeadValue(head, fn.get(), args, env, err);
+}
+
+ZnLspNode* znCallHeadValue(const ZnLspNode* head, ZnLspNode* fn, ZnLspArgument& args, ZnLspEnv& env,
+                           ZnLspErrorObjectNode& err) {
     uint32_t t = fn->type();
     if (isCallableType(t) || (t == LSP_TYPE_LIST && !fn->IsLspFalse())) {
         if (t == LSP_TYPE_REFPARAMFUN) {
-            setSpecialFormRefused(err, head->IsSymbolNode() ? static_cast<ZnLspSymbolNode*>(head)->SymbolName().c_str()
-                                                            : static_cast<ZnLspFunctionNode*>(fn.get())->functionRawName());
+            setSpecialFormRefused(err, head->IsSymbolNode() ? static_cast<const ZnLspSymbolNode*>(head)->SymbolName().c_str()
+                                                            : static_cast<ZnLspFunctionNode*>(fn)->functionRawName());
             return nullptr;
         }
-        return static_cast<ZnLspFunctionNode*>(fn.get())->Execute(args, env, err);
+        return static_cast<ZnLspFunctionNode*>(fn)->Execute(args, env, err);
     }
     if (fn->IsLspFalse()) setNoFunction(err, head);
-    else setBadFunction(err, fn.get());
+    else setBadFunction(err, fn);
     return nullptr;
 }
 
 // --- User functions --------------------------------------------------------------------------
 
+unsigned g_znCallPollCounter = 0;
+
 namespace {
-struct Binding {
-    ZnLspSymbolNode* symbol;
-    ZnLspNode* saved;   // owned
-};
-
-// Bindings of one call, restored in binding order on every path. Most
-// functions bind a handful of names: those stay in the frame itself.
-class BindingFrame {
-public:
-    BindingFrame() = default;
-    BindingFrame(const BindingFrame&) = delete;
-    BindingFrame& operator=(const BindingFrame&) = delete;
-    ~BindingFrame() {
-        for (size_t i = 0; i < m_count; ++i) {
-            Binding& b = at(i);
-            b.symbol->setValue(b.saved);
-        }
-    }
-    void bind(ZnLspSymbolNode* sym, ZnLspNode* value) {
-        Binding b{sym, sym->exchangeValue(value)};
-        if (m_count < kInline) m_inline[m_count] = b;
-        else m_more.push_back(b);
-        ++m_count;
-    }
-    bool isBound(const ZnLspSymbolNode* sym) {
-        for (size_t i = 0; i < m_count; ++i)
-            if (at(i).symbol == sym) return true;
-        return false;
-    }
-
-private:
-    static constexpr size_t kInline = 8;
-    Binding& at(size_t i) { return i < kInline ? m_inline[i] : m_more[i - kInline]; }
-    Binding m_inline[kInline];
-    std::vector<Binding> m_more;
-    size_t m_count = 0;
-};
-
 bool isSlash(const ZnLspNode* n) {
     const ZnLspString& name = static_cast<const ZnLspSymbolNode*>(n)->SymbolName();
     return name.length() == 1 && name.c_str()[0] == '/';
 }
 
 // Binds parameters and locals; false with the error set.
-bool bindParameters(const ZnLspListNode* params, ZnLspArgument& args, BindingFrame& frame, ZnLspErrorObjectNode& err) {
+bool bindParameters(const ZnLspListNode* params, ZnLspArgument& args, ZnLspBindingFrame& frame, ZnLspErrorObjectNode& err) {
     size_t argc = args.ArgCount();
     size_t argi = 0;
     bool locals = false;
@@ -335,25 +315,6 @@ bool ZnLspBindingPlan::build(const ZnLspNode* params) {
     return true;
 }
 
-namespace {
-// Binds through a plan: parameters from the arguments, locals to nil.
-bool bindByPlan(const ZnLspBindingPlan& plan, ZnLspArgument& args, BindingFrame& frame, ZnLspErrorObjectNode& err) {
-    size_t argc = args.ArgCount();
-    if (argc < plan.paramCount) {
-        err.SetError(ERR_TOO_FEW_ARGS);
-        return false;
-    }
-    if (argc > plan.paramCount) {
-        err.SetError(ERR_TOO_MANY_ARGS);
-        return false;
-    }
-    size_t k = 0;
-    for (; k < plan.paramCount; ++k) frame.bind(plan.symbols[k], args.getArgEx(k)->AddRef());
-    for (; k < plan.symbols.size(); ++k) frame.bind(plan.symbols[k], ZnLspNode::quickCreateNilNode());
-    return true;
-}
-}  // namespace
-
 ZnLspNode* znDoListFunction(const ZnLspNode* functionList, ZnLspArgument& args, ZnLspEnv& env,
                             ZnLspErrorObjectNode& err, const ZnLspBindingPlan* plan) {
     const ZnLspListNode* fl = asList(functionList);
@@ -367,20 +328,14 @@ ZnLspNode* znDoListFunction(const ZnLspNode* functionList, ZnLspArgument& args, 
         return nullptr;
     }
     if (znStackExhausted(err)) return nullptr;
-    // Calls poll the user break too (a recursive program has no loop to
-    // poll it), every few hundred calls.
-    static unsigned pollCounter = 0;
-    if ((++pollCounter & 255) == 0 && env.IsUserBreak()) {
-        err.SetError(ERR_CANCELLED);
-        return nullptr;
-    }
+    if (znCallUserBreak(env, err)) return nullptr;
     ZnLspNode* result = nullptr;
     {
-        BindingFrame frame;
+        ZnLspBindingFrame frame;
         const ZnLspNode* params = fl->item(0);
         bool bound = true;
         if (plan && plan->valid) {
-            bound = bindByPlan(*plan, args, frame, err);
+            bound = znBindByPlan(*plan, args, frame, err);
         } else if (params->IsLspFalse()) {
             if (args.ArgCount()) {
                 err.SetError(ERR_TOO_MANY_ARGS);

@@ -12,6 +12,12 @@ class ZnLspEnv;
 // the last for the result.
 ZnLspNode* znExecuteBody(const ZnLspListNode* list, size_t start, ZnLspEnv& env, ZnLspErrorObjectNode& err);
 
+// Calls the value of a form's head with its evaluated arguments: special
+// forms are refused, nil is "no function definition", any other value that
+// is not a function is "函数错误". `fn` is borrowed (the caller holds it).
+ZnLspNode* znCallHeadValue(const ZnLspNode* head, ZnLspNode* fn, ZnLspArgument& args, ZnLspEnv& env,
+                           ZnLspErrorObjectNode& err);
+
 class ZnLspEngine {
 public:
     // Reads every top-level form of a text (see znReadAllForms).

@@ -10,6 +10,7 @@
 
 class ZnLspModule;
 class ZnLspNodePtrArray;
+class ZnLspCompiledFunction;
 
 // The argument vector. Elements are owned references; the first few live in
 // the vector itself so that a call allocates nothing.
@@ -35,6 +36,10 @@ public:
     ZnLspNode* GetArg(size_t i) const { return i < m_count ? m_items[i] : nullptr; }
     ZnLspNode* GetFirstArg() const { return GetArg(0); }
     ZnLspNode* getArgEx(size_t i) const { return m_items[i]; }
+    // Appends (takes over the reference) to a vector of its own that still
+    // has room in itself (fewer than kInline elements): no test, no growth.
+    void pushInPlace(ZnLspNode* node) { m_inline[m_count++] = node; }
+    static constexpr size_t kInPlace = 6;
     // Appends (takes over the reference).
     void PushArg(ZnLspNode* node) {
         if (m_borrowed) ownElements();
@@ -68,7 +73,7 @@ public:
 private:
     void grow(size_t need);
     void ownElements();
-    static constexpr size_t kInline = 6;
+    static constexpr size_t kInline = kInPlace;
     ZnLspNode* m_inline[kInline];
     ZnLspNode** m_items = m_inline;
     size_t m_count = 0;
@@ -170,8 +175,9 @@ class ZnLspDefunNode : public ZnLspFunctionNode {
 public:
     // Takes over the reference to the function list.
     ZnLspDefunNode(ZnLspNode* functionList, ZnLspString name)
-        : ZnLspFunctionNode(LSP_TYPE_DEFUN), m_list(functionList), m_name(std::move(name)) {}
-    ~ZnLspDefunNode() override { FreeNodeItem(m_list); }
+        : ZnLspFunctionNode(LSP_TYPE_DEFUN), m_list(functionList), m_name(std::move(name)),
+          m_anonymous(m_name == ZnLspString("-lambda-")) {}
+    ~ZnLspDefunNode() override;
     ZnLspNode* Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) override;
     const char* functionRawName() const override { return m_name.c_str(); }
     const ZnLspNode* functionList() const { return m_list; }
@@ -184,6 +190,10 @@ private:
     ZnLspString m_name;
     ZnLspBindingPlan m_plan;
     bool m_planBuilt = false;
+    // The compiled body (kernel), and the calls counted before compiling.
+    ZnLspCompiledFunction* m_code = nullptr;
+    uint32_t m_calls = 0;
+    bool m_anonymous;   // made by LAMBDA
 };
 
 // Executes a function list (parameter list, then body) with the binding

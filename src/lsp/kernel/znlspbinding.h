@@ -1,0 +1,79 @@
+// The bindings of one user-function call: parameters and locals are bound
+// dynamically (each symbol's own value cell is overwritten for the call and
+// restored afterwards), shared by the interpreter and the compiled bodies.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "znlspenv.h"
+#include "znlsperror.h"
+#include "znlspfunction.h"
+#include "znlspnode.h"
+
+// Bindings of one call, restored in binding order on every path. Most
+// functions bind a handful of names: those stay in the frame itself.
+class ZnLspBindingFrame {
+public:
+    ZnLspBindingFrame() = default;
+    ZnLspBindingFrame(const ZnLspBindingFrame&) = delete;
+    ZnLspBindingFrame& operator=(const ZnLspBindingFrame&) = delete;
+    ~ZnLspBindingFrame() {
+        for (size_t i = 0; i < m_count; ++i) {
+            Binding& b = at(i);
+            b.symbol->setValue(b.saved);
+        }
+    }
+    // Installs `value` (taken over) in the symbol's cell, remembering the
+    // previous content.
+    void bind(ZnLspSymbolNode* sym, ZnLspNode* value) {
+        Binding b{sym, sym->exchangeValue(value)};
+        if (m_count < kInline) m_inline[m_count] = b;
+        else m_more.push_back(b);
+        ++m_count;
+    }
+    bool isBound(const ZnLspSymbolNode* sym) {
+        for (size_t i = 0; i < m_count; ++i)
+            if (at(i).symbol == sym) return true;
+        return false;
+    }
+
+private:
+    struct Binding {
+        ZnLspSymbolNode* symbol;
+        ZnLspNode* saved;   // owned
+    };
+    static constexpr size_t kInline = 8;
+    Binding& at(size_t i) { return i < kInline ? m_inline[i] : m_more[i - kInline]; }
+    Binding m_inline[kInline];
+    std::vector<Binding> m_more;
+    size_t m_count = 0;
+};
+
+// Binds through a plan: parameters from the arguments, locals to nil; false
+// with "参数太少" / "参数太多" when the count does not match.
+inline bool znBindByPlan(const ZnLspBindingPlan& plan, ZnLspArgument& args, ZnLspBindingFrame& frame,
+                         ZnLspErrorObjectNode& err) {
+    size_t argc = args.ArgCount();
+    if (argc < plan.paramCount) {
+        err.SetError(ERR_TOO_FEW_ARGS);
+        return false;
+    }
+    if (argc > plan.paramCount) {
+        err.SetError(ERR_TOO_MANY_ARGS);
+        return false;
+    }
+    size_t k = 0;
+    for (; k < plan.paramCount; ++k) frame.bind(plan.symbols[k], args.getArgEx(k)->AddRef());
+    for (; k < plan.symbols.size(); ++k) frame.bind(plan.symbols[k], ZnLspNode::quickCreateNilNode());
+    return true;
+}
+
+// Calls poll the user break too (a recursive program has no loop to poll
+// it), every few hundred calls; true with "函数被取消" set on a break.
+extern unsigned g_znCallPollCounter;
+inline bool znCallUserBreak(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if ((++g_znCallPollCounter & 255) != 0 || !env.IsUserBreak()) return false;
+    err.SetError(ERR_CANCELLED);
+    return true;
+}

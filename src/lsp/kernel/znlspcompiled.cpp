@@ -1,0 +1,592 @@
+// Compiled function bodies: the compiler from a function list to a tree of
+// ZnLspCode nodes, the tree's evaluator, the evaluation mode and the table
+// of list functions. The design is described in znlspcompiled.h.
+#include "znlspcompiled.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "znlspbinding.h"
+#include "znlspenv.h"
+#include "znlsperror.h"
+#include "znlspeval.h"
+#include "znlsplist.h"
+#include "znlspstackguard.h"
+
+extern const ZnLspBuiltinDef g_znSpecialForms[];
+
+uint64_t g_znCodeEpoch = 1;
+
+// --- The evaluation mode -------------------------------------------------------------------
+
+namespace {
+ZnLspEvalMode modeFromEnvironment() {
+    const char* v = std::getenv("RAVN_EVAL");
+    if (v && std::strcmp(v, "interpret") == 0) return ZnLspEvalMode::Interpret;
+    if (v && std::strcmp(v, "compile") == 0) return ZnLspEvalMode::Eager;
+    return ZnLspEvalMode::Lazy;
+}
+
+ZnLspEvalMode& modeCell() {
+    static ZnLspEvalMode mode = modeFromEnvironment();
+    return mode;
+}
+}  // namespace
+
+ZnLspEvalMode znEvalMode() { return modeCell(); }
+
+void znSetEvalMode(ZnLspEvalMode mode) {
+    modeCell() = mode;
+    znForgetListFunctions();
+    znInvalidateCompiledCode();
+}
+
+// --- The compiler ------------------------------------------------------------------------
+
+namespace {
+// The special forms the tree has node kinds for, by their table names.
+ZnLspCodeKind specialKind(const ZnLspFunctionNode* fn, bool& quote) {
+    quote = false;
+    const ZnLspBuiltinDef* def = static_cast<const ZnLspBuiltinFunctionNode*>(fn)->def();
+    if (fn->type() != LSP_TYPE_REFPARAMFUN || !def) return ZnLspCodeKind::Form;
+    bool kernel = false;
+    for (const ZnLspBuiltinDef* d = g_znSpecialForms; d->name; ++d) kernel = kernel || d == def;
+    if (!kernel) return ZnLspCodeKind::Form;
+    struct Entry {
+        const char* name;
+        ZnLspCodeKind kind;
+    };
+    static const Entry table[] = {
+        {"IF", ZnLspCodeKind::If},         {"COND", ZnLspCodeKind::Cond},   {"SETQ", ZnLspCodeKind::Setq},
+        {"WHILE", ZnLspCodeKind::While},   {"REPEAT", ZnLspCodeKind::Repeat}, {"FOREACH", ZnLspCodeKind::Foreach},
+        {"PROGN", ZnLspCodeKind::Progn},   {"AND", ZnLspCodeKind::And},     {"OR", ZnLspCodeKind::Or},
+    };
+    if (std::strcmp(def->name, "QUOTE") == 0) {
+        quote = true;
+        return ZnLspCodeKind::Const;
+    }
+    for (const Entry& e : table)
+        if (std::strcmp(def->name, e.name) == 0) return e.kind;
+    return ZnLspCodeKind::Form;
+}
+
+bool isSelfEvaluating(uint32_t t) {
+    switch (t) {
+    case LSP_TYPE_SHORT:
+    case LSP_TYPE_LONG:
+    case LSP_TYPE_REAL:
+    case LSP_TYPE_STRING:
+    case LSP_TYPE_CADSTRING:
+    case LSP_TYPE_NIL: return true;
+    default: return false;
+    }
+}
+}  // namespace
+
+ZnLspCodeExec znCodeExecFor(ZnLspCodeKind kind);
+namespace {
+ZnLspCodeExec callExecFor(size_t argc);
+}
+
+class ZnLspCodeBuilder {
+public:
+    explicit ZnLspCodeBuilder(ZnLspCompiledFunction& fn) : m_fn(fn) {}
+
+    ZnLspCode* node(ZnLspCodeKind kind, ZnLspNode* form) {
+        ZnLspCode& c = m_fn.m_nodes.emplace_back();
+        c.kind = kind;
+        c.exec = znCodeExecFor(kind);
+        c.form = form;
+        return &c;
+    }
+
+    // Any form in value position.
+    ZnLspCode* expr(ZnLspNode* form) {
+        uint32_t t = form->type();
+        if (isSelfEvaluating(t)) return node(ZnLspCodeKind::Const, form);
+        if (t == LSP_TYPE_SYMBOL) {
+            ZnLspCode* c = node(ZnLspCodeKind::Var, form);
+            c->sym = static_cast<ZnLspSymbolNode*>(form);
+            return c;
+        }
+        if (t != LSP_TYPE_LIST) return node(ZnLspCodeKind::Form, form);
+        auto* l = static_cast<ZnLspListNode*>(form);
+        if (l->isEmptyList() || l->isDotted() || !l->item(0)->IsSymbolNode()) return node(ZnLspCodeKind::Form, form);
+        auto* head = static_cast<ZnLspSymbolNode*>(l->item(0));
+        if (ZnLspFunctionNode* special = head->refFun()) return specialForm(special, l);
+        return call(head, l);
+    }
+
+    // The forms of a list from `start` on with the body rules.
+    ZnLspCode* body(const ZnLspListNode* l, size_t start) {
+        ZnLspCode* c = node(ZnLspCodeKind::Body, const_cast<ZnLspListNode*>(l));
+        size_t n = l->length();
+        for (size_t i = start; i < n; ++i) {
+            ZnLspNode* e = l->item(i);
+            if (i + 1 == n) {
+                c->kids.push_back(expr(e));
+            } else if (e->IsDot()) {
+                c->kids.push_back(node(ZnLspCodeKind::DotInBody, e));
+            } else if (e->type() != LSP_TYPE_LIST || static_cast<ZnLspListNode*>(e)->isEmptyList()) {
+                c->kids.push_back(nullptr);
+            } else {
+                c->kids.push_back(expr(e));
+            }
+        }
+        return c;
+    }
+
+private:
+    ZnLspCode* call(ZnLspSymbolNode* head, ZnLspListNode* l) {
+        ZnLspCode* c = node(ZnLspCodeKind::Call, l);
+        c->sym = head;
+        size_t argc = l->length() - 1;
+        ZnLspNode* value = head->value();
+        if (value->type() == LSP_TYPE_EVALPARAMFUN) {
+            const ZnLspBuiltinDef* def = static_cast<ZnLspBuiltinFunctionNode*>(value)->def();
+            if (def && (def->fn || def->magicFn) && long(argc) >= def->minArgs &&
+                (def->maxArgs < 0 || long(argc) <= def->maxArgs))
+                c->def = def;
+        }
+        for (size_t i = 1; i <= argc; ++i) c->kids.push_back(expr(l->item(i)));
+        c->exec = callExecFor(argc);
+        return c;
+    }
+
+    ZnLspCode* specialForm(ZnLspFunctionNode* special, ZnLspListNode* l) {
+        bool quote;
+        ZnLspCodeKind kind = specialKind(special, quote);
+        size_t n = l->length() - 1;   // arguments
+        auto arg = [l](size_t i) { return l->item(i + 1); };
+        auto form = [this, l] { return node(ZnLspCodeKind::Form, l); };
+        switch (kind) {
+        case ZnLspCodeKind::Const:
+            if (!quote || n != 1) return form();
+            return node(ZnLspCodeKind::Const, arg(0));
+        case ZnLspCodeKind::If:
+            if (n < 2 || n > 3) return form();
+            break;
+        case ZnLspCodeKind::Setq: {
+            if (n < 2 || n % 2) return form();
+            for (size_t i = 0; i < n; i += 2)
+                if (!arg(i)->IsSymbolNode()) return form();
+            ZnLspCode* c = node(kind, l);
+            for (size_t i = 0; i < n; i += 2) {
+                c->syms.push_back(static_cast<ZnLspSymbolNode*>(arg(i)));
+                c->kids.push_back(expr(arg(i + 1)));
+            }
+            return c;
+        }
+        case ZnLspCodeKind::While:
+        case ZnLspCodeKind::Repeat:
+            if (n < 1) return form();
+            break;
+        case ZnLspCodeKind::Foreach: {
+            if (n < 2 || !arg(0)->IsSymbolNode()) return form();
+            ZnLspCode* c = node(kind, l);
+            c->sym = static_cast<ZnLspSymbolNode*>(arg(0));
+            c->aux = arg(1);
+            for (size_t i = 1; i < n; ++i) c->kids.push_back(expr(arg(i)));
+            return c;
+        }
+        case ZnLspCodeKind::Cond: {
+            for (size_t i = 0; i < n; ++i)
+                if (!arg(i)->IsList() && !arg(i)->IsNil()) return form();
+            ZnLspCode* c = node(kind, l);
+            for (size_t i = 0; i < n; ++i) {
+                const ZnLspListNode* clause = asList(arg(i));
+                if (!clause || clause->isEmptyList()) {
+                    c->kids.push_back(nullptr);   // ends COND with nil; later clauses are never reached
+                    c->kids.push_back(nullptr);
+                    break;
+                }
+                c->kids.push_back(expr(clause->item(0)));
+                c->kids.push_back(clause->length() == 1 ? nullptr : body(clause, 1));
+            }
+            return c;
+        }
+        case ZnLspCodeKind::Progn:
+        case ZnLspCodeKind::And:
+        case ZnLspCodeKind::Or: break;
+        default: return form();
+        }
+        ZnLspCode* c = node(kind, l);
+        for (size_t i = 0; i < n; ++i) c->kids.push_back(expr(arg(i)));
+        return c;
+    }
+
+    ZnLspCompiledFunction& m_fn;
+};
+
+ZnLspCompiledFunction* ZnLspCompiledFunction::compile(const ZnLspNode* functionList) {
+    auto* fn = new ZnLspCompiledFunction();
+    fn->m_epoch = g_znCodeEpoch;
+    // The shapes the interpreter refuses stay with it: it reports them.
+    const ZnLspListNode* fl = asList(functionList);
+    if (!fl || fl->length() < 2) return fn;
+    const ZnLspNode* params = fl->item(0);
+    if (!(params->IsList() || params->IsNil())) return fn;
+    if (!fn->m_plan.build(params) || !fn->m_plan.valid) return fn;
+    ZnLspCodeBuilder builder(*fn);
+    fn->m_body = builder.body(fl, 1);
+    return fn;
+}
+
+// --- Running a tree ------------------------------------------------------------------------
+
+namespace {
+ZnLspNode* nil() { return ZnLspNode::quickCreateNilNode(); }
+
+// The failing form is noted out of line, off the hot path (see the
+// interpreter's note on where failures are noted).
+[[gnu::cold, gnu::noinline]] void noteFailed(ZnLspErrorObjectNode& err, const ZnLspNode* form) {
+    err.noteFailedForm(form);
+}
+
+[[gnu::cold, gnu::noinline]] bool cancelled(ZnLspErrorObjectNode& err) {
+    err.SetError(ERR_CANCELLED);
+    return true;
+}
+
+inline bool userBreak(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    return env.IsUserBreak() && cancelled(err);
+}
+
+// A value operand: variables and literals without a call.
+inline ZnLspNode* value(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (c->kind == ZnLspCodeKind::Var) return c->sym->value()->AddRef();
+    if (c->kind == ZnLspCodeKind::Const) return c->form->AddRef();
+    return c->exec(c, env, err);
+}
+
+ZnLspNode* execConst(const ZnLspCode* c, ZnLspEnv&, ZnLspErrorObjectNode&) { return c->form->AddRef(); }
+
+ZnLspNode* execVar(const ZnLspCode* c, ZnLspEnv&, ZnLspErrorObjectNode&) { return c->sym->value()->AddRef(); }
+
+ZnLspNode* execForm(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) { return c->form->eval(env, err); }
+
+// A body: every form but the last for its effect, the last for the value.
+ZnLspNode* execBody(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    size_t n = c->kids.size();
+    if (!n) return nil();
+    ZnLspCode* const* kids = c->kids.data();
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const ZnLspCode* k = kids[i];
+        if (!k) continue;
+        if (k->kind == ZnLspCodeKind::DotInBody) {
+            err.SetMessage(MSG_DOT_POSITION);
+            return nullptr;
+        }
+        env.enterListNode();
+        ZnLspNode* r = k->exec(k, env, err);
+        env.leaveListNode();
+        if (!r) {
+            noteFailed(err, k->form);
+            return nullptr;
+        }
+        r->Release();
+    }
+    env.enterListNode();
+    ZnLspNode* r = value(kids[n - 1], env, err);
+    env.leaveListNode();
+    if (__builtin_expect(r == nullptr, 0)) noteFailed(err, kids[n - 1]->form);
+    return r;
+}
+
+// Calls the head's value with the evaluated arguments.
+inline ZnLspNode* callHead(const ZnLspCode* c, ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    // Arguments first: they may have changed the head's value.
+    ZnLspNode* fn = c->sym->value();
+    uint32_t t = fn->type();
+    if (t == LSP_TYPE_EVALPARAMFUN) {
+        auto* builtin = static_cast<ZnLspBuiltinFunctionNode*>(fn);
+        const ZnLspBuiltinDef* def = builtin->def();
+        if (def == c->def) return def->fn ? def->fn(args, env, err) : def->magicFn(args, env, err, def->magic);
+        return builtin->ZnLspBuiltinFunctionNode::Execute(args, env, err);
+    }
+    // A user function holds itself for its call from its first step on.
+    if (t == LSP_TYPE_DEFUN) return static_cast<ZnLspDefunNode*>(fn)->ZnLspDefunNode::Execute(args, env, err);
+    ZnLspNodeRef held(fn->AddRef());
+    return znCallHeadValue(c->sym, fn, args, env, err);
+}
+
+ZnLspNode* execCall(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    ZnLspArgument args;
+    for (const ZnLspCode* k : c->kids) {
+        ZnLspNode* v = value(k, env, err);
+        if (!v) {
+            noteFailed(err, k->form);
+            return nullptr;
+        }
+        args.PushArg(v);
+    }
+    return callHead(c, args, env, err);
+}
+
+// A call of N arguments (N below the argument vector's own room): the
+// arguments go straight into the vector.
+template <size_t N>
+ZnLspNode* execCallN(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    static_assert(N <= ZnLspArgument::kInPlace);
+    if (znStackExhausted(err)) return nullptr;
+    ZnLspArgument args;
+    ZnLspCode* const* kids = c->kids.data();
+    for (size_t i = 0; i < N; ++i) {
+        ZnLspNode* v = value(kids[i], env, err);
+        if (!v) {
+            noteFailed(err, kids[i]->form);
+            return nullptr;
+        }
+        args.pushInPlace(v);
+    }
+    return callHead(c, args, env, err);
+}
+
+ZnLspNode* execIf(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    ZnLspCode* const* kids = c->kids.data();
+    ZnLspNodeRef test(value(kids[0], env, err));
+    if (!test) return nullptr;
+    if (!test->IsLspFalse()) return value(kids[1], env, err);
+    if (c->kids.size() == 3) return value(kids[2], env, err);
+    return nil();
+}
+
+ZnLspNode* execSetq(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    ZnLspNode* last = nullptr;
+    for (size_t i = 0; i < c->kids.size(); ++i) {
+        ZnLspNode* v = value(c->kids[i], env, err);
+        ZnLspNode::FreeNodeItem(last);
+        if (!v) return nullptr;
+        c->syms[i]->setValue(v->AddRef());
+        last = v;
+    }
+    return last;
+}
+
+ZnLspNode* execWhile(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    const std::vector<ZnLspCode*>& kids = c->kids;
+    ZnLspNodeRef last(nil());
+    for (;;) {
+        if (userBreak(env, err)) return nullptr;
+        ZnLspNodeRef test(value(kids[0], env, err));
+        if (!test) return nullptr;
+        if (test->IsLspFalse()) return last.release();
+        for (size_t i = 1; i < kids.size(); ++i) {
+            ZnLspNode* v = value(kids[i], env, err);
+            if (!v) return nullptr;
+            last.reset(v);
+            if (err.isProcErrInList()) return last.release();
+        }
+    }
+}
+
+ZnLspNode* execRepeat(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    const std::vector<ZnLspCode*>& kids = c->kids;
+    ZnLspNodeRef countNode(value(kids[0], env, err));
+    if (!countNode) return nullptr;
+    long long count;
+    if (!countNode->isFixNump(count, &err)) return nullptr;
+    ZnLspNodeRef last(nil());
+    for (long long k = 0; k < count; ++k) {
+        if (userBreak(env, err)) return nullptr;
+        for (size_t i = 1; i < kids.size(); ++i) {
+            ZnLspNode* v = value(kids[i], env, err);
+            if (!v) return nullptr;
+            last.reset(v);
+        }
+    }
+    return last.release();
+}
+
+ZnLspNode* execForeach(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    ZnLspNodeRef listValue(value(c->kids[0], env, err));
+    if (!listValue) return nullptr;
+    if (listValue->IsLspFalse()) return nil();
+    const ZnLspListNode* list = asList(listValue.get());
+    if (!list) {
+        err.SetTypeErr(TE_CONSP, c->aux);
+        return nullptr;
+    }
+    // The loop symbol's previous value comes back at the end, also on failure.
+    struct Restore {
+        ZnLspSymbolNode* sym;
+        ZnLspNode* saved;
+        ~Restore() { sym->setValue(saved); }
+    } restore{c->sym, c->sym->exchangeValue(nil())};
+    ZnLspNodeRef last(nil());
+    size_t n = list->length();
+    size_t nk = c->kids.size();
+    for (size_t k = 0; k < n; ++k) {
+        if (userBreak(env, err)) return nullptr;
+        ZnLspNode* e = list->item(k);
+        if (e->IsDot()) {
+            err.SetTypeErr(TE_CONSP, list->item(k + 1));
+            return nullptr;
+        }
+        c->sym->setValue(e->AddRef());
+        for (size_t i = 1; i < nk; ++i) {
+            ZnLspNode* v = value(c->kids[i], env, err);
+            if (!v) return nullptr;
+            last.reset(v);
+        }
+    }
+    return last.release();
+}
+
+ZnLspNode* execProgn(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    ZnLspNode* last = nil();
+    for (const ZnLspCode* k : c->kids) {
+        ZnLspNode* v = value(k, env, err);
+        last->Release();
+        if (!v) return nullptr;
+        last = v;
+    }
+    return last;
+}
+
+ZnLspNode* execAnd(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    for (const ZnLspCode* k : c->kids) {
+        ZnLspNodeRef v(value(k, env, err));
+        if (!v) return nullptr;
+        if (v->IsLspFalse()) return v.release();
+    }
+    return ZnLspNode::quickCreateTNode(env);
+}
+
+ZnLspNode* execOr(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    for (const ZnLspCode* k : c->kids) {
+        ZnLspNodeRef v(value(k, env, err));
+        if (!v) return nullptr;
+        if (!v->IsLspFalse()) return ZnLspNode::quickCreateTNode(env);
+    }
+    return nil();
+}
+
+ZnLspNode* execCond(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    const std::vector<ZnLspCode*>& kids = c->kids;
+    for (size_t i = 0; i < kids.size(); i += 2) {
+        if (!kids[i]) return nil();
+        ZnLspNodeRef test(value(kids[i], env, err));
+        if (!test) return nullptr;
+        if (test->IsLspFalse()) continue;
+        if (!kids[i + 1]) return test.release();
+        return execBody(kids[i + 1], env, err);
+    }
+    return nil();
+}
+}  // namespace
+
+ZnLspCodeExec znCodeExecFor(ZnLspCodeKind kind) {
+    switch (kind) {
+    case ZnLspCodeKind::Const: return execConst;
+    case ZnLspCodeKind::Var: return execVar;
+    case ZnLspCodeKind::Call: return execCall;
+    case ZnLspCodeKind::If: return execIf;
+    case ZnLspCodeKind::Cond: return execCond;
+    case ZnLspCodeKind::Setq: return execSetq;
+    case ZnLspCodeKind::While: return execWhile;
+    case ZnLspCodeKind::Repeat: return execRepeat;
+    case ZnLspCodeKind::Foreach: return execForeach;
+    case ZnLspCodeKind::Progn: return execProgn;
+    case ZnLspCodeKind::And: return execAnd;
+    case ZnLspCodeKind::Or: return execOr;
+    case ZnLspCodeKind::Body: return execBody;
+    default: return execForm;   // Form; a misplaced dot evaluates to its error
+    }
+}
+
+namespace {
+// Calls of up to three arguments, the common ones, take the unrolled form.
+ZnLspCodeExec callExecFor(size_t argc) {
+    switch (argc) {
+    case 0: return execCallN<0>;
+    case 1: return execCallN<1>;
+    case 2: return execCallN<2>;
+    case 3: return execCallN<3>;
+    default: return execCall;
+    }
+}
+}  // namespace
+
+ZnLspNode* ZnLspCompiledFunction::run(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    // The tree stays while this call runs, whatever the cache does meanwhile.
+    struct Hold {
+        ZnLspCompiledFunction* fn;
+        ~Hold() { fn->release(); }
+    } hold{this};
+    addRef();
+    if (znStackExhausted(err)) return nullptr;
+    if (znCallUserBreak(env, err)) return nullptr;
+    ZnLspNode* result = nullptr;
+    {
+        ZnLspBindingFrame frame;
+        if (znBindByPlan(m_plan, args, frame, err)) result = execBody(m_body, env, err);
+        if (!result && !err.isNodeInError()) {
+            // Processed while this call's bindings are still in place (a user
+            // *error* handler sees the locals).
+            err.setPorcErrorInList(true);
+            ZnLspNode::FreeNodeItem(err.procError(env));
+        }
+    }
+    return result;
+}
+
+// --- The caches ------------------------------------------------------------------------------
+
+ZnLspCompiledFunction* znCompiledFunctionFor(const ZnLspNode* functionList, ZnLspCompiledFunction*& slot,
+                                             uint32_t& calls, bool anonymous) {
+    if (slot && slot->current()) return slot->runnable() ? slot : nullptr;
+    ZnLspEvalMode mode = znEvalMode();
+    if (mode == ZnLspEvalMode::Interpret) return nullptr;
+    if (mode == ZnLspEvalMode::Lazy && anonymous && ++calls < 2) return nullptr;
+    if (slot) slot->release();
+    slot = ZnLspCompiledFunction::compile(functionList);
+    return slot->runnable() ? slot : nullptr;
+}
+
+namespace {
+// The table of list functions: direct-mapped by the list node's address.
+// Each entry holds a reference to its list node (so the node is neither
+// changed in place nor freed and its address reused while cached).
+struct ListEntry {
+    ZnLspListNode* list = nullptr;   // owned reference
+    ZnLspCompiledFunction* code = nullptr;
+    uint32_t calls = 0;
+};
+constexpr size_t kListEntries = 64;
+ListEntry g_listFunctions[kListEntries];
+
+void clearEntry(ListEntry& e) {
+    if (e.code) e.code->release();
+    ZnLspListNode* list = e.list;
+    e = ListEntry{};
+    // Released last: freeing the list may run code that reaches the table.
+    ZnLspNode::FreeNodeItem(list);
+}
+}  // namespace
+
+ZnLspCompiledFunction* znCompiledListFunction(ZnLspListNode* list) {
+    if (znEvalMode() == ZnLspEvalMode::Interpret) return nullptr;
+    ListEntry& e = g_listFunctions[(reinterpret_cast<uintptr_t>(list) >> 4) % kListEntries];
+    if (e.list != list) {
+        clearEntry(e);
+        list->AddRef();
+        e.list = list;
+    }
+    return znCompiledFunctionFor(list, e.code, e.calls, true);
+}
+
+void znForgetListFunctions() {
+    for (ListEntry& e : g_listFunctions)
+        if (e.list) clearEntry(e);
+}

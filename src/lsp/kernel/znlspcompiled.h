@@ -1,0 +1,174 @@
+// Compiled function bodies: each user function's body turned once into a
+// tree of pre-resolved operations, cached on the function.
+//
+// Why. The interpreter rediscovers the shape of every form each time it is
+// evaluated: it looks at the head, asks whether it names a special form,
+// builds an argument vector of unevaluated forms for it, dispatches through
+// the special form's handler, re-checks argument counts, and walks a body
+// through the list storage. A function body is evaluated many times with the
+// same shape, so that work is done once here, at the function's first call
+// (an anonymous function's second, see ZnLspEvalMode), and the body then
+// runs as a tree of ZnLspCode nodes, one indirect call per node.
+//
+// What is resolved, and what is not. The language binds dynamically (a
+// callee sees its caller's locals through the symbols' own value cells), so
+// variables are NOT resolved to slots: a variable reads its symbol's value
+// cell, exactly as the interpreter does. What is fixed at compile time:
+//  - the special forms, by the head symbol's registered form (the node kinds
+//    below); a form with the wrong shape for its special form (IF with four
+//    arguments, SETQ of a number, ...) is left to the interpreter (Form),
+//    which reports the exact error;
+//  - literals (numbers, strings, nil, quoted data), returned as they are;
+//  - for a call whose head named a built-in when compiled: that built-in's
+//    table entry, with the argument count checked against it once. At run
+//    time, after the arguments are evaluated (they may reassign the head),
+//    the head's current value is compared with that entry; on a match the
+//    handler is called directly with the arguments in place, otherwise the
+//    call takes the general path (so redefining CAR, or binding a parameter
+//    named LIST, needs no invalidation);
+//  - user functions: parameter and local symbols, checked once (the binding
+//    plan).
+// Everything observable goes the interpreter's way: arguments before the
+// head, the stack guard at every list form, the user-break poll in loops
+// and every 256 calls, the failing form noted for the error location at the
+// same places, error processing (a user *error* sees the failing call's
+// locals) before the bindings are undone, the list depth of the trace.
+//
+// Node kinds (the operands a later translator into this tree must supply):
+//  Const    form: a self-evaluating atom or a quoted datum, returned as is
+//  Var      sym: the symbol's current value
+//  Form     form: anything else, evaluated by the interpreter
+//  Call     sym: head, def: the built-in it named when compiled (or null),
+//           kids: argument expressions
+//  If       kids: test, then [, else]
+//  Cond     kids: test and body (Body or null: the test's value) per clause;
+//           a null test ends COND with nil (an empty clause)
+//  Setq     syms[i] receives kids[i], in order
+//  While    kids: test, body forms
+//  Repeat   kids: count, body forms
+//  Foreach  sym: loop symbol, kids: list expression, body forms; aux: the
+//           list expression's form (named by the type error)
+//  Progn, And, Or   kids: the forms
+//  Body     kids: the forms of a function body or a COND clause body, with
+//           the body rules (null kid: an atom skipped in non-last position;
+//           DotInBody: a misplaced dot)
+//
+// Cost. Compiling is linear in the body's size: one node of about 100 bytes
+// (plus its list of children) per form. Running a node is one indirect call
+// through its `exec`; a Var or Const operand costs no call at all; a call of
+// a built-in costs one comparison more than its handler (no argument count
+// check, arguments of up to three placed straight into the vector); a user
+// function's call costs its bindings, as in the interpreter. Calls of a tree
+// check its epoch (one comparison).
+//
+// When the cache is valid (invariants):
+//  - A function's list is never changed while the function holds it (list
+//    storage is copy-on-write, and the function holds a reference), so the
+//    tree of a ZnLspDefunNode stays right for its life. A list called as a
+//    function (a quoted LAMBDA, a DEFUN-Q function) is cached by the list
+//    node's identity in a small table that holds a reference to the node, so
+//    the node cannot be changed in place nor its address reused while
+//    cached: DEFUN-Q-LIST-SET or any edit makes a new list, which gets a new
+//    tree. The table (64 entries, direct-mapped) is emptied when an
+//    environment goes away and when the module is unloaded.
+//  - The special form of a symbol changes only when a kernel is imported
+//    into an environment or an environment is destroyed; both bump
+//    g_znCodeEpoch, and a tree of an older epoch is rebuilt at its next
+//    call (one in progress finishes on the tree it started with, which its
+//    activation holds).
+//  - Switching the evaluation mode bumps the epoch too.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "znlspfunction.h"
+#include "znlspnode.h"
+
+class ZnLspEnv;
+class ZnLspListNode;
+
+enum class ZnLspCodeKind : uint8_t {
+    Const, Var, Form, Call, If, Cond, Setq, While, Repeat, Foreach, Progn, And, Or, Body, DotInBody,
+};
+
+struct ZnLspCode;
+// Runs one node: a new value, or null with the error set.
+using ZnLspCodeExec = ZnLspNode* (*)(const ZnLspCode* code, ZnLspEnv& env, ZnLspErrorObjectNode& err);
+
+// One operation of a compiled body. Nodes and the symbols and forms they
+// name are borrowed from the function list, which outlives the tree. `exec`
+// is the routine of the node's kind, chosen when it is built.
+struct ZnLspCode {
+    ZnLspCodeExec exec = nullptr;
+    ZnLspCodeKind kind = ZnLspCodeKind::Form;
+    ZnLspNode* form = nullptr;               // the source form
+    ZnLspSymbolNode* sym = nullptr;
+    const ZnLspBuiltinDef* def = nullptr;
+    ZnLspNode* aux = nullptr;
+    std::vector<ZnLspCode*> kids;
+    std::vector<ZnLspSymbolNode*> syms;
+};
+
+// The compiled form of one function list: its binding plan and its body.
+// Counted, because a running call holds the tree it started with while the
+// cache may already have moved on to a newer one.
+class ZnLspCompiledFunction {
+public:
+    // Compiles a function list (parameter list, then body). A list that the
+    // interpreter would refuse, or whose parameters need the general binding
+    // rules, gives a tree that is not runnable (`runnable()` false), so
+    // those calls stay with the interpreter, which reports the error.
+    static ZnLspCompiledFunction* compile(const ZnLspNode* functionList);
+
+    void addRef() { ++m_refs; }
+    void release() {
+        if (--m_refs == 0) delete this;
+    }
+    bool runnable() const { return m_body != nullptr; }
+    bool current() const;
+
+    // Binds the arguments, runs the body, processes a failure while the
+    // bindings are in place and undoes them: a user function's call.
+    ZnLspNode* run(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err);
+
+private:
+    ZnLspCompiledFunction() = default;
+    ~ZnLspCompiledFunction() = default;
+    friend class ZnLspCodeBuilder;
+
+    unsigned m_refs = 1;
+    uint64_t m_epoch = 0;
+    ZnLspBindingPlan m_plan;
+    ZnLspCode* m_body = nullptr;
+    std::deque<ZnLspCode> m_nodes;   // stable addresses
+};
+
+// How user functions are evaluated. Interpret: never compiled. Lazy (the
+// default): a named function is compiled at its first call, an anonymous
+// one (a LAMBDA value, a list called as a function) at its second, so that
+// a lambda made and called once in a loop costs no compilation. Eager:
+// everything compiled at the first call. The test runner forces Interpret
+// or Eager through the environment variable RAVN_EVAL ("interpret" /
+// "compile") and compares the outputs.
+enum class ZnLspEvalMode : uint8_t { Interpret, Lazy, Eager };
+ZnLspEvalMode znEvalMode();
+void znSetEvalMode(ZnLspEvalMode mode);
+
+// Bumped whenever something a tree resolved may have changed.
+extern uint64_t g_znCodeEpoch;
+inline void znInvalidateCompiledCode() { ++g_znCodeEpoch; }
+inline bool ZnLspCompiledFunction::current() const { return m_epoch == g_znCodeEpoch; }
+
+// The tree of a user function, compiled when the mode and its call count
+// say so; null: interpret this call. `slot` and `calls` live in the
+// function node.
+ZnLspCompiledFunction* znCompiledFunctionFor(const ZnLspNode* functionList, ZnLspCompiledFunction*& slot,
+                                             uint32_t& calls, bool anonymous);
+// The tree of a list called as a function, from the table of list
+// functions; null: interpret this call.
+ZnLspCompiledFunction* znCompiledListFunction(ZnLspListNode* list);
+// Empties the table of list functions (an environment goes away, the module
+// is unloaded).
+void znForgetListFunctions();

@@ -1,0 +1,257 @@
+// The compiled bodies against the interpreter: generated programs (random
+// well-formed forms over the core built-ins and special forms, with errors,
+// *error* handlers, redefinitions and rebound built-ins among them) run once
+// interpreted and once compiled, and everything they print must agree; and
+// the cases where a compiled tree must notice a change.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "jdhost.h"
+#include "znlspcompiled.h"
+#include "znlspdocenv.h"
+#include "znlspeval.h"
+
+namespace {
+
+// Runs texts one after another in a fresh document, as typed at the command
+// line, and returns everything printed (values, errors, PRINC output).
+std::string runTexts(const std::vector<std::string>& texts, ZnLspEvalMode mode) {
+    znSetEvalMode(mode);
+    std::string out;
+    jdhostSetOutputSink([&out](const char* utf8, size_t n) { out.append(utf8, n); });
+    auto* env = new ZnLspDocEnv();
+    env->InitEnv(nullptr);
+    for (const std::string& t : texts) {
+        out += "> ";
+        ZnLspEngine::Execute(ZnLspString(t.c_str()), env, true, true);
+    }
+    env->Release();
+    jdhostResetOutputSink();
+    znSetEvalMode(ZnLspEvalMode::Lazy);
+    return out;
+}
+
+struct ModeGuard {
+    ~ModeGuard() { znSetEvalMode(ZnLspEvalMode::Lazy); }
+};
+
+// Random programs. Functions F0..Fn call only functions of lower numbers and
+// loops are bounded, so every program ends.
+class ProgramMaker {
+public:
+    explicit ProgramMaker(uint32_t seed) : m_rng(seed) {}
+
+    std::vector<std::string> program() {
+        std::vector<std::string> texts;
+        int functions = 2 + pick(4);
+        if (pick(3) == 0) texts.push_back("(defun *error* (msg) (princ (strcat \"[handler \" msg \" a=\" (vl-princ-to-string a) \"]\")) (princ))");
+        texts.push_back("(setq g1 3 g2 '(1 2 3) g3 \"s\")");
+        for (m_fn = 0; m_fn < functions; ++m_fn) {
+            std::string def = pick(6) == 0 ? "(defun-q F" : "(defun F";
+            def += std::to_string(m_fn) + " (a b / x y i)";
+            int forms = 1 + pick(3);
+            for (int k = 0; k < forms; ++k) def += "\n  " + expr(3);
+            texts.push_back(def + ")");
+            // Now and then a built-in is rebound, or a function redefined.
+            if (pick(8) == 0) texts.push_back("(setq " + pickOf({"car", "abs", "length", "strcat"}) + " " +
+                                              pickOf({"cdr", "-", "reverse", "list"}) + ")");
+            if (pick(10) == 0 && m_fn > 0)
+                texts.push_back("(defun F" + std::to_string(pick(m_fn)) + " (a b) (list 'redefined a b))");
+        }
+        for (int k = 0; k < 6; ++k) {
+            std::string call = "(F" + std::to_string(pick(functions)) + " " + atom() + " " + atom() + ")";
+            if (pick(4) == 0) call = "(vl-catch-all-error-p (vl-catch-all-apply 'F" + std::to_string(pick(functions)) +
+                                     " (list " + atom() + " " + atom() + ")))";
+            texts.push_back(call);
+            texts.push_back("(list g1 g2 g3 a x i)");
+        }
+        return texts;
+    }
+
+private:
+    int pick(int n) { return int(m_rng() % uint32_t(n)); }
+    std::string pickOf(std::initializer_list<const char*> names) {
+        return *(names.begin() + pick(int(names.size())));
+    }
+
+    std::string var() { return pickOf({"a", "b", "x", "y", "g1", "g2", "g3", "i"}); }
+
+    std::string atom() {
+        switch (pick(9)) {
+        case 0: return std::to_string(pick(7) - 2);
+        case 1: return std::to_string(pick(40000)) + "0";   // beyond 16 bits now and then
+        case 2: return pickOf({"1.5", "-0.25", "2.0"});
+        case 3: return pickOf({"\"ab\"", "\"\"", "\"x y\""});
+        case 4: return pickOf({"nil", "t", "'sym"});
+        case 5: return pickOf({"'(1 2 3)", "'(4 . 5)", "'((1 . \"a\") (2 . \"b\"))", "'()"});
+        default: return var();
+        }
+    }
+
+    std::string call(int depth) {
+        static const char* const unary[] = {"car", "cdr", "1+", "1-", "abs", "null", "not", "atom", "listp",
+                                            "numberp", "length", "reverse", "type", "itoa", "minusp", "zerop",
+                                            "vl-princ-to-string", "cadr", "last", "float"};
+        static const char* const binary[] = {"+", "-", "*", "/", "<", ">", "=", "/=", "<=", ">=", "cons", "eq",
+                                             "equal", "assoc", "member", "nth", "rem", "max", "min", "strcat",
+                                             "append", "list", "subst"};
+        switch (pick(6)) {
+        case 0: return std::string("(") + unary[pick(20)] + " " + expr(depth - 1) + ")";
+        case 1: return "(" + pickOf({"+", "list", "strcat", "max", "and", "or", "progn"}) + ")";
+        case 2: return std::string("(") + binary[pick(23)] + " " + expr(depth - 1) + " " + expr(depth - 1) + " " +
+                       (pick(3) == 0 ? expr(depth - 1) : "") + ")";
+        case 3:
+            if (m_fn > 0) return "(F" + std::to_string(pick(m_fn)) + " " + expr(depth - 1) + " " + expr(depth - 1) + ")";
+            return "(princ " + expr(depth - 1) + ")";
+        case 4: return "(mapcar '(lambda (e) " + expr(depth - 1) + ") " + expr(depth - 1) + ")";
+        default: return std::string("(") + binary[pick(23)] + " " + expr(depth - 1) + " " + expr(depth - 1) + ")";
+        }
+    }
+
+    std::string body(int depth) {
+        std::string s;
+        int n = 1 + pick(2);
+        for (int k = 0; k < n; ++k) s += " " + expr(depth);
+        return s;
+    }
+
+    std::string expr(int depth) {
+        if (depth <= 0 || pick(4) == 0) return atom();
+        switch (pick(16)) {
+        case 0: return "(if " + expr(depth - 1) + " " + expr(depth - 1) + (pick(2) ? " " + expr(depth - 1) : "") + ")";
+        case 1: return "(cond (" + expr(depth - 1) + body(depth - 1) + ") (" + expr(depth - 1) + ") (t" +
+                       body(depth - 1) + "))";
+        case 2: return "(setq " + pickOf({"x", "y", "g1", "g2", "a"}) + " " + expr(depth - 1) + ")";
+        case 3: return "(repeat " + std::to_string(pick(4)) + body(depth - 1) + ")";
+        case 4: return "(foreach e " + expr(depth - 1) + body(depth - 1) + ")";
+        case 5: return "(progn" + body(depth - 1) + ")";
+        case 6: return "(and " + expr(depth - 1) + " " + expr(depth - 1) + ")";
+        case 7: return "(or " + expr(depth - 1) + " " + expr(depth - 1) + ")";
+        case 8: {
+            // Each loop counts with a variable of its own, so no inner form resets it.
+            std::string i = "i" + std::to_string(m_fn) + "-" + std::to_string(++m_loops);
+            return "(progn (setq " + i + " 0) (while (< " + i + " " + std::to_string(pick(4)) + ")" + body(depth - 1) +
+                   " (setq " + i + " (1+ " + i + "))))";
+        }
+        case 9: return "(quote " + atom() + ")";
+        case 10: return pickOf({"(if 1 2 3 4)", "(setq 5 1)", "(cond 5)", "(foreach 5 nil)", "(repeat 2.0)",
+                                "(car 1 2)", "(undefined-fn 1)", "(/ 1 0)", "(exit)"});
+        default: return call(depth);
+        }
+    }
+
+    std::mt19937 m_rng;
+    int m_fn = 0;
+    int m_loops = 0;
+};
+
+// The definitions go to a source file that the program loads, so that an
+// error's location line (file and line of the failing form) is compared too.
+std::vector<std::string> loadingDefinitions(const std::vector<std::string>& texts, const std::string& path) {
+    std::ofstream file(path, std::ios::trunc);
+    std::vector<std::string> out;
+    for (const std::string& t : texts) {
+        if (t.rfind("(defun", 0) == 0 || t.rfind("(setq", 0) == 0) file << t << "\n";
+        else out.push_back(t);
+    }
+    out.insert(out.begin(), "(load \"" + path + "\")");
+    return out;
+}
+
+TEST(EvalModes, GeneratedProgramsPrintTheSameInterpretedAndCompiled) {
+    ModeGuard guard;
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("ravn-eval-modes-" + std::to_string(::getpid()) + ".lsp")).string();
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
+        std::vector<std::string> texts = loadingDefinitions(ProgramMaker(seed).program(), path);
+        std::string interpreted = runTexts(texts, ZnLspEvalMode::Interpret);
+        std::string compiled = runTexts(texts, ZnLspEvalMode::Eager);
+        if (interpreted != compiled) {
+            std::string program;
+            for (const std::string& t : texts) program += t + "\n";
+            std::ifstream file(path);
+            std::string definitions((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            ADD_FAILURE() << "seed " << seed << "\n" << definitions << program << "\n--- interpreted:\n"
+                          << interpreted << "\n--- compiled:\n" << compiled;
+            break;
+        }
+    }
+    std::filesystem::remove(path);
+}
+
+// What a tree resolved changes after it was built: the next call sees it.
+TEST(EvalModes, CompiledBodiesFollowChanges) {
+    ModeGuard guard;
+    struct Case {
+        const char* what;
+        std::vector<std::string> texts;
+        const char* lastPrinted;
+    };
+    const Case cases[] = {
+        {"a built-in rebound after compiling",
+         {"(defun f (l) (car l))", "(f '(1 2))", "(setq car cdr)", "(f '(1 2))"}, "(2)"},
+        {"a parameter named like a built-in shadows it for the call",
+         {"(defun g (x) (list x))", "(defun f (list) (g list))", "(f 5)", "(f 6)"}, "; 错误: 函数错误: 6"},
+        {"a callee redefined between calls",
+         {"(defun h () 1)", "(defun f () (h))", "(f)", "(defun h () 2)", "(f)"}, "2"},
+        {"a DEFUN-Q function edited through its list",
+         {"(defun-q f (a) (* a 2))", "(f 3)", "(f 3)",
+          "(defun-q-list-set 'f (subst '(* a 10) '(* a 2) (defun-q-list-ref 'f)))", "(f 3)"}, "30"},
+        {"a quoted lambda given to MAPCAR again after its list changed",
+         {"(setq fn '(lambda (e) (+ e 1)))", "(mapcar fn '(1 2 3))", "(setq fn (list 'lambda '(e) '(+ e 100)))",
+          "(mapcar fn '(1 2 3))"}, "(101 102 103)"},
+        {"a function redefining itself while it runs finishes its old body",
+         {"(defun f () (defun f () 'new) 'old)", "(f)", "(f)"}, "NEW"},
+        {"a user *error* sees the failing call's locals",
+         {"(defun *error* (m) (princ (list m a)))", "(defun f (a) (car a))", "(f 7)"},
+         "(参数类型错误: consp 7 7)"},
+    };
+    for (ZnLspEvalMode mode : {ZnLspEvalMode::Eager, ZnLspEvalMode::Lazy}) {
+        for (const Case& c : cases) {
+            std::string out = runTexts(c.texts, mode);
+            std::string last = out;
+            while (!last.empty() && (last.back() == '\n' || last.back() == ' ')) last.pop_back();
+            last = last.substr(last.find_last_of('\n') + 1);
+            if (last.rfind("> ", 0) == 0) last = last.substr(2);
+            EXPECT_EQ(last, c.lastPrinted) << c.what << " (mode " << int(mode) << ")\n" << out;
+            EXPECT_EQ(runTexts(c.texts, ZnLspEvalMode::Interpret), out) << c.what;
+        }
+    }
+}
+
+// The user break stops a compiled loop and a compiled recursion (which has
+// no loop to poll it) as it stops the interpreter, and the stack guard ends
+// a runaway recursion with its message.
+TEST(EvalModes, CompiledBodiesStopOnBreakAndDeepRecursion) {
+    ModeGuard guard;
+    const std::string cancelled = "; 错误: 函数被取消";
+    for (ZnLspEvalMode mode : {ZnLspEvalMode::Interpret, ZnLspEvalMode::Eager}) {
+        znSetEvalMode(mode);
+        for (const char* spin : {"(defun spin () (while t nil))", "(defun spin () (repeat 100000000 nil))",
+                                 "(defun spin (/ n) (setq n 0) (spin))"}) {
+            std::string out;
+            jdhostSetOutputSink([&out](const char* utf8, size_t n) { out.append(utf8, n); });
+            auto* env = new ZnLspDocEnv();
+            env->InitEnv(nullptr);
+            ZnLspEngine::Execute(ZnLspString(spin), env, false, true);
+            jdhostRequestUserBreak();
+            ZnLspEngine::Execute(ZnLspString("(spin)"), env, true, true);
+            env->Release();
+            jdhostResetOutputSink();
+            EXPECT_NE(out.find(cancelled), std::string::npos) << spin << " (mode " << int(mode) << "): " << out;
+        }
+        std::string out = runTexts({"(defun deep (n) (1+ (deep n)))", "(deep 1)"}, mode);
+        EXPECT_NE(out.find("; 错误: 堆栈溢出"), std::string::npos) << out;
+    }
+}
+
+}  // namespace
