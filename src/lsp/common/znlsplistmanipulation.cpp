@@ -286,10 +286,28 @@ ZnLspNode* fnAssoc(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     if (!znArgList(args, 1, l, err, false)) return nullptr;
     if (!l) return znNil();
     ZnLspNode* found = nullptr;
+    // An integer key, the common case of tables keyed by codes and indexes,
+    // is taken apart once: only integers of its value (and reals, which the
+    // general comparison decides) can be EQUAL to it.
+    long long intKey = 0;
+    const bool isIntKey = key->isFixNump(intKey, nullptr);
     size_t stop = l->scan([&](ZnLspNode* e) {
         if (e->IsDot()) return false;
         const ZnLspListNode* pair = nonEmpty(e);
-        if (pair && isEqual(pair->first(), key)) {
+        if (!pair) return true;
+        const ZnLspNode* head = pair->first();
+        bool match;
+        if (isIntKey) {
+            switch (head->type()) {
+            case LSP_TYPE_SHORT: match = static_cast<const ZnLspShortNode*>(head)->value() == intKey; break;
+            case LSP_TYPE_LONG: match = static_cast<const ZnLspLongNode*>(head)->value() == intKey; break;
+            case LSP_TYPE_REAL: match = isEqual(head, key); break;
+            default: match = false; break;
+            }
+        } else {
+            match = isEqual(head, key);
+        }
+        if (match) {
             found = e;
             return false;
         }
