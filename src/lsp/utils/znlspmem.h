@@ -40,6 +40,12 @@ struct FreeBlock {
     FreeBlock* next;
 };
 extern FreeBlock* g_freeLists[kClassCount];
+// The unused rest of each class's newest chunk.
+struct BumpRange {
+    char* next;
+    char* end;
+};
+extern BumpRange g_bump[kClassCount];
 extern size_t g_freeBytes;
 inline size_t classOf(size_t bytes) { return bytes ? (bytes + 7) >> 3 : 1; }
 // Refills an empty class (or serves a request the classes do not take).
@@ -54,6 +60,13 @@ inline void* allocate(size_t bytes) {
             g_freeLists[c] = b->next;
             g_freeBytes -= c << 3;
             return b;
+        }
+        BumpRange& r = g_bump[c];
+        if (r.next != r.end) {
+            void* p = r.next;
+            r.next += c << 3;
+            g_freeBytes -= c << 3;
+            return p;
         }
     }
 #endif

@@ -14,14 +14,12 @@ struct Chunk {
 };
 
 // Growth state of one class; the free list itself is in g_freeLists. The
-// newest chunk is handed out from `bump` on, block by block, so that the
+// newest chunk is handed out from g_bump on, block by block, so that the
 // pages of a chunk are touched only as its blocks come into use.
 struct ClassChunks {
     Chunk* chunks = nullptr;
     size_t blocksPerChunk = 0;
     size_t chunkCount = 0;
-    char* bump = nullptr;
-    char* bumpEnd = nullptr;
 };
 
 ClassChunks g_chunks[znlsp_pool::kClassCount];
@@ -52,8 +50,9 @@ void grow(size_t c) {
     ++g_chunkTotal;
     g_totalBytes += blocks * blockSize;
     znlsp_pool::g_freeBytes += blocks * blockSize;
-    cls.bump = reinterpret_cast<char*>(chunk + 1);
-    cls.bumpEnd = cls.bump + blocks * blockSize;
+    znlsp_pool::BumpRange& range = znlsp_pool::g_bump[c];
+    range.next = reinterpret_cast<char*>(chunk + 1);
+    range.end = range.next + blocks * blockSize;
 }
 
 }  // namespace
@@ -61,6 +60,7 @@ void grow(size_t c) {
 namespace znlsp_pool {
 
 FreeBlock* g_freeLists[kClassCount];
+BumpRange g_bump[kClassCount];
 size_t g_freeBytes = 0;
 
 void* allocateSlow(size_t bytes) {
@@ -70,15 +70,9 @@ void* allocateSlow(size_t bytes) {
         if (!p) throw std::bad_alloc();
         return p;
     }
-    // The free list of the class is empty: the next unused block of its
-    // newest chunk, or a new chunk.
-    size_t c = classOf(bytes);
-    ClassChunks& cls = g_chunks[c];
-    if (cls.bump == cls.bumpEnd) grow(c);
-    void* p = cls.bump;
-    cls.bump += c << 3;
-    g_freeBytes -= c << 3;
-    return p;
+    // The class has neither a free block nor an unused one: a new chunk.
+    grow(classOf(bytes));
+    return allocate(bytes);
 }
 
 void deallocateLarge(void* block) { std::free(block); }
