@@ -12,6 +12,7 @@
 #include "jdads.h"
 #include "jdapdoc.h"
 #include "jddocfile.h"
+#include "jdextapp.h"
 #include "jdhost.h"
 #include "jdhostboot.h"
 #include "jdstring.h"
@@ -23,6 +24,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +179,7 @@ int compileFile(const std::string& in, const std::string& out) {
     std::fprintf(stderr, "ravn: %s\n", said.c_str());
     return 1;
 }
+void endProcess(JdHostEngine& host, int status);
 }  // namespace
 
 // The console's session runs on a thread of its own with a large stack (the
@@ -334,11 +337,29 @@ int consoleMain(int argc, char** argv) {
             status = 1;
         }
     }
-    jdhostShutdownEngine(host);
     // The shell's prompt comes next: it must not follow a loaded file's
     // last output on the same line.
     consoleEndLine();
-    std::fflush(stdout);
+    endProcess(host, status);
     return status;
+}
+
+// Ends the console's process. Application modules get their unload message
+// and every open stream (the console's output, files the programs left
+// open) is flushed; the drawings are not closed nor the LISP module
+// unloaded: the process ends anyway, and the system takes its memory back at
+// once where a teardown would free every value one by one. Builds with the
+// address sanitizer tear everything down, so that the leak checker sees
+// every object freed.
+void endProcess(JdHostEngine& host, int status) {
+#if defined(__SANITIZE_ADDRESS__)
+    jdhostShutdownEngine(host);
+    std::fflush(nullptr);
+    (void)status;
+#else
+    jdhostUnloadJrxModules();
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
 }
 }  // namespace

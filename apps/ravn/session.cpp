@@ -1,6 +1,8 @@
 // Typed input for the console (see session.h). The terminal is read through
 // the editline library with our own character reader, which waits with the
-// interrupt signals unblocked so that Ctrl-C abandons the line at once.
+// interrupt signals unblocked so that Ctrl-C abandons the line at once. The
+// library is loaded when a terminal session starts: programs run from files
+// or pipes never pay for loading it (and the libraries it needs).
 #include "session.h"
 
 #include "commandline.h"
@@ -12,6 +14,7 @@
 #include "jdhostcommands.h"
 #include "jdstring.h"
 
+#include <dlfcn.h>
 #include <histedit.h>
 #include <langinfo.h>
 #include <pwd.h>
@@ -28,6 +31,43 @@ namespace {
 
 const int kHistorySize = 1000;
 
+// The editline functions the console calls, found in the library loaded on
+// first use; all null when it cannot be loaded.
+struct EditLib {
+    decltype(&el_init) init = nullptr;
+    decltype(&el_end) end = nullptr;
+    decltype(&el_wgets) wgets = nullptr;
+    decltype(&el_wset) wset = nullptr;
+    decltype(&el_source) source = nullptr;
+    decltype(&el_resize) resize = nullptr;
+    decltype(&history_winit) historyInit = nullptr;
+    decltype(&history_wend) historyEnd = nullptr;
+    decltype(&history_w) history = nullptr;
+
+    bool load() {
+        if (init) return true;
+        void* lib = dlopen("libedit.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return false;
+        bool ok = bind(lib, "el_init", init) & bind(lib, "el_end", end) & bind(lib, "el_wgets", wgets) &
+                  bind(lib, "el_wset", wset) & bind(lib, "el_source", source) & bind(lib, "el_resize", resize) &
+                  bind(lib, "history_winit", historyInit) & bind(lib, "history_wend", historyEnd) &
+                  bind(lib, "history_w", history);
+        if (!ok) {
+            *this = EditLib{};
+            dlclose(lib);
+        }
+        return ok;
+    }
+
+private:
+    template <class F>
+    static bool bind(void* lib, const char* name, F& fn) {
+        fn = reinterpret_cast<F>(dlsym(lib, name));
+        return fn != nullptr;
+    }
+};
+EditLib g_edit;
+
 std::wstring g_prompt;
 bool g_lineInterrupted = false;
 
@@ -40,7 +80,7 @@ int readTerminalChar(EditLine* el, wchar_t* out) {
     unsigned char bytes[4];
     size_t have = 0, need = 1;
     for (;;) {
-        if (takeResize()) el_resize(el);
+        if (takeResize()) g_edit.resize(el);
         if (takeReadInterrupt()) {
             g_lineInterrupted = true;
             errno = EINTR;
@@ -124,7 +164,7 @@ struct Terminal {
         const wchar_t* got;
         {
             ReadScope scope;
-            got = el_wgets(el, &count);
+            got = g_edit.wgets(el, &count);
         }
         interrupted = !got && g_lineInterrupted;
         if (!got || count <= 0) {
@@ -142,8 +182,8 @@ struct Terminal {
     void remember(const std::wstring& line) {
         if (isBlankLine(line)) return;
         HistEventW ev;
-        history_w(history, &ev, H_ENTER, line.c_str());
-        if (!historyFile.empty()) history_w(history, &ev, H_SAVE, historyFile.c_str());
+        g_edit.history(history, &ev, H_ENTER, line.c_str());
+        if (!historyFile.empty()) g_edit.history(history, &ev, H_SAVE, historyFile.c_str());
     }
 };
 
@@ -152,23 +192,23 @@ struct Terminal {
 void runInteractive(CommandLine& commandLine, bool showBanner) {
     Terminal term;
     term.utf8 = useUtf8CharacterType();
-    term.el = el_init("ravn", stdin, stdout, stderr);
+    term.el = g_edit.load() ? g_edit.init("ravn", stdin, stdout, stderr) : nullptr;
     if (!term.el) {
         runPiped(commandLine);
         return;
     }
-    term.history = history_winit();
+    term.history = g_edit.historyInit();
     HistEventW ev;
-    history_w(term.history, &ev, H_SETSIZE, kHistorySize);
-    history_w(term.history, &ev, H_SETUNIQUE, 1);
+    g_edit.history(term.history, &ev, H_SETSIZE, kHistorySize);
+    g_edit.history(term.history, &ev, H_SETUNIQUE, 1);
     term.historyFile = historyPath();
-    if (!term.historyFile.empty()) history_w(term.history, &ev, H_LOAD, term.historyFile.c_str());
-    el_wset(term.el, EL_EDITOR, L"emacs");
-    el_wset(term.el, EL_SIGNAL, 0);
-    el_wset(term.el, EL_PROMPT, currentPrompt);
-    el_wset(term.el, EL_HIST, history_w, term.history);
-    el_wset(term.el, EL_GETCFN, readTerminalChar);
-    el_source(term.el, nullptr);
+    if (!term.historyFile.empty()) g_edit.history(term.history, &ev, H_LOAD, term.historyFile.c_str());
+    g_edit.wset(term.el, EL_EDITOR, L"emacs");
+    g_edit.wset(term.el, EL_SIGNAL, 0);
+    g_edit.wset(term.el, EL_PROMPT, currentPrompt);
+    g_edit.wset(term.el, EL_HIST, g_edit.history, term.history);
+    g_edit.wset(term.el, EL_GETCFN, readTerminalChar);
+    g_edit.source(term.el, nullptr);
 
     // Input the engine asks for (GETSTRING and friends) is typed at the
     // same terminal; the part of its prompt before the last line break is
@@ -210,8 +250,8 @@ void runInteractive(CommandLine& commandLine, bool showBanner) {
         if (commandLine.leaving()) break;
     }
     jdhostSetInputSource(nullptr);
-    el_end(term.el);
-    history_wend(term.history);
+    g_edit.end(term.el);
+    g_edit.historyEnd(term.history);
 }
 
 void runPiped(CommandLine& commandLine) {

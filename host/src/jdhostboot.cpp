@@ -61,7 +61,10 @@ bool jdhostBootEngine(JdHostEngine& host, std::string& error, const std::string&
     jdedCommandStack();
 
     dlerror();
-    host.module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Lazy binding: the module's calls into other libraries are bound when
+    // first made, not all of them at start-up (the module is linked with
+    // --no-undefined, so every one of them resolves).
+    host.module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!host.module) {
         const char* why = dlerror();
         error = "cannot load " + path + ": " + (why ? why : "unknown error");

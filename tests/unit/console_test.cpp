@@ -145,6 +145,21 @@ TEST_F(Console, FilesLoadAndFailuresSetTheStatus) {
     EXPECT_EQ(missing.status, 1);
 }
 
+// The console ends without tearing the engine down: what programs wrote to
+// files they left open still reaches the files, and the status stays.
+TEST_F(Console, FilesLeftOpenAreCompleteWhenTheProcessEnds) {
+    Outcome r = run({"-e", "(setq f (open \"left.txt\" \"w\")) (repeat 3000 (write-line \"0123456789\" f)) (princ \"end\")"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("end"), std::string::npos) << r.out;
+    const std::string text = slurp(dir_ / "left.txt");
+    EXPECT_EQ(text.size(), 3000u * 11u);
+    EXPECT_EQ(text.substr(text.size() - 11), "0123456789\n");
+
+    Outcome bad = run({"-e", "(setq f (open \"bad.txt\" \"w\")) (write-line \"x\" f) (car 1)"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(slurp(dir_ / "bad.txt"), "x\n");
+}
+
 TEST_F(Console, ProtectWritesAFileThatLoads) {
     std::ofstream(dir_ / "plain.lsp") << "(setq secret-name 1)\n(setq h (+ secret-name 41))\n";
     Outcome made = run({"protect", "plain.lsp", "p.lsp"});

@@ -2,7 +2,9 @@
 // built-in registry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "jdhost.h"
 #include "znlspboard.h"
@@ -45,6 +47,30 @@ TEST(Board, InternsOneSymbolPerNameAndSwapsValues) {
 
     // A function stored in its own symbol does not keep the board alive.
     board->SetSymbolValue("SELF", board->regainSymbolNode("SELF"));
+    board->Release();
+}
+
+TEST(Board, IndexKeepsEveryNameThroughGrowthAndWalksInByteOrder) {
+    ZnLspBoard* board = new ZnLspBoard();
+    // Enough names to double the index several times; names that share
+    // prefixes, differ in length only, or hold UTF-8 bytes.
+    std::vector<ZnLspSymbolNode*> made;
+    std::vector<std::string> names = {"", "A", "AB", "A.B", "B", "\xE5\xA2\x99", "Z1", "Z10", "Z2"};
+    for (int i = 0; i < 5000; ++i) names.push_back("S" + std::to_string(i));
+    for (const std::string& n : names) made.push_back(board->intern(n));
+    ASSERT_EQ(board->symbolCount(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(board->FindSymbol(names[i]), made[i]) << names[i];
+        ASSERT_EQ(board->intern(names[i]), made[i]) << names[i];
+        ASSERT_EQ(made[i]->SymbolName().bytes(), names[i]);
+    }
+    EXPECT_EQ(board->FindSymbol("S5000"), nullptr);
+    std::vector<std::string> walked;
+    board->forEachSymbol([&](ZnLspSymbolNode* s) { walked.push_back(s->SymbolName().bytes()); });
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());   // byte-wise, as strcmp
+    EXPECT_EQ(walked, sorted);
+    EXPECT_EQ(walked.back(), "\xE5\xA2\x99");   // bytes above 127 sort last
     board->Release();
 }
 

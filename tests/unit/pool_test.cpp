@@ -24,18 +24,18 @@ using namespace znlsp_pool;
 #endif
 
 TEST(Pool, SizeClassArithmetic) {
-    // Block = 8 * ((n + 15) / 8) + 8: a header word and room for n bytes.
+    // Block = n rounded up to a multiple of 8 (at least 8): no header word.
     const struct { size_t request, block; } cases[] = {
-        {0, 16},    {1, 24},     {8, 24},     {9, 32},      {56, 72},
-        {57, 80},   {64, 80},    {65, 88},    {8192, 8208}, {32744, 32760},
-        {32745, 32768}, {32752, 32768},
+        {0, 8},     {1, 8},      {8, 8},      {9, 16},      {24, 24},
+        {57, 64},   {64, 64},    {65, 72},    {8192, 8192}, {32744, 32744},
+        {32745, 32752}, {32752, 32752},
     };
     for (const auto& c : cases) EXPECT_EQ(blockSizeFor(c.request), c.block) << "request " << c.request;
     for (size_t n = 0; n <= kMaxPooled; ++n) {
         size_t b = blockSizeFor(n);
         ASSERT_EQ(b % 8, 0u) << n;
-        ASSERT_GE(b, n + 8) << n;        // the header never overlaps the caller's room
-        ASSERT_LE(b, n + 8 + 15) << n;   // and no class wastes more than its rounding
+        ASSERT_GE(b, n) << n;
+        ASSERT_LE(b, n + 8) << n;   // no class wastes more than its rounding
     }
 }
 
@@ -45,13 +45,19 @@ TEST(Pool, FreedBlockIsReusedLastInFirstOut) {
         void* a = allocate(n);
         void* b = allocate(n);
         ASSERT_NE(a, b);
-        deallocate(a);
-        deallocate(b);
+        deallocate(a, n);
+        deallocate(b, n);
         EXPECT_EQ(allocate(n), b) << n;
         EXPECT_EQ(allocate(n), a) << n;
-        deallocate(a);
-        deallocate(b);
+        deallocate(a, n);
+        deallocate(b, n);
     }
+    // A class serves every size that rounds to it: freed with its size,
+    // the block goes back to that class.
+    void* odd = allocate(17);
+    deallocate(odd, 17);
+    EXPECT_EQ(allocate(24), odd);
+    deallocate(odd, 24);
     // The same through the node allocation base.
     ZnLspNode* first = ZnLspNode::createShortNode(1);
     void* where = first;
@@ -72,7 +78,7 @@ TEST(Pool, FiguresFollowBlocksAndChunks) {
     EXPECT_EQ(after.chunks, before.chunks + 1);
     EXPECT_EQ(after.totalBytes, before.totalBytes + 2 * block);   // the first chunk holds two blocks
     EXPECT_EQ(after.freeBytes, before.freeBytes + block);
-    deallocate(a);
+    deallocate(a, n);
     EXPECT_EQ(stats().freeBytes, before.freeBytes + 2 * block);
     EXPECT_EQ(stats().totalBytes, after.totalBytes);
 }
@@ -93,21 +99,21 @@ TEST(Pool, BlocksOfOneClassDoNotOverlap) {
                 }
             }
         }
-        for (unsigned char* p : blocks) deallocate(p);
+        for (unsigned char* p : blocks) deallocate(p, n);
     }
 }
 
-TEST(Pool, ChunksOfEightyByteBlocksDoubleUpToTheLimit) {
+TEST(Pool, ChunksDoubleUpToTheLimit) {
     SKIP_WITHOUT_POOL();
-    // 64-byte requests (80-byte blocks) are what nodes use: whatever earlier
-    // code allocated, chunk k always has the same size.
-    const size_t expected[] = {102, 204, 408, 816, 1632, 3264, 6528, 6528};
+    // 64-byte blocks: whatever earlier code allocated, chunk k always has
+    // the same size, doubling from 2 * (4096 / 64) up to 4096 blocks.
+    const size_t expected[] = {128, 256, 512, 1024, 2048, 4096, 4096, 4096};
     const size_t chunks = sizeof expected / sizeof expected[0];
     std::vector<void*> held;
     while (chunkCount(64) < chunks && held.size() < 100000) held.push_back(allocate(64));
     ASSERT_GE(chunkCount(64), chunks);
     for (size_t k = 0; k < chunks; ++k) EXPECT_EQ(chunkBlocks(64, k), expected[k]) << "chunk " << k;
-    for (void* p : held) deallocate(p);
+    for (void* p : held) deallocate(p, 64);
 }
 
 TEST(Pool, FreshLargeClassGrowsFromOneBlock) {
@@ -122,11 +128,11 @@ TEST(Pool, FreshLargeClassGrowsFromOneBlock) {
     EXPECT_EQ(chunkBlocks(n, 0), 2u);
     EXPECT_EQ(chunkBlocks(n, 1), 4u);
     EXPECT_EQ(chunkBlocks(n, 2), 8u);
-    for (void* p : held) deallocate(p);
+    for (void* p : held) deallocate(p, n);
     // Freed blocks are reused: no new chunk for the same number again.
     for (int i = 0; i < 14; ++i) held[i] = allocate(n);
     EXPECT_EQ(chunkCount(n), 3u);
-    for (void* p : held) deallocate(p);
+    for (void* p : held) deallocate(p, n);
 }
 
 TEST(Pool, RequestsAboveTheLargestClassBypassTheTable) {
@@ -134,7 +140,7 @@ TEST(Pool, RequestsAboveTheLargestClassBypassTheTable) {
 #ifndef ZNLSP_POOL_PASSTHROUGH
     void* last = allocate(kMaxPooled);
     EXPECT_GE(chunkCount(kMaxPooled), 1u);
-    deallocate(last);
+    deallocate(last, kMaxPooled);
 #endif
     for (size_t n : {kMaxPooled + 1, size_t(65536), size_t(1) << 22}) {
         auto* p = static_cast<unsigned char*>(allocate(n));
@@ -142,9 +148,9 @@ TEST(Pool, RequestsAboveTheLargestClassBypassTheTable) {
         std::memset(p, 0xab, n);   // the whole room is writable
         EXPECT_EQ(p[n - 1], 0xab);
         EXPECT_EQ(chunkCount(n), 0u);
-        deallocate(p);
+        deallocate(p, n);
     }
-    deallocate(nullptr);   // harmless
+    deallocate(nullptr, 8);   // harmless
 }
 
 // A payload that records when its contents are released.

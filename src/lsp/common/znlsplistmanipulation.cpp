@@ -8,6 +8,7 @@
 // front when it can and APPEND appends at its back, so the usual building
 // loops stay linear. Elements are shared between lists, never copied.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -286,10 +287,28 @@ ZnLspNode* fnAssoc(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     if (!znArgList(args, 1, l, err, false)) return nullptr;
     if (!l) return znNil();
     ZnLspNode* found = nullptr;
+    // An integer key, the common case of tables keyed by codes and indexes,
+    // is taken apart once: only integers of its value (and reals, which the
+    // general comparison decides) can be EQUAL to it.
+    long long intKey = 0;
+    const bool isIntKey = key->isFixNump(intKey, nullptr);
     size_t stop = l->scan([&](ZnLspNode* e) {
         if (e->IsDot()) return false;
         const ZnLspListNode* pair = nonEmpty(e);
-        if (pair && isEqual(pair->first(), key)) {
+        if (!pair) return true;
+        const ZnLspNode* head = pair->first();
+        bool match;
+        if (isIntKey) {
+            switch (head->type()) {
+            case LSP_TYPE_SHORT: match = static_cast<const ZnLspShortNode*>(head)->value() == intKey; break;
+            case LSP_TYPE_LONG: match = static_cast<const ZnLspLongNode*>(head)->value() == intKey; break;
+            case LSP_TYPE_REAL: match = isEqual(head, key); break;
+            default: match = false; break;
+            }
+        } else {
+            match = isEqual(head, key);
+        }
+        if (match) {
             found = e;
             return false;
         }
@@ -485,9 +504,26 @@ ZnLspNode* fnMemberIf(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& 
 // question is answered "does not sort first" and the error is kept.
 class UserOrder {
 public:
-    UserOrder(Callee& callee, ZnLspEnv& env) : m_callee(callee), m_env(env) {}
+    UserOrder(Callee& callee, ZnLspEnv& env) : m_callee(callee), m_env(env) {
+        // Sorting with the built-in < or > (the usual case) orders two
+        // numbers without calling it: the built-in's answer for numbers,
+        // without an argument vector, a call and a T or nil per step. Any
+        // other pair still goes through the call, errors included.
+        if (callee.special) return;
+        const auto* builtin = dynamic_cast<const ZnLspBuiltinFunctionNode*>(callee.fn.get());
+        const ZnLspBuiltinDef* def = builtin ? builtin->def() : nullptr;
+        if (!def || def->special || !def->magicFn) return;
+        if ((def->magic == CMP_LT && std::strcmp(def->name, "<") == 0) ||
+            (def->magic == CMP_GT && std::strcmp(def->name, ">") == 0))
+            m_numberOrder = def->magic;
+    }
     bool before(ZnLspNode* a, ZnLspNode* b) {
         if (m_failed) return false;
+        ZnLspNumber x, y;
+        if (m_numberOrder >= 0 && a->isNumberp(x, nullptr) && b->isNumberp(y, nullptr)) {
+            if (x.isInt && y.isInt) return m_numberOrder == CMP_LT ? x.i < y.i : x.i > y.i;
+            return m_numberOrder == CMP_LT ? x.d < y.d : x.d > y.d;
+        }
         ZnLspArgument callArgs;
         callArgs.PushArg(a->AddRef());
         callArgs.PushArg(b->AddRef());
@@ -506,6 +542,7 @@ private:
     ZnLspEnv& m_env;
     ZnLspErrorObjectNode m_err;
     bool m_failed = false;
+    int m_numberOrder = -1;   // CMP_LT or CMP_GT when numbers are ordered directly
 };
 
 // Stable top-down merge sort of v[lo, hi) using tmp as scratch: an element

@@ -1,36 +1,66 @@
 // Symbol boards: interning and the name-based value operations.
 #include "znlspboard.h"
 
+#include <algorithm>
+
 ZnLspBoard::~ZnLspBoard() { OnFreeItem(); }
 
 // Cells are reset before the symbols are released, which breaks cycles such
 // as a function stored in its own symbol.
 void ZnLspBoard::OnFreeItem() {
-    for (auto& [name, sym] : m_symbols) ZnLspNode::FreeNodeItem(sym->exchangeValue(nullptr));
-    for (auto& [name, sym] : m_symbols) sym->Release();
-    m_symbols.clear();
-    for (ZnLspSymbolNode*& c : m_cache) c = nullptr;
+    for (Entry& e : m_index)
+        if (e.symbol) ZnLspNode::FreeNodeItem(e.symbol->exchangeValue(nullptr));
+    for (Entry& e : m_index)
+        if (e.symbol) e.symbol->Release();
+    m_index.clear();
+    m_index.shrink_to_fit();
+    m_count = 0;
 }
 
-size_t ZnLspBoard::cacheSlot(std::string_view name) {
-    uint32_t h = 2166136261u;   // FNV-1a
-    for (char c : name) h = (h ^ uint8_t(c)) * 16777619u;
-    return h & (kCacheSize - 1);
+// 64-bit FNV-1a over the bytes of the name, its high bits folded into the
+// low ones that pick the entry.
+uint64_t ZnLspBoard::hashName(std::string_view name) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+    return h ^ (h >> 29);
+}
+
+ZnLspBoard::Entry& ZnLspBoard::slotFor(std::string_view name, uint64_t hash) const {
+    const size_t mask = m_index.size() - 1;
+    auto& index = const_cast<std::vector<Entry>&>(m_index);
+    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        Entry& e = index[i];
+        if (!e.symbol || (e.hash == hash && e.symbol->SymbolName().view() == name)) return e;
+    }
+}
+
+void ZnLspBoard::growIndex() {
+    std::vector<Entry> old;
+    old.swap(m_index);
+    m_index.assign(old.empty() ? 1024 : old.size() * 2, Entry{0, nullptr});
+    const size_t mask = m_index.size() - 1;
+    for (const Entry& e : old) {
+        if (!e.symbol) continue;
+        size_t i = size_t(e.hash) & mask;
+        while (m_index[i].symbol) i = (i + 1) & mask;
+        m_index[i] = e;
+    }
 }
 
 ZnLspSymbolNode* ZnLspBoard::FindSymbol(std::string_view name) const {
-    auto it = m_symbols.find(name);
-    return it == m_symbols.end() ? nullptr : it->second;
+    if (m_index.empty()) return nullptr;
+    return slotFor(name, hashName(name)).symbol;
 }
 
 ZnLspSymbolNode* ZnLspBoard::intern(std::string_view name) {
-    ZnLspSymbolNode*& cached = m_cache[cacheSlot(name)];
-    if (cached && cached->SymbolName().view() == name) return cached;
-    auto it = m_symbols.find(name);
-    if (it != m_symbols.end()) return cached = it->second;
-    auto* sym = new ZnLspSymbolNode(ZnLspString(name.data(), name.size()));
-    m_symbols.emplace(std::string(name), sym);
-    return cached = sym;
+    if ((m_count + 1) * 10 > m_index.size() * 7) growIndex();
+    const uint64_t hash = hashName(name);
+    Entry& e = slotFor(name, hash);
+    if (e.symbol) return e.symbol;
+    e.symbol = new ZnLspSymbolNode(ZnLspString(name.data(), name.size()));
+    e.hash = hash;
+    ++m_count;
+    return e.symbol;
 }
 
 ZnLspNode* ZnLspBoard::SwapSymbolValue(std::string_view name, ZnLspNode* value) {
@@ -58,7 +88,14 @@ ZnLspNode* ZnLspBoard::CopySymbolValue(std::string_view name) const {
 void ZnLspBoard::SetSymbolValue(std::string_view name, ZnLspNode* value) { intern(name)->setValue(value); }
 
 void ZnLspBoard::forEachSymbol(const std::function<void(ZnLspSymbolNode*)>& visit) const {
-    for (auto& [name, sym] : m_symbols) visit(sym);
+    std::vector<ZnLspSymbolNode*> symbols;
+    symbols.reserve(m_count);
+    for (const Entry& e : m_index)
+        if (e.symbol) symbols.push_back(e.symbol);
+    std::sort(symbols.begin(), symbols.end(), [](ZnLspSymbolNode* a, ZnLspSymbolNode* b) {
+        return a->SymbolName().view() < b->SymbolName().view();
+    });
+    for (ZnLspSymbolNode* sym : symbols) visit(sym);
 }
 
 // --- Symbols made through a board -----------------------------------------------------
@@ -66,12 +103,23 @@ void ZnLspBoard::forEachSymbol(const std::function<void(ZnLspSymbolNode*)>& visi
 // exists as its board's entry.
 
 ZnLspNode* ZnLspNode::createSymbolNode(ZnLspBoard* board, const char* text, size_t length) {
-    std::string name(text ? text : "", text ? length : 0);
-    // Only ASCII letters are folded; UTF-8 sequences pass unchanged.
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    if (name == "NIL") return quickCreateNilNode();
-    return board->intern(name)->AddRef();
+    if (!text) length = 0;
+    // Only ASCII letters are folded; UTF-8 sequences pass unchanged. Names
+    // of usual length are folded on the stack.
+    char local[64];
+    std::string heap;
+    char* name = local;
+    if (length > sizeof local) {
+        heap.resize(length);
+        name = heap.data();
+    }
+    for (size_t i = 0; i < length; ++i) {
+        char c = text[i];
+        name[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    }
+    std::string_view folded(name, length);
+    if (folded == "NIL") return quickCreateNilNode();
+    return board->intern(folded)->AddRef();
 }
 
 ZnLspNode* ZnLspNode::createSymbolNode(ZnLspBoard* board, const ZnLspString& name) {

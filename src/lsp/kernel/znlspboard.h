@@ -1,12 +1,21 @@
 // Symbol boards: tables of interned symbols. A board keeps exactly one
-// symbol node per name, ordered by the bytes of the name; the symbol node is
-// the variable's value cell.
+// symbol node per name; the symbol node is the variable's value cell.
+//
+// The name index is flat: an open-addressing hash table (linear probing) of
+// (hash, symbol) entries whose key is the symbol's own name, so a name is
+// stored once and a look-up is one hash of the name and, mostly, one probe
+// and one comparison. The table doubles when it is 70% full (amortised O(1)
+// per new name); symbols leave a board only when the whole board is freed,
+// so there are no deleted entries. Name order, which ATOMS-FAMILY and the
+// board copies show, is made when asked for: forEachSymbol sorts the
+// symbols by the bytes of their names (O(n log n) per walk).
 #pragma once
 
+#include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "znlspnode.h"
 
@@ -39,7 +48,7 @@ public:
     ZnLspNode* ExchangeSymbol(ZnLspSymbolNode* symbol, ZnLspNode* value) { return symbol->exchangeValue(value); }
     void SetSymbol(ZnLspSymbolNode* symbol, ZnLspNode* value) { symbol->setValue(value); }
 
-    size_t symbolCount() const { return m_symbols.size(); }
+    size_t symbolCount() const { return m_count; }
     // Visits every symbol in name order.
     void forEachSymbol(const std::function<void(ZnLspSymbolNode*)>& visit) const;
 
@@ -47,10 +56,15 @@ protected:
     void OnFreeItem() override;
 
 private:
-    // A small direct-mapped cache in front of the ordered map: reading and
-    // evaluation look the same few names up again and again.
-    static constexpr size_t kCacheSize = 1024;
-    static size_t cacheSlot(std::string_view name);
-    std::map<std::string, ZnLspSymbolNode*, std::less<>> m_symbols;
-    ZnLspSymbolNode* m_cache[kCacheSize] = {};
+    struct Entry {
+        uint64_t hash;
+        ZnLspSymbolNode* symbol;   // null: the entry is free
+    };
+    static uint64_t hashName(std::string_view name);
+    // The entry holding `name`, or the free entry where it belongs.
+    Entry& slotFor(std::string_view name, uint64_t hash) const;
+    void growIndex();
+
+    std::vector<Entry> m_index;   // size: a power of two, or 0 before the first name
+    size_t m_count = 0;
 };

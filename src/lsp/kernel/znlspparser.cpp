@@ -11,12 +11,25 @@
 #include "znlsplist.h"
 
 namespace {
+// Character classes of the narrow bytes: bit 1 white space, bit 2 a
+// delimiter (white space, '"', '\'', '(' and ')').
+struct CharClasses {
+    unsigned char bits[256] = {};
+    constexpr CharClasses() {
+        for (unsigned char c : {'\t', ' ', '\f', '\r', '\n'}) bits[c] = 3;
+        for (unsigned char c : {'"', '\'', '(', ')'}) bits[c] = 2;
+    }
+};
+constexpr CharClasses kClasses;
+
 template <class Ch>
 bool isWhite(Ch c) {
+    if constexpr (sizeof(Ch) == 1) return kClasses.bits[static_cast<unsigned char>(c)] & 1;
     return c == Ch('\t') || c == Ch(' ') || c == Ch('\f') || c == Ch('\r') || c == Ch('\n');
 }
 template <class Ch>
 bool isDelimiter(Ch c) {
+    if constexpr (sizeof(Ch) == 1) return kClasses.bits[static_cast<unsigned char>(c)] & 2;
     return isWhite(c) || c == Ch('"') || c == Ch('\'') || c == Ch('(') || c == Ch(')');
 }
 template <class Ch>
@@ -78,6 +91,9 @@ struct ZnLspReaderImpl {
     }
 
     void setAtomPos(ZnLspNode* node) {
+        // Interned symbols and nil are shared by every occurrence: they keep
+        // no position of any one of them.
+        if (node->IsSymbolNode() || node->IsNil()) return;
         ZnLspSrcPos pos;
         pos.line = p.m_line;
         pos.startCol = p.m_tokStart;
@@ -214,6 +230,27 @@ struct ZnLspReaderImpl {
     // --- symbols: the name is the part of the token before its first '.' ---
     ZnLspNode* readSymbol() {
         int startCol = p.m_col;
+        if constexpr (sizeof(Ch) == 1) {
+            // The name is interned straight from the text: a token holds no
+            // line break, so the column moves by its length.
+            const size_t start = p.m_pos;
+            size_t i = start, nameEnd = 0;
+            bool dotSeen = false;
+            while (i < p.m_len && !isDelimiter(text[i])) {
+                if (text[i] == '.' && !dotSeen) {
+                    dotSeen = true;
+                    nameEnd = i;
+                }
+                ++i;
+            }
+            if (!dotSeen) nameEnd = i;
+            p.m_col += int(i - start);
+            p.m_pos = i;
+            markToken(startCol);
+            ZnLspNode* node = ZnLspNode::createSymbolNode(p.m_board, text + start, nameEnd - start);
+            setAtomPos(node);
+            return node;
+        }
         std::string name;
         bool inName = true;
         while (!end() && !isDelimiter(peek())) {

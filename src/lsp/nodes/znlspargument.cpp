@@ -24,7 +24,7 @@ void ZnLspArgument::grow(size_t need) {
     if (cap < need) cap = need;
     auto** items = static_cast<ZnLspNode**>(znlsp_pool::allocate(cap * sizeof(ZnLspNode*)));
     std::memcpy(items, m_items, m_count * sizeof(ZnLspNode*));
-    if (m_items != m_inline) znlsp_pool::deallocate(m_items);
+    if (m_items != m_inline) znlsp_pool::deallocate(m_items, m_cap * sizeof(ZnLspNode*));
     m_items = items;
     m_cap = cap;
 }

@@ -28,7 +28,7 @@ public:
     ~ZnLspArgument() {
         if (m_borrowed) return;
         while (m_count) ZnLspNode::FreeNodeItem(m_items[--m_count]);
-        if (m_items != m_inline) znlsp_pool::deallocate(m_items);
+        if (m_items != m_inline) znlsp_pool::deallocate(m_items, m_cap * sizeof(ZnLspNode*));
     }
 
     size_t ArgCount() const { return m_count; }

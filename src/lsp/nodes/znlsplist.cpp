@@ -15,16 +15,16 @@ namespace {
 ZnLspNode** allocEntries(uint32_t n) {
     return static_cast<ZnLspNode**>(znlsp_pool::allocate(size_t(n) * sizeof(ZnLspNode*)));
 }
-void freeEntries(ZnLspNode** p) { znlsp_pool::deallocate(p); }
+void freeEntries(ZnLspNode** p, uint32_t n) { znlsp_pool::deallocate(p, size_t(n) * sizeof(ZnLspNode*)); }
 }  // namespace
 
 ZnLspNodePtrArray::~ZnLspNodePtrArray() {
     for (size_t k = 0; k < m_slots; ++k) {
         ZnLspNodePtrSlot* s = slotAt(k);
-        if (s->pArray) freeEntries(s->pArray);
-        if (k > 0) znlsp_pool::deallocate(s);
+        if (s->pArray) freeEntries(s->pArray, s->capacity);
+        if (k > 0) znlsp_pool::deallocate(s, sizeof(ZnLspNodePtrSlot));
     }
-    if (m_dir) znlsp_pool::deallocate(m_dir);
+    if (m_dir) znlsp_pool::deallocate(m_dir, size_t(m_dirCap) * sizeof(void*));
 }
 
 void ZnLspNodePtrArray::FreeNodesArray(ZnLspNodePtrArray* array) {
@@ -57,7 +57,7 @@ void ZnLspNodePtrArray::growSlot(ZnLspNodePtrSlot* s, uint32_t needed) {
     cap = std::min<uint32_t>(cap, slot_max_array_count);
     ZnLspNode** p = allocEntries(cap);
     if (s->curslot_array_size) std::memcpy(p, s->pArray, s->curslot_array_size * sizeof(ZnLspNode*));
-    if (s->pArray) freeEntries(s->pArray);
+    if (s->pArray) freeEntries(s->pArray, s->capacity);
     s->pArray = p;
     s->capacity = cap;
 }
@@ -70,7 +70,7 @@ ZnLspNodePtrSlot* ZnLspNodePtrArray::pushSlot() {
         auto** dir = static_cast<ZnLspNodePtrSlot**>(znlsp_pool::allocate(size_t(cap) * sizeof(void*)));
         if (m_dir) std::memcpy(dir, m_dir, size_t(m_slots) * sizeof(void*));
         else dir[0] = &m_first;
-        if (m_dir) znlsp_pool::deallocate(m_dir);
+        if (m_dir) znlsp_pool::deallocate(m_dir, size_t(m_dirCap) * sizeof(void*));
         m_dir = dir;
         m_dirCap = cap;
     }
@@ -85,8 +85,8 @@ ZnLspNodePtrSlot* ZnLspNodePtrArray::pushSlot() {
 void ZnLspNodePtrArray::popSlot() {
     if (m_slots <= 1) return;
     ZnLspNodePtrSlot* s = m_dir[--m_slots];
-    if (s->pArray) freeEntries(s->pArray);
-    znlsp_pool::deallocate(s);
+    if (s->pArray) freeEntries(s->pArray, s->capacity);
+    znlsp_pool::deallocate(s, sizeof(ZnLspNodePtrSlot));
     lastSlot()->pNextNodeArray = nullptr;
 }
 

@@ -267,10 +267,14 @@ ZnLspNode* ZnLspDotNode::eval(ZnLspEnv&, ZnLspErrorObjectNode& err) {
 // --- Factories -------------------------------------------------------------------------
 
 namespace {
-// Small integers are made once and shared: numbers are immutable values, and
-// loop counters and offsets are mostly small.
-constexpr long long kSmallIntMin = -256;
-constexpr long long kSmallIntMax = 1023;
+// Integers of the 16-bit range that built-ins return are made once and
+// shared: numbers are immutable values, and loop counters, offsets, indexes
+// and counts mostly fall in this range, so their results cost no allocation
+// and no release. A shared node is made on the first use of its value and
+// kept until the module is unloaded (at most 65536 nodes of 24 bytes; the
+// table's pages are touched only where values are used).
+constexpr long long kSmallIntMin = -32768;
+constexpr long long kSmallIntMax = 32767;
 ZnLspNode* g_smallInts[kSmallIntMax - kSmallIntMin + 1];
 }  // namespace
 

@@ -8,6 +8,14 @@
 // marks the nodes that have them. Reference counts are plain integers: every
 // node is made, shared and freed on the host's main thread.
 //
+// Numbers are heap nodes of 24 bytes (header and payload, no pool header:
+// see znlspmem.h), immutable once made. Integers of the 16-bit range that
+// built-ins return (shareNumberNode) are made once per value and shared, so
+// the counters, indexes and small results of arithmetic cost no allocation;
+// the reader still makes a node of its own per literal, as it carries the
+// literal's source position. Sharing is not observable: EQ on numbers
+// compares values, and no operation changes a number in place.
+//
 // Layering: the value classes sit below the kernel and never include its
 // headers. They only name the kernel's types (board, environment) in
 // declarations; the members that need them (interning symbols, T and the

@@ -1,129 +1,85 @@
-// The size-class pool allocator behind ZnLspMemObject.
-#include <cstdio>
+// The size-class pool allocator behind ZnLspMemObject (see znlspmem.h).
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
-#include "jdads.h"
 #include "znlspmem.h"
 
 namespace {
 
-constexpr size_t kClassCount = 4096;
 constexpr size_t kMaxBlocksPerChunk = 4096;
-
-struct FreeBlock {
-    FreeBlock* next;
-};
 
 struct Chunk {
     Chunk* next;
     size_t blocks;
 };
 
-// One pool per size class. The mutex field of the classic layout is not
-// needed: the engine allocates on the host's main thread only.
-struct Pool {
+// Growth state of one class; the free list itself is in g_freeLists. The
+// newest chunk is handed out from g_bump on, block by block, so that the
+// pages of a chunk are touched only as its blocks come into use.
+struct ClassChunks {
     Chunk* chunks = nullptr;
-    FreeBlock* freeList = nullptr;
     size_t blocksPerChunk = 0;
-    size_t blockSize = 0;
     size_t chunkCount = 0;
 };
 
-Pool** g_table = nullptr;
+ClassChunks g_chunks[znlsp_pool::kClassCount];
+size_t g_chunkTotal = 0;
+size_t g_totalBytes = 0;
 
-// Running totals of every class, kept as blocks move so that a report
-// costs nothing to make.
-znlsp_pool::Stats g_stats;
-
-size_t classOf(size_t bytes) { return (bytes + 15) / 8; }
-
-Pool* poolFor(size_t bytes) {
-    if (!g_table) {
-        g_table = static_cast<Pool**>(std::calloc(kClassCount, sizeof(Pool*)));
-        if (!g_table) throw std::bad_alloc();
-    }
-    size_t c = classOf(bytes);
-    Pool* pool = g_table[c];
-    if (!pool) {
-        pool = static_cast<Pool*>(std::calloc(1, sizeof(Pool)));
-        if (!pool) throw std::bad_alloc();
-        pool->blockSize = 8 * c + 8;
-        pool->blocksPerChunk = pool->blockSize > 4096 ? 1 : 4096 / pool->blockSize;
-        g_table[c] = pool;
-    }
-    return pool;
-}
-
-// Adds a chunk of blocks to the pool's free list. When the system cannot
+// Adds a chunk of blocks to the class, to be handed out from its start. When the system cannot
 // give a chunk of the planned size, a single block is tried; when even that
 // fails the request ends in std::bad_alloc, which the engine's entry points
 // turn into an error of the evaluation.
-void grow(Pool* pool) {
-    if (pool->blocksPerChunk < kMaxBlocksPerChunk) pool->blocksPerChunk *= 2;
-    size_t blocks = pool->blocksPerChunk;
-    void* mem = std::malloc(sizeof(Chunk) + blocks * pool->blockSize);
+void grow(size_t c) {
+    ClassChunks& cls = g_chunks[c];
+    const size_t blockSize = c << 3;
+    if (cls.blocksPerChunk == 0) cls.blocksPerChunk = blockSize > 4096 ? 1 : 4096 / blockSize;
+    if (cls.blocksPerChunk < kMaxBlocksPerChunk) cls.blocksPerChunk *= 2;
+    size_t blocks = cls.blocksPerChunk;
+    void* mem = std::malloc(sizeof(Chunk) + blocks * blockSize);
     if (!mem) {
         blocks = 1;
-        mem = std::malloc(sizeof(Chunk) + pool->blockSize);
+        mem = std::malloc(sizeof(Chunk) + blockSize);
         if (!mem) throw std::bad_alloc();
     }
     Chunk* chunk = static_cast<Chunk*>(mem);
-    chunk->next = pool->chunks;
+    chunk->next = cls.chunks;
     chunk->blocks = blocks;
-    pool->chunks = chunk;
-    ++pool->chunkCount;
-    ++g_stats.chunks;
-    g_stats.totalBytes += blocks * pool->blockSize;
-    g_stats.freeBytes += blocks * pool->blockSize;
-    char* base = reinterpret_cast<char*>(chunk + 1);
-    // Thread the blocks so that the first block of the chunk is handed out first.
-    for (size_t i = blocks; i-- > 0;) {
-        FreeBlock* b = reinterpret_cast<FreeBlock*>(base + i * pool->blockSize);
-        b->next = pool->freeList;
-        pool->freeList = b;
-    }
+    cls.chunks = chunk;
+    ++cls.chunkCount;
+    ++g_chunkTotal;
+    g_totalBytes += blocks * blockSize;
+    znlsp_pool::g_freeBytes += blocks * blockSize;
+    znlsp_pool::BumpRange& range = znlsp_pool::g_bump[c];
+    range.next = reinterpret_cast<char*>(chunk + 1);
+    range.end = range.next + blocks * blockSize;
 }
 
 }  // namespace
 
 namespace znlsp_pool {
 
-void* allocate(size_t bytes) {
+FreeBlock* g_freeLists[kClassCount];
+BumpRange g_bump[kClassCount];
+size_t g_freeBytes = 0;
+
+void* allocateSlow(size_t bytes) {
     if (passthrough() || bytes > kMaxPooled) {
-        void** raw = static_cast<void**>(std::malloc(bytes + sizeof(void*)));
-        if (!raw) throw std::bad_alloc();
-        raw[0] = nullptr;
-        return raw + 1;
+        // malloc(0) may give null: ask for one byte so that null means failure.
+        void* p = std::malloc(bytes ? bytes : 1);
+        if (!p) throw std::bad_alloc();
+        return p;
     }
-    Pool* pool = poolFor(bytes);
-    if (!pool->freeList) grow(pool);
-    FreeBlock* b = pool->freeList;
-    pool->freeList = b->next;
-    g_stats.freeBytes -= pool->blockSize;
-    void** header = reinterpret_cast<void**>(b);
-    header[0] = pool;
-    return header + 1;
+    // The class has neither a free block nor an unused one: a new chunk.
+    grow(classOf(bytes));
+    return allocate(bytes);
 }
 
-void deallocate(void* block) {
-    if (!block) return;
-    void** header = static_cast<void**>(block) - 1;
-    Pool* pool = static_cast<Pool*>(header[0]);
-    if (!pool) {
-        std::free(header);
-        return;
-    }
-    FreeBlock* b = reinterpret_cast<FreeBlock*>(header);
-    b->next = pool->freeList;
-    pool->freeList = b;
-    g_stats.freeBytes += pool->blockSize;
-}
+void deallocateLarge(void* block) { std::free(block); }
 
-Stats stats() { return g_stats; }
+Stats stats() { return Stats{g_chunkTotal, g_totalBytes, g_freeBytes}; }
 
-size_t blockSizeFor(size_t bytes) { return 8 * classOf(bytes) + 8; }
+size_t blockSizeFor(size_t bytes) { return classOf(bytes) << 3; }
 
 bool passthrough() {
 #ifdef ZNLSP_POOL_PASSTHROUGH
@@ -134,19 +90,17 @@ bool passthrough() {
 }
 
 size_t chunkCount(size_t bytes) {
-    if (!g_table || bytes > kMaxPooled) return 0;
-    Pool* pool = g_table[classOf(bytes)];
-    return pool ? pool->chunkCount : 0;
+    if (bytes > kMaxPooled) return 0;
+    return g_chunks[classOf(bytes)].chunkCount;
 }
 
 size_t chunkBlocks(size_t bytes, size_t chunkIndex) {
-    if (!g_table || bytes > kMaxPooled) return 0;
-    Pool* pool = g_table[classOf(bytes)];
-    if (!pool) return 0;
+    if (bytes > kMaxPooled) return 0;
+    const ClassChunks& cls = g_chunks[classOf(bytes)];
     // Chunks are linked newest first.
-    size_t n = pool->chunkCount;
+    size_t n = cls.chunkCount;
     if (chunkIndex >= n) return 0;
-    Chunk* c = pool->chunks;
+    Chunk* c = cls.chunks;
     for (size_t k = n - 1; k > chunkIndex; --k) c = c->next;
     return c->blocks;
 }
