@@ -12,6 +12,7 @@
 #include "jddocfile.h"
 #include "jdhost.h"
 #include "jdhostboot.h"
+#include "jdsvg.h"
 #include "jdstring.h"
 #include "znlispengine.h"
 
@@ -31,12 +32,13 @@
 namespace {
 
 const char* const kUsage =
-    "usage: ravn [--support DIR]... [--save OUT.dxf] [-e TEXT]... [-i] [FILE.dxf | FILE.lsp | -]...\n"
+    "usage: ravn [--support DIR]... [--save OUT.dxf] [--svg OUT.svg] [-e TEXT]... [-i] [FILE.dxf | FILE.lsp | -]...\n"
     "       ravn protect IN.lsp OUT.lsp\n"
     "  -e TEXT        evaluate TEXT and print what the command line receives\n"
     "  FILE.dxf       open the drawing as the current one (in turn with the others)\n"
     "  FILE.lsp       load the file (as by LOAD)\n"
     "  --save OUT.dxf write the current drawing to OUT.dxf at the end\n"
+    "  --svg OUT.svg  draw the current layout of the drawing as a picture at the end\n"
     "  -              load standard input as one file\n"
     "  -i             stay interactive after -e and files\n"
     "  --support DIR  add DIR to the support path (also RAVN_SUPPORT)\n"
@@ -153,10 +155,10 @@ int consoleMain(int argc, char** argv) {
     std::vector<Action> actions;
     std::vector<std::string> support;
     bool stayInteractive = false;
-    std::string saveTo;
+    std::string saveTo, svgTo;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "-e" || arg == "--support" || arg == "--save") && i + 1 >= argc) {
+        if ((arg == "-e" || arg == "--support" || arg == "--save" || arg == "--svg") && i + 1 >= argc) {
             std::fprintf(stderr, "ravn: %s needs an argument\n%s", arg.c_str(), kUsage);
             return 2;
         }
@@ -164,6 +166,8 @@ int consoleMain(int argc, char** argv) {
             actions.push_back({Action::Text, argv[++i]});
         } else if (arg == "--save") {
             saveTo = argv[++i];
+        } else if (arg == "--svg") {
+            svgTo = argv[++i];
         } else if (arg == "--support") {
             std::error_code ec;
             const auto dir = std::filesystem::absolute(argv[++i], ec);
@@ -234,6 +238,14 @@ int consoleMain(int argc, char** argv) {
         std::wstring error;
         if (jdhostSaveDrawing(jdDocManager()->curDocument(), wide(saveTo), error) != JdNormal) {
             std::fprintf(stderr, "ravn: cannot save the drawing %s\n", JdString(error.c_str()).toUtf8().c_str());
+            status = 1;
+        }
+    }
+    if (!drawingFailed && !svgTo.empty()) {
+        std::wstring error = L"no drawing";
+        JdApDocument* doc = jdDocManager()->curDocument();
+        if (!doc || jdsvgWriteFile(*doc->database(), wide(svgTo), error) != JdNormal) {
+            std::fprintf(stderr, "ravn: cannot write the picture %s: %s\n", svgTo.c_str(), JdString(error.c_str()).toUtf8().c_str());
             status = 1;
         }
     }

@@ -225,6 +225,11 @@ public:
     JdDbObjectId extensionDictionary(JdDbObjectId id, bool create);
     // Paper-space layout names in tab order ("Model" left out).
     std::vector<std::wstring> layoutNames() const;
+    // The block record holding a layout's entities ("Model": model space);
+    // null when there is no such layout. O(layouts).
+    JdDbObjectId layoutBlock(const std::wstring& name) const;
+    // A layout's name as stored ("Model" for model space; empty: none).
+    std::wstring layoutName(const std::wstring& name) const;
     // The named layer states kept in this drawing (jddblayerstates.h): a
     // light handle, made per call.
     JdDbLayerStateManager getLayerStateManager();

@@ -10,5 +10,7 @@ namespace jdhost {
 const JdHostCommand* sessionCommands();
 // OPEN, NEW, SAVE, SAVEAS, QSAVE: the drawing's file.
 const JdHostCommand* fileCommands();
+// SVGOUT: the drawing as a picture.
+const JdHostCommand* svgCommands();
 
 }  // namespace jdhost

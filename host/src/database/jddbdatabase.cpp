@@ -1041,6 +1041,20 @@ std::vector<std::wstring> JdDbDatabase::layoutNames() const {
     return out;
 }
 
+JdDbObjectId JdDbDatabase::layoutBlock(const std::wstring& name) const {
+    if (foldKey(name) == L"model") return modelSpace();
+    for (const auto& [layout, block] : m_impl->layoutBlocks())
+        if (foldKey(layout) == foldKey(name) && block != kNone) return m_impl->idOf(block);
+    return {};
+}
+
+std::wstring JdDbDatabase::layoutName(const std::wstring& name) const {
+    if (foldKey(name) == L"model") return L"Model";
+    for (const auto& [layout, block] : m_impl->layoutBlocks())
+        if (foldKey(layout) == foldKey(name)) return layout;
+    return {};
+}
+
 int JdDbDatabase::registerApp(const std::wstring& name) {
     if (!JdDbDatabaseImpl::jddbSNValidName(name) || m_impl->appRegistered(name)) return JdError;
     const uint32_t slot = m_impl->addRecord(6, {JdDbTag::str(0, L"APPID"), JdDbTag::str(2, name)});
