@@ -230,6 +230,9 @@ public:
     JdDbObjectId layoutBlock(const std::wstring& name) const;
     // A layout's name as stored ("Model" for model space; empty: none).
     std::wstring layoutName(const std::wstring& name) const;
+    // The name of the layout whose entities a block record holds (empty
+    // when it is no layout's). O(layouts).
+    std::wstring layoutOfBlock(JdDbObjectId block) const;
     // The named layer states kept in this drawing (jddblayerstates.h): a
     // light handle, made per call.
     JdDbLayerStateManager getLayerStateManager();

@@ -436,18 +436,28 @@ struct JdDbDatabaseImpl {
 
     // Where a new main entity goes: the layout its 410 names, paper space
     // for 67 = 1, else the current space (paper space when TILEMODE is 0
-    // and CVPORT is 1).
+    // and CVPORT is 1). Paper space is the current layout's (CTAB) when a
+    // layout is current, else the first sheet's.
     uint32_t spaceFor(GenObject& o) {
         if (const JdDbTag* lay = o.field(410)) {
             for (const auto& [name, slot] : layoutBlocks())
                 if (foldKey(name) == foldKey(lay->text)) return slot;
         }
-        if (o.integer(67, 0) == 1) return paperSpace;
+        const bool paper = o.integer(67, 0) == 1;
         resbuf tile{}, cv{};
-        if (jdedGetVar(L"TILEMODE", &tile) == JdNormal && tile.resval.rint == 0 &&
-            jdedGetVar(L"CVPORT", &cv) == JdNormal && cv.resval.rint == 1)
-            return paperSpace;
-        return modelSpace;
+        if (!paper && !(jdedGetVar(L"TILEMODE", &tile) == JdNormal && tile.resval.rint == 0 &&
+                        jdedGetVar(L"CVPORT", &cv) == JdNormal && cv.resval.rint == 1))
+            return modelSpace;
+        resbuf tab{};
+        uint32_t current = kNone;
+        if (jdedGetVar(L"CTAB", &tab) == JdNormal && tab.restype == JdRtString) {
+            const std::wstring key = tab.resval.rstring ? foldKey(tab.resval.rstring) : std::wstring();
+            jdutDelBuffer(tab.resval.rstring);
+            if (key != L"model")
+                for (const auto& [name, slot] : layoutBlocks())
+                    if (foldKey(name) == key) current = slot;
+        }
+        return current != kNone ? current : paperSpace;
     }
 
     // Paper-space blocks of layouts not yet walked join the walk (after the
@@ -1052,6 +1062,13 @@ std::wstring JdDbDatabase::layoutName(const std::wstring& name) const {
     if (foldKey(name) == L"model") return L"Model";
     for (const auto& [layout, block] : m_impl->layoutBlocks())
         if (foldKey(layout) == foldKey(name)) return layout;
+    return {};
+}
+
+std::wstring JdDbDatabase::layoutOfBlock(JdDbObjectId block) const {
+    if (block.db != this) return {};
+    for (const auto& [layout, slot] : m_impl->layoutBlocks())
+        if (slot == block.slot) return layout;
     return {};
 }
 

@@ -211,9 +211,12 @@ bool tagMatches(const JdSsFilterNode& n, const JdDbTag& tag) {
 std::optional<JdDbTag> defaultTag(int code, const JdDbDatabase& db, const JdDbObject& obj) {
     switch (code) {
     case -1: return JdDbTag::handle(-1, obj.handleText(), JdRbSlot::Name);
-    case 410:
+    case 410: {
         if (obj.ownerId() == db.modelSpace()) return JdDbTag::str(410, L"Model");
-        return std::nullopt;
+        std::wstring layout = db.layoutOfBlock(obj.ownerId());
+        if (layout.empty()) return std::nullopt;
+        return JdDbTag::str(410, std::move(layout));
+    }
     case 0: return JdDbTag::str(0, obj.dxfName());
     case 6: return JdDbTag::str(6, L"BYLAYER");
     case 8: return JdDbTag::str(8, L"0");
