@@ -489,15 +489,12 @@ int jdedSSGet(const wchar_t* mode, const void* pt1, const void* pt2, const resbu
     }
     if (chosen.size() == 0) return JdError;
 
-    JdSsSet* made = jdssCreate(ss);
-    chosen.forEach([&](const JdSsMember& m) { made->add(m); });
-    made->boundary = chosen.boundary;
     if (chosen.boundary.empty()) {
         bool bounded = false;
         chosen.forEach([&](const JdSsMember& m) { bounded = bounded || m.method >= 2; });
-        if (bounded) made->boundary = q.boundary;
+        if (bounded) chosen.boundary = q.boundary;
     }
-    jdssPrevious() = JdSsSet();
-    chosen.forEach([&](const JdSsMember& m) { jdssPrevious().add(m); });
+    jdssPrevious() = chosen;
+    *jdssCreate(ss) = std::move(chosen);
     return JdNormal;
 }
