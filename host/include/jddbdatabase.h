@@ -100,6 +100,10 @@ public:
 
     // The full group list in file order (see the note at the top).
     virtual JdDbTags getTags() const = 0;
+    // The type's own groups alone (those after the owner and before the
+    // extended data: no handle, owner, reactors or extended data), appended
+    // to `out`: a lean read for scans that test only those groups.
+    virtual void appendDataTags(JdDbTags& out) const;
     // The extents in world coordinates; false when the object has none.
     virtual bool getExtents(JdDbExtents& ext) const;
 

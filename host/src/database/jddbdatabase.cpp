@@ -95,6 +95,11 @@ JdDbObject::JdDbObject(const std::wstring& dxfName) {
 JdDbObject::~JdDbObject() = default;
 std::wstring JdDbObject::handleText() const { return handleHex(m_handle); }
 bool JdDbObject::getExtents(JdDbExtents&) const { return false; }
+
+void JdDbObject::appendDataTags(JdDbTags& out) const {
+    const JdDbTags all = getTags();
+    out.insert(out.end(), all.begin(), all.end());
+}
 long JdDbObject::xdataSize() const { return jddbXDataSizeOf(m_xdata); }
 
 bool jddbParseHandle(const wchar_t* text, uint64_t& handle) {

@@ -296,6 +296,16 @@ bool evaluate(const JdSsFilterNode& n, const JdDbDatabase& db, const JdDbObject&
     return false;
 }
 
+bool readsHeader(const JdSsFilterNode& n) {
+    if (n.kind == JdSsFilterNode::Test) {
+        const int c = n.code;
+        return c == 5 || c == 102 || c == 105 || c == 330 || c == 360 || c >= 1000;
+    }
+    for (const auto& child : n.children)
+        if (readsHeader(*child)) return true;
+    return false;
+}
+
 }  // namespace
 
 JdSsFilter::JdSsFilter() = default;
@@ -307,6 +317,7 @@ bool JdSsFilter::compile(const resbuf* chain) {
     Compiler c(chain);
     if (!c.group(*root, L"")) return false;
     m_root = std::move(root);
+    m_header = readsHeader(*m_root);
     return true;
 }
 

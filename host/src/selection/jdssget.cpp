@@ -20,6 +20,7 @@
 // by object class) is refused: this host's entities are all of the
 // drawing's own classes. With no mode word and no point the selection is
 // interactive (jdssinteractive.cpp).
+#include <algorithm>
 #include <cmath>
 #include <cwctype>
 #include <string>
@@ -143,6 +144,45 @@ bool chainPoints(const resbuf* rb, JdGePolygon& out, std::vector<JdSsPoint>& kee
         keep.push_back(w);
     }
     return true;
+}
+
+// --- quick box tests ---
+
+// An axis-aligned box around a shape (arcs by their whole circle, so it may
+// be larger than the shape, never smaller) or a polygon.
+struct Box2 {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    void add(double x, double y, double r = 0) {
+        x0 = std::min(x0, x - r); y0 = std::min(y0, y - r);
+        x1 = std::max(x1, x + r); y1 = std::max(y1, y + r);
+    }
+    bool within(const Box2& o) const { return x0 >= o.x0 && x1 <= o.x1 && y0 >= o.y0 && y1 <= o.y1; }
+    bool disjoint(const Box2& o) const { return x1 < o.x0 || x0 > o.x1 || y1 < o.y0 || y0 > o.y1; }
+};
+Box2 boxOf(const JdGeShape& s) {
+    Box2 b;
+    for (const JdGePrim& p : s) {
+        if (p.kind == JdGePrim::Arc) {
+            b.add(p.c.x, p.c.y, p.r);
+        } else {
+            b.add(p.p0.x, p.p0.y);
+            if (p.kind == JdGePrim::Segment) b.add(p.p1.x, p.p1.y);
+        }
+    }
+    return b;
+}
+// The boundary's box, and whether the boundary is that box (a window in a
+// user system square to the world).
+Box2 boxOf(const JdGePolygon& poly, bool& isBox) {
+    Box2 b;
+    for (const JdGePoint2d& p : poly) b.add(p.x, p.y);
+    isBox = poly.size() == 4;
+    for (size_t i = 0; isBox && i < 4; ++i) {
+        const JdGePoint2d& a = poly[i];
+        const JdGePoint2d& c = poly[(i + 1) % 4];
+        isBox = (a.x == c.x || a.y == c.y) && (a.x == b.x0 || a.x == b.x1) && (a.y == b.y0 || a.y == b.y1);
+    }
+    return b;
 }
 
 // --- nested picks ---
@@ -355,17 +395,36 @@ void jdssRun(JdDbDatabase& db, const JdSsFilter& filter, const JdSsQuery& q, JdS
     default: break;
     }
     const JdGePoint2d pick{q.pick.x, q.pick.y};
+    bool boundsIsBox = false;
+    const Box2 bounds = boxOf(q.poly, boundsIsBox);
+    // The boundary's box widened by more than the geometry's tolerance, for
+    // the test that rejects shapes far from it.
+    Box2 near = bounds;
+    {
+        const double size = std::max({1.0, std::fabs(bounds.x0), std::fabs(bounds.x1), std::fabs(bounds.y0), std::fabs(bounds.y1)});
+        near.add(near.x0, near.y0, 1e-6 * size);
+        near.add(near.x1, near.y1, 1e-6 * size);
+    }
     const double aperture = pickBox();
     double bestDistance = aperture;
     JdSsMember best;
     JdDbObjectId bestId;
     JdGeShape shape;
+    // One list of groups, refilled per entity; the type's own groups are
+    // enough unless the filter tests others.
+    JdDbTags tags;
+    const bool fullTags = filter.needsHeader();
 
     // Tests one entity; every mode calls it once per candidate.
     auto consider = [&](JdDbObjectId id) {
         const JdDbObject* obj = db.object(id);
         if (!obj || obj->isErased() || !obj->isEntity() || isSubEntity(*obj)) return;
-        const JdDbTags tags = obj->getTags();
+        if (fullTags) {
+            tags = obj->getTags();
+        } else {
+            tags.clear();
+            obj->appendDataTags(tags);
+        }
         const int flags = (q.skipLocked || mode == JdSsMode::A) ? layers.of(tags) : 0;
         if (q.skipLocked && (flags & 4)) return;
         if (mode == JdSsMode::A && (flags & 1)) return;
@@ -373,17 +432,29 @@ void jdssRun(JdDbDatabase& db, const JdSsFilter& filter, const JdSsQuery& q, JdS
         JdSsMember m;
         db.nameOf(id, m.name);
         m.method = method;
+        // A shape whose box misses the boundary's box is neither inside nor
+        // crossing; one whose box lies in a window is inside it.
         switch (mode) {
         case JdSsMode::Window:
-        case JdSsMode::WPolygon:
-            if (!jdgeEntityShape(db, id, tags, shape) || !jdgeShapeInside(shape, q.poly)) return;
+        case JdSsMode::WPolygon: {
+            if (!jdgeEntityShape(db, id, tags, shape)) return;
+            const Box2 b = boxOf(shape);
+            if (b.disjoint(near)) return;
+            if (!(boundsIsBox && b.within(bounds)) && !jdgeShapeInside(shape, q.poly)) return;
             break;
+        }
         case JdSsMode::Crossing:
-        case JdSsMode::CPolygon:
-            if (!jdgeEntityShape(db, id, tags, shape) || !jdgeShapeCrosses(shape, q.poly)) return;
+        case JdSsMode::CPolygon: {
+            if (!jdgeEntityShape(db, id, tags, shape)) return;
+            const Box2 b = boxOf(shape);
+            if (b.disjoint(near)) return;
+            if (!(boundsIsBox && b.within(bounds)) && !jdgeShapeCrosses(shape, q.poly)) return;
             break;
+        }
         case JdSsMode::Fence:
-            if (!jdgeEntityShape(db, id, tags, shape) || !jdgeShapeMeetsFence(shape, q.poly)) return;
+            if (!jdgeEntityShape(db, id, tags, shape) || boxOf(shape).disjoint(near) ||
+                !jdgeShapeMeetsFence(shape, q.poly))
+                return;
             break;
         case JdSsMode::Pick: {
             if (!jdgeEntityShape(db, id, tags, shape)) return;
