@@ -22,6 +22,7 @@
 #include "jdhost_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -50,6 +51,9 @@ enum Flags : unsigned {
 enum class Writer { Program, Host, File };
 
 int setVar(const wchar_t* name, const resbuf* value, Writer writer, JdApDocument* doc);
+// Bumped by every change of a stored value (jdhostSysVarGeneration).
+std::atomic<uint64_t> g_generation{1};
+void changed() { g_generation.fetch_add(1, std::memory_order_relaxed); }
 std::wstring documentText(const wchar_t* name, JdApDocument* doc);
 void setShortAsHost(const wchar_t* name, int value, JdApDocument* doc);
 void setTextAsHost(const wchar_t* name, const std::wstring& value, JdApDocument* doc);
@@ -225,6 +229,7 @@ public:
     void resetAll() {
         for (auto& [name, var] : m_vars) { var.value = var.initial; var.fixed = false; }
         m_drawings.clear();
+        changed();
     }
 
     // The value slot of `var` for `doc` (drawing variables) or the session.
@@ -236,13 +241,17 @@ public:
         return values[var.slot];
     }
 
-    void resetDrawing(JdApDocument* doc) { m_drawings.erase(doc); }
+    void resetDrawing(JdApDocument* doc) {
+        m_drawings.erase(doc);
+        changed();
+    }
 
     const std::vector<std::pair<std::wstring, Variable*>>& drawingVars() const { return m_drawingVars; }
 
     void documentToBeDestroyed(JdApDocument* doc) override {
         std::lock_guard<std::recursive_mutex> lock(mutex);
         m_drawings.erase(doc);
+        changed();
     }
 
 private:
@@ -737,6 +746,7 @@ int setVar(const wchar_t* name, const resbuf* value, Writer writer, JdApDocument
     if (writer == Writer::Host && value->restype == JdRtNone) {
         t.valueOf(*var, doc) = var->initial;
         var->fixed = false;
+        changed();
         return JdNormal;
     }
     Value v;
@@ -750,6 +760,7 @@ int setVar(const wchar_t* name, const resbuf* value, Writer writer, JdApDocument
         if (verdict != JdNormal) return JdRejected;
     }
     t.valueOf(*var, doc) = std::move(v);
+    changed();
     if (var->compute) var->fixed = true;
     if (writer == Writer::Program && var->dxf && doc) doc->noteChange();
     return JdNormal;
@@ -892,6 +903,8 @@ int jdedSetVar(const wchar_t* name, const resbuf* value) {
 int jdhostSetVarForce(const wchar_t* name, const resbuf* value) {
     return setVar(name, value, Writer::Host, currentDocument());
 }
+
+uint64_t jdhostSysVarGeneration() { return g_generation.load(std::memory_order_relaxed); }
 
 void jdhostResetSysVars() {
     Table& t = table();

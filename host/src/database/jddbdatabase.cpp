@@ -3,6 +3,7 @@
 // restore) with its sequences for complex entities and block definitions,
 // the entity walk, tables, dictionaries, layouts and loading from a file.
 #include "jddbdatabase.h"
+#include "jdsysvar.h"
 
 #include "jdapdoc.h"
 #include "jdedit.h"
@@ -448,11 +449,7 @@ struct JdDbDatabaseImpl {
             for (const auto& [name, slot] : layoutBlocks())
                 if (foldKey(name) == foldKey(lay->text)) return slot;
         }
-        const bool paper = o.integer(67, 0) == 1;
-        resbuf tile{}, cv{};
-        if (!paper && !(jdedGetVar(L"TILEMODE", &tile) == JdNormal && tile.resval.rint == 0 &&
-                        jdedGetVar(L"CVPORT", &cv) == JdNormal && cv.resval.rint == 1))
-            return modelSpace;
+        if (o.integer(67, 0) != 1 && !paperIsCurrent()) return modelSpace;
         resbuf tab{};
         uint32_t current = kNone;
         if (jdedGetVar(L"CTAB", &tab) == JdNormal && tab.restype == JdRtString) {
@@ -464,6 +461,24 @@ struct JdDbDatabaseImpl {
         }
         return current != kNone ? current : paperSpace;
     }
+
+    // Whether the current space is paper space (TILEMODE 0, CVPORT 1); the
+    // answer is kept while no variable changes.
+    bool paperIsCurrent() {
+        const uint64_t generation = jdhostSysVarGeneration();
+        JdApDocument* doc = jdDocManager()->curDocument();
+        if (generation != spaceGeneration || doc != spaceDocument) {
+            resbuf tile{}, cv{};
+            paperCurrent = jdedGetVar(L"TILEMODE", &tile) == JdNormal && tile.resval.rint == 0 &&
+                           jdedGetVar(L"CVPORT", &cv) == JdNormal && cv.resval.rint == 1;
+            spaceGeneration = generation;
+            spaceDocument = doc;
+        }
+        return paperCurrent;
+    }
+    uint64_t spaceGeneration = 0;
+    JdApDocument* spaceDocument = nullptr;
+    bool paperCurrent = false;
 
     // Paper-space blocks of layouts not yet walked join the walk (after the
     // ones already there, so positions of a walk in progress stay valid).
