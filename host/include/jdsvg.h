@@ -29,7 +29,10 @@
 // The view box is the extents of what was drawn (with a small margin); line
 // widths are a fixed fraction of its size, so any drawing reads at the
 // same weight. Block nesting deeper than kJdSvgMaxDepth, and a reference to
-// a block that is already being drawn (a cyclic definition), are skipped.
+// a block that is already being drawn (a cyclic definition), are skipped;
+// a MINSERT grid draws at most 65,536 copies and a picture at most four
+// million entities (nested grids multiply), the picture then saying so in a
+// closing comment.
 // Costs: O(entities drawn + layers), one pass, output size linear in it.
 #pragma once
 

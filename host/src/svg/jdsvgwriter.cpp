@@ -31,7 +31,12 @@ constexpr int kArcSamples = 32;
 // How far an unbounded line (XLINE, RAY) is drawn; it is left out of the
 // extents and the view box clips it.
 constexpr double kFar = 1e7;
-const char* const kPointRadius = "<R>";  // filled in once the extents are known
+const char* const kPointRadius = "<R>";
+// The most copies one MINSERT grid is drawn with, and the most entities
+// one picture draws (nested grids of references multiply): beyond it the
+// picture ends with a comment saying so.
+constexpr size_t kMaxCells = 65536;
+constexpr size_t kMaxDrawn = 4000000;  // filled in once the extents are known
 
 struct P {
     double x = 0.0, y = 0.0;
@@ -329,6 +334,7 @@ public:
             out += radius;
         }
         out.append(m_body, from, std::string::npos);
+        if (m_truncated) out += "<!-- more entities than one picture draws: the rest left out -->\n";
         out += "</g>\n</svg>\n";
         return out;
     }
@@ -394,6 +400,11 @@ private:
     }
 
     void entity(JdDbObjectId id, const Context& ctx) {
+        if (m_drawn >= kMaxDrawn) {
+            m_truncated = true;
+            return;
+        }
+        ++m_drawn;
         const JdDbObject* obj = m_db.object(id);
         if (!obj || obj->isErased() || !obj->isEntity()) return;
         const JdDbTags tags = obj->getTags();
@@ -887,9 +898,11 @@ private:
                 const Affine scale = Affine::scale(real(tags, 41, 1), real(tags, 42, 1)) * Affine::translate(-base.x, -base.y);
                 const long cols = std::max(1L, integer(tags, 70, 1)), rows = std::max(1L, integer(tags, 71, 1));
                 const double cs = real(tags, 44, 0), rs = real(tags, 45, 0);
-                // A grid of copies (MINSERT), bounded against absurd counts.
-                for (long r = 0; r < rows && r < 1024; ++r)
-                    for (long c = 0; c < cols && c < 1024; ++c)
+                // A grid of copies (MINSERT); grids beyond kMaxCells copies
+                // (no drawing a person reads has them) draw their first
+                // kMaxCells, row by row.
+                for (long r = 0; r < rows && cells.size() < kMaxCells; ++r)
+                    for (long c = 0; c < cols && cells.size() < kMaxCells; ++c)
                         cells.push_back(place * Affine::translate(c * cs, r * rs) * scale);
             } else {
                 cells.push_back(ctx.m);  // a dimension's block is drawn where it stands
@@ -917,6 +930,8 @@ private:
     std::string m_body;
     Box m_box;
     std::vector<uint32_t> m_active;  // blocks being drawn, outermost first
+    size_t m_drawn = 0;
+    bool m_truncated = false;
     std::unordered_map<std::wstring, Layer> m_layers;
 };
 
