@@ -240,9 +240,11 @@ bool referenceFrame(const JdDbDatabase& db, const JdDbTags& tags, JdDbObjectId& 
     block = db.tableRecord(L"BLOCK_RECORD", name->text);
     if (block.isNull()) return false;
     double base[3] = {0, 0, 0};
-    if (const JdDbObject* b = db.object(db.blockBegin(block)))
-        if (const JdDbTag* t = findTag(b->getTags(), 10))
+    if (const JdDbObject* b = db.object(db.blockBegin(block))) {
+        const JdDbTags begin = b->getTags();
+        if (const JdDbTag* t = findTag(begin, 10))
             for (int k = 0; k < 3; ++k) base[k] = t->point[k];
+    }
     double N[3] = {0, 0, 1};
     if (const JdDbTag* n = findTag(tags, 210)) {
         const double len = std::sqrt(n->point[0] * n->point[0] + n->point[1] * n->point[1] + n->point[2] * n->point[2]);
