@@ -97,6 +97,16 @@ def main(console):
         if not (x < 0 and y < -50 and x + w > 75 and y + h > 20):
             failures.append(f"the view box {root.get('viewBox')} does not hold the drawing")
 
+        # The current layout is what is drawn: a sheet shows its own paper space.
+        sheet = os.path.join(tmp, "sheet.svg")
+        run(console, program, "-e", '(setvar "CTAB" "Layout1")', "-e",
+            "(entmake '((0 . \"CIRCLE\") (10 7 7 0) (40 . 3)))", "--svg", sheet)
+        found = shapes(sheet)
+        failures += check(found, [
+            ("the sheet's circle", "circle", lambda e: near(num(e, "r"), 3) and near(num(e, "cy"), -7), 1),
+            ("no model-space line on the sheet", "line", lambda e: True, 0),
+        ], "Layout1")
+
         try:
             import ezdxf  # noqa: F401
             have_ezdxf = True
