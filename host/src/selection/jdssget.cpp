@@ -461,10 +461,9 @@ void jdssRun(JdDbDatabase& db, const JdSsFilter& filter, const JdSsQuery& q, JdS
         case JdSsMode::Pick: {
             if (!jdgeEntityShape(db, id, tags, shape)) return;
             const double d = jdgeDistance(shape, pick);
-            m.pick = q.pick;
             if (q.everyInPickBox) {
                 if (d <= aperture) {
-                    if (q.nested) m.nesting = pickInto(db, id, q.pick);
+                    m.pick = std::make_shared<const JdSsPick>(JdSsPick{q.pick, q.nested ? pickInto(db, id, q.pick) : nullptr});
                     chosen.add(m);
                 }
             } else if (d <= bestDistance) {
@@ -510,7 +509,7 @@ void jdssRun(JdDbDatabase& db, const JdSsFilter& filter, const JdSsQuery& q, JdS
         break;
     }
     if (!bestId.isNull()) {
-        if (q.nested) best.nesting = pickInto(db, bestId, q.pick);
+        best.pick = std::make_shared<const JdSsPick>(JdSsPick{q.pick, q.nested ? pickInto(db, bestId, q.pick) : nullptr});
         chosen.add(best);
     }
 }

@@ -238,9 +238,9 @@ struct ChainBuilder {
             rb->resval.rlname[1] = m.name[1];
         }
         integer(0);
-        if (m.method == 1) point(m.pick);
+        if (m.method == 1) point(m.pick ? m.pick->at : JdSsPoint{});
         else if (m.method >= 2) integer(-1);
-        if (m.nesting) nesting(*m.nesting);
+        if (m.pick && m.pick->nesting) nesting(*m.pick->nesting);
         push(JdRtListEnd);
     }
     void name(const long* n) {

@@ -53,12 +53,19 @@ struct JdSsNesting {
     std::vector<std::array<long, 2>> containers;  // innermost first
 };
 
+// Where a pick was made, and what a ":N" pick found inside a reference.
+struct JdSsPick {
+    JdSsPoint at;
+    std::shared_ptr<const JdSsNesting> nesting;
+};
+
+// One member; the pick's details live apart, so that the members of large
+// window and filter selections stay small.
 struct JdSsMember {
     long name[2] = {0, 0};
     int method = 0;          // 0 plain, 1 pick, 2 window, 3 crossing, 4 fence
-    JdSsPoint pick;          // method 1
     bool alive = true;
-    std::shared_ptr<const JdSsNesting> nesting;  // method 1 with ":N" only
+    std::shared_ptr<const JdSsPick> pick;  // method 1 only
 };
 
 class JdSsSet {
