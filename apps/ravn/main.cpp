@@ -15,6 +15,7 @@
 #include "jdextapp.h"
 #include "jdhost.h"
 #include "jdhostboot.h"
+#include "jdsvg.h"
 #include "jdstring.h"
 #include "znlispengine.h"
 
@@ -36,7 +37,7 @@
 namespace {
 
 const char* const kUsage =
-    "usage: ravn [--support DIR]... [--save OUT.dxf] [--input ANSWERS] [-e TEXT]... [-i]\n"
+    "usage: ravn [--support DIR]... [--save OUT.dxf] [--svg OUT.svg] [--input ANSWERS] [-e TEXT]... [-i]\n"
     "            [FILE.dxf | FILE.lsp | -]...\n"
     "       ravn protect IN.lsp OUT.lsp\n"
     "       ravn compile IN.lsp [OUT.fas]\n"
@@ -46,6 +47,7 @@ const char* const kUsage =
     "  FILE.dxf       open the drawing as the current one (in turn with the others)\n"
     "  FILE.lsp       load the file (as by LOAD)\n"
     "  --save OUT.dxf write the current drawing to OUT.dxf at the end\n"
+    "  --svg OUT.svg  draw the current layout of the drawing as a picture at the end\n"
     "  -              load standard input as one file\n"
     "  -i             stay interactive after -e and files\n"
     "  --input ANSWERS answer the input requests (GETPOINT, GETKWORD, ...) of -e\n"
@@ -243,10 +245,10 @@ int consoleMain(int argc, char** argv) {
     std::vector<Action> actions;
     std::vector<std::string> support;
     bool stayInteractive = false;
-    std::string saveTo;
+    std::string saveTo, svgTo;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "-e" || arg == "--support" || arg == "--save" || arg == "--input") && i + 1 >= argc) {
+        if ((arg == "-e" || arg == "--support" || arg == "--save" || arg == "--svg" || arg == "--input") && i + 1 >= argc) {
             std::fprintf(stderr, "ravn: %s needs an argument\n%s", arg.c_str(), kUsage);
             return 2;
         }
@@ -261,6 +263,8 @@ int consoleMain(int argc, char** argv) {
                 return 2;
             }
             g_answers = answerFile(in);
+        } else if (arg == "--svg") {
+            svgTo = argv[++i];
         } else if (arg == "--support") {
             std::error_code ec;
             const auto dir = std::filesystem::absolute(argv[++i], ec);
@@ -334,6 +338,14 @@ int consoleMain(int argc, char** argv) {
         std::wstring error;
         if (jdhostSaveDrawing(jdDocManager()->curDocument(), wide(saveTo), error) != JdNormal) {
             std::fprintf(stderr, "ravn: cannot save the drawing %s\n", JdString(error.c_str()).toUtf8().c_str());
+            status = 1;
+        }
+    }
+    if (!drawingFailed && !svgTo.empty()) {
+        std::wstring error = L"no drawing";
+        JdApDocument* doc = jdDocManager()->curDocument();
+        if (!doc || jdsvgWriteFile(*doc->database(), wide(svgTo), error) != JdNormal) {
+            std::fprintf(stderr, "ravn: cannot write the picture %s: %s\n", svgTo.c_str(), JdString(error.c_str()).toUtf8().c_str());
             status = 1;
         }
     }

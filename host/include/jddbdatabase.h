@@ -102,6 +102,10 @@ public:
 
     // The full group list in file order (see the note at the top).
     virtual JdDbTags getTags() const = 0;
+    // The type's own groups alone (those after the owner and before the
+    // extended data: no handle, owner, reactors or extended data), appended
+    // to `out`: a lean read for scans that test only those groups.
+    virtual void appendDataTags(JdDbTags& out) const;
     // The extents in world coordinates; false when the object has none.
     virtual bool getExtents(JdDbExtents& ext) const;
 
@@ -235,6 +239,14 @@ public:
     JdDbObjectId extensionDictionary(JdDbObjectId id, bool create);
     // Paper-space layout names in tab order ("Model" left out).
     std::vector<std::wstring> layoutNames() const;
+    // The block record holding a layout's entities ("Model": model space);
+    // null when there is no such layout. O(layouts).
+    JdDbObjectId layoutBlock(const std::wstring& name) const;
+    // A layout's name as stored ("Model" for model space; empty: none).
+    std::wstring layoutName(const std::wstring& name) const;
+    // The name of the layout whose entities a block record holds (empty
+    // when it is no layout's). O(layouts).
+    std::wstring layoutOfBlock(JdDbObjectId block) const;
     // The named layer states kept in this drawing (jddblayerstates.h): a
     // light handle, made per call.
     JdDbLayerStateManager getLayerStateManager();

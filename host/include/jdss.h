@@ -13,11 +13,22 @@
 // and the modifiers ":S" ":E" ":N" ":L" ":U" ":V" ":R" allowed) names the
 // method; `pt1` and `pt2` are read by it: two corners (const double[3]) for
 // "W" and "C", a chain of 5009 records (const resbuf*) for "WP", "CP" and
-// "F", one point (const double[3]) with no mode word for a pick; `filter`
-// is an entity-data chain (null: none). No mode and no point: interactive
-// selection, which this host (without a screen) answers JdCancel.
+// "F", one point (const double[3]) with no mode word for a pick; points are
+// in the user coordinate system. `filter` is an entity-data chain (null:
+// none). Entities are looked for in the current space (model space, or the
+// current layout's paper space when TILEMODE is 0 and CVPORT 1), "X" in all.
+// Decisions: "G" asks for a group's name on the host's line input and
+// selects the group's members; "CL" (by object class) is refused: every
+// entity here is of the drawing's own classes; ":R" (long transactions) is
+// accepted and changes nothing, as there are none; ":N" adds to a pick's
+// information the entity picked inside a block reference (see jdsspool.h).
+// No mode and no point: interactive selection, "Select objects:" asked on
+// the host's line input until Enter (the answers are listed at the top of
+// host/src/selection/jdssinteractive.cpp).
 // JdNormal with a new set in `ss`; JdError when nothing was selected or the
-// filter is malformed; JdRejected for a mode word the host does not take.
+// filter is malformed; JdRejected for a mode word the host does not take;
+// JdCancel when the input ends or is cancelled during an interactive
+// selection or a group's name.
 int jdedSSGet(const wchar_t* mode, const void* pt1, const void* pt2, const resbuf* filter, jds_name ss);
 // With `ename` and `ss`: adds to that set; with `ename` alone: a new set
 // holding it; with neither: a new empty set (in `result`).

@@ -14,6 +14,7 @@
 // (jdhostSetVarForce) skip ranges and read-only marks.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +46,12 @@ int jdhostSetDrawingVar(const wchar_t* name, const JdDbTags& tags, JdApDocument*
 // the document its default, as for a new drawing (DWGNAME included: set the
 // file's name after this).
 void jdhostResetDrawingVars(JdApDocument* doc = nullptr);
+
+// A number that changes whenever a stored value of any variable changes
+// (set, reset, a document's values made anew or dropped): a caller may keep
+// values it read, of variables without computed values or owner hooks,
+// while the number and the current document stay the same.
+uint64_t jdhostSysVarGeneration();
 
 // Hooks of one variable, for the part of the host that owns its value.
 // `get` fills the record (any result type the variable's kind accepts) and

@@ -22,6 +22,7 @@
 #include "jdhost_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -48,6 +49,14 @@ enum Flags : unsigned {
 // Who sets a value: a program (read-only marks and ranges apply), the host
 // itself (neither applies) or a drawing file being read (ranges apply).
 enum class Writer { Program, Host, File };
+
+int setVar(const wchar_t* name, const resbuf* value, Writer writer, JdApDocument* doc);
+// Bumped by every change of a stored value (jdhostSysVarGeneration).
+std::atomic<uint64_t> g_generation{1};
+void changed() { g_generation.fetch_add(1, std::memory_order_relaxed); }
+std::wstring documentText(const wchar_t* name, JdApDocument* doc);
+void setShortAsHost(const wchar_t* name, int value, JdApDocument* doc);
+void setTextAsHost(const wchar_t* name, const std::wstring& value, JdApDocument* doc);
 
 struct Value {
     int32_t integer = 0;
@@ -220,6 +229,7 @@ public:
     void resetAll() {
         for (auto& [name, var] : m_vars) { var.value = var.initial; var.fixed = false; }
         m_drawings.clear();
+        changed();
     }
 
     // The value slot of `var` for `doc` (drawing variables) or the session.
@@ -231,13 +241,17 @@ public:
         return values[var.slot];
     }
 
-    void resetDrawing(JdApDocument* doc) { m_drawings.erase(doc); }
+    void resetDrawing(JdApDocument* doc) {
+        m_drawings.erase(doc);
+        changed();
+    }
 
     const std::vector<std::pair<std::wstring, Variable*>>& drawingVars() const { return m_drawingVars; }
 
     void documentToBeDestroyed(JdApDocument* doc) override {
         std::lock_guard<std::recursive_mutex> lock(mutex);
         m_drawings.erase(doc);
+        changed();
     }
 
 private:
@@ -387,6 +401,26 @@ private:
         shortVar(L"SURFTAB2", 6, 2, 32766);
         shortVar(L"TEXTEVAL", 0, 0, 1);
         shortVar(L"TILEMODE", 1, 0, 1);
+        // TILEMODE 1 is model space ("Model"); 0 goes to the first layout
+        // unless a layout is already current.
+        Variable& tile = m_vars[L"TILEMODE"];
+        tile.ownHook.set = [](JdApDocument* doc, const resbuf* value, bool fromFile) {
+            if (fromFile || !doc) return static_cast<int>(JdNormal);
+            if (value->resval.rint == 1) {
+                setTextAsHost(L"CTAB", L"Model", doc);
+                setShortAsHost(L"CVPORT", 2, doc);
+                return static_cast<int>(JdNormal);
+            }
+            JdDbDatabase* db = doc->database();
+            if (db->layoutName(documentText(L"CTAB", doc)) == L"Model") {
+                const std::vector<std::wstring> layouts = db->layoutNames();
+                if (layouts.empty()) return static_cast<int>(JdRejected);
+                setTextAsHost(L"CTAB", layouts.front(), doc);
+            }
+            setShortAsHost(L"CVPORT", 1, doc);
+            return static_cast<int>(JdNormal);
+        };
+        tile.hook = tile.ownHook;
         shortVar(L"TRIMMODE", 1, 0, 1);
         shortVar(L"UCSFOLLOW", 0, 0, 1);
         shortVar(L"UCSICON", 3, 0, 3);
@@ -460,7 +494,21 @@ private:
         textVar(L"CLAYER", L"0", kNonEmpty);
         textVar(L"CMDNAMES", L"", RO);
         textVar(L"CMLSTYLE", L"Standard", kNonEmpty);
-        textVar(L"CTAB", L"Model", kNonEmpty);
+        // The current layout: "Model" or a paper-space layout of the
+        // drawing. Choosing one chooses its space as well: a layout turns
+        // TILEMODE off with the sheet's own viewport current (CVPORT 1),
+        // "Model" turns TILEMODE on with the model viewport (CVPORT 2).
+        Variable& ctab = textVar(L"CTAB", L"Model", kNonEmpty);
+        ctab.ownHook.set = [](JdApDocument* doc, const resbuf* value, bool fromFile) {
+            if (fromFile || !doc || !value->resval.rstring) return static_cast<int>(JdNormal);
+            const std::wstring name = doc->database()->layoutName(value->resval.rstring);
+            if (name.empty()) return static_cast<int>(JdRejected);
+            const bool model = name == L"Model";
+            setShortAsHost(L"TILEMODE", model ? 1 : 0, doc);
+            setShortAsHost(L"CVPORT", model ? 2 : 1, doc);
+            return static_cast<int>(JdNormal);
+        };
+        ctab.hook = ctab.ownHook;
         textVar(L"DIMSTYLE", L"ISO-25", RO);
         textVar(L"DIMBLK", L"");
         textVar(L"DIMLDRBLK", L"");
@@ -698,6 +746,7 @@ int setVar(const wchar_t* name, const resbuf* value, Writer writer, JdApDocument
     if (writer == Writer::Host && value->restype == JdRtNone) {
         t.valueOf(*var, doc) = var->initial;
         var->fixed = false;
+        changed();
         return JdNormal;
     }
     Value v;
@@ -711,9 +760,31 @@ int setVar(const wchar_t* name, const resbuf* value, Writer writer, JdApDocument
         if (verdict != JdNormal) return JdRejected;
     }
     t.valueOf(*var, doc) = std::move(v);
+    changed();
     if (var->compute) var->fixed = true;
     if (writer == Writer::Program && var->dxf && doc) doc->noteChange();
     return JdNormal;
+}
+
+std::wstring documentText(const wchar_t* name, JdApDocument* doc) {
+    Table& t = table();
+    std::lock_guard<std::recursive_mutex> lock(t.mutex);
+    Variable* var = t.find(name);
+    return var ? currentValue(t, *var, doc).text : std::wstring();
+}
+
+void setShortAsHost(const wchar_t* name, int value, JdApDocument* doc) {
+    resbuf rb{};
+    rb.restype = JdRtShort;
+    rb.resval.rint = static_cast<short>(value);
+    setVar(name, &rb, Writer::Host, doc);
+}
+
+void setTextAsHost(const wchar_t* name, const std::wstring& value, JdApDocument* doc) {
+    resbuf rb{};
+    rb.restype = JdRtString;
+    rb.resval.rstring = const_cast<wchar_t*>(value.c_str());  // read, not kept: setVar copies it
+    setVar(name, &rb, Writer::Host, doc);
 }
 
 // --- drawing-file form -------------------------------------------------------------
@@ -832,6 +903,8 @@ int jdedSetVar(const wchar_t* name, const resbuf* value) {
 int jdhostSetVarForce(const wchar_t* name, const resbuf* value) {
     return setVar(name, value, Writer::Host, currentDocument());
 }
+
+uint64_t jdhostSysVarGeneration() { return g_generation.load(std::memory_order_relaxed); }
 
 void jdhostResetSysVars() {
     Table& t = table();

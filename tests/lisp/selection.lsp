@@ -127,10 +127,11 @@
 (entdel fr)
 
 ; modes the host does not take, interactive selection, argument errors
-(ssget "G") ; => ; 错误: 错误的 ssget 模式字符串
 (ssget "CL") ; => ; 错误: 错误的 ssget 模式字符串
 (ssget "Q") ; => ; 错误: 错误的 ssget 模式字符串
-(ssget) ; => ; 错误: 函数被取消
+; interactive selection with no input left: a cancel
+(ssget) ; => Select objects:
+; .. ; 错误: 函数被取消
 (ssget "") ; => ; 错误: 参数太少
 (ssget ":H") ; => ; 错误: 参数太少
 (ssget "W" '(1 1)) ; => ; 错误: 错误的点参数

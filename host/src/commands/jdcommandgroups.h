@@ -18,5 +18,7 @@ const JdHostCommand* editCommands();
 const JdHostCommand* tableCommands();
 // UNDO, U, ZOOM, REGEN, REDRAW, SETVAR.
 const JdHostCommand* undoCommands();
+// SVGOUT: the drawing as a picture.
+const JdHostCommand* svgCommands();
 
 }  // namespace jdhost

@@ -3,6 +3,7 @@
 // restore) with its sequences for complex entities and block definitions,
 // the entity walk, tables, dictionaries, layouts and loading from a file.
 #include "jddbdatabase.h"
+#include "jdsysvar.h"
 
 #include "jdapdoc.h"
 #include "jdedit.h"
@@ -95,6 +96,11 @@ JdDbObject::JdDbObject(const std::wstring& dxfName) {
 JdDbObject::~JdDbObject() = default;
 std::wstring JdDbObject::handleText() const { return handleHex(m_handle); }
 bool JdDbObject::getExtents(JdDbExtents&) const { return false; }
+
+void JdDbObject::appendDataTags(JdDbTags& out) const {
+    const JdDbTags all = getTags();
+    out.insert(out.end(), all.begin(), all.end());
+}
 long JdDbObject::xdataSize() const { return jddbXDataSizeOf(m_xdata); }
 
 bool jddbParseHandle(const wchar_t* text, uint64_t& handle) {
@@ -481,19 +487,43 @@ struct JdDbDatabaseImpl {
 
     // Where a new main entity goes: the layout its 410 names, paper space
     // for 67 = 1, else the current space (paper space when TILEMODE is 0
-    // and CVPORT is 1).
+    // and CVPORT is 1). Paper space is the current layout's (CTAB) when a
+    // layout is current, else the first sheet's.
     uint32_t spaceFor(GenObject& o) {
         if (const JdDbTag* lay = o.field(410)) {
             for (const auto& [name, slot] : layoutBlocks())
                 if (foldKey(name) == foldKey(lay->text)) return slot;
         }
-        if (o.integer(67, 0) == 1) return paperSpace;
-        resbuf tile{}, cv{};
-        if (jdedGetVar(L"TILEMODE", &tile) == JdNormal && tile.resval.rint == 0 &&
-            jdedGetVar(L"CVPORT", &cv) == JdNormal && cv.resval.rint == 1)
-            return paperSpace;
-        return modelSpace;
+        if (o.integer(67, 0) != 1 && !paperIsCurrent()) return modelSpace;
+        resbuf tab{};
+        uint32_t current = kNone;
+        if (jdedGetVar(L"CTAB", &tab) == JdNormal && tab.restype == JdRtString) {
+            const std::wstring key = tab.resval.rstring ? foldKey(tab.resval.rstring) : std::wstring();
+            jdutDelBuffer(tab.resval.rstring);
+            if (key != L"model")
+                for (const auto& [name, slot] : layoutBlocks())
+                    if (foldKey(name) == key) current = slot;
+        }
+        return current != kNone ? current : paperSpace;
     }
+
+    // Whether the current space is paper space (TILEMODE 0, CVPORT 1); the
+    // answer is kept while no variable changes.
+    bool paperIsCurrent() {
+        const uint64_t generation = jdhostSysVarGeneration();
+        JdApDocument* doc = jdDocManager()->curDocument();
+        if (generation != spaceGeneration || doc != spaceDocument) {
+            resbuf tile{}, cv{};
+            paperCurrent = jdedGetVar(L"TILEMODE", &tile) == JdNormal && tile.resval.rint == 0 &&
+                           jdedGetVar(L"CVPORT", &cv) == JdNormal && cv.resval.rint == 1;
+            spaceGeneration = generation;
+            spaceDocument = doc;
+        }
+        return paperCurrent;
+    }
+    uint64_t spaceGeneration = 0;
+    JdApDocument* spaceDocument = nullptr;
+    bool paperCurrent = false;
 
     // Paper-space blocks of layouts not yet walked join the walk (after the
     // ones already there, so positions of a walk in progress stay valid).
@@ -1150,6 +1180,27 @@ std::vector<std::wstring> JdDbDatabase::layoutNames() const {
     for (const auto& [name, block] : m_impl->layoutBlocks())
         if (foldKey(name) != L"model") out.push_back(name);
     return out;
+}
+
+JdDbObjectId JdDbDatabase::layoutBlock(const std::wstring& name) const {
+    if (foldKey(name) == L"model") return modelSpace();
+    for (const auto& [layout, block] : m_impl->layoutBlocks())
+        if (foldKey(layout) == foldKey(name) && block != kNone) return m_impl->idOf(block);
+    return {};
+}
+
+std::wstring JdDbDatabase::layoutName(const std::wstring& name) const {
+    if (foldKey(name) == L"model") return L"Model";
+    for (const auto& [layout, block] : m_impl->layoutBlocks())
+        if (foldKey(layout) == foldKey(name)) return layout;
+    return {};
+}
+
+std::wstring JdDbDatabase::layoutOfBlock(JdDbObjectId block) const {
+    if (block.db != this) return {};
+    for (const auto& [layout, slot] : m_impl->layoutBlocks())
+        if (slot == block.slot) return layout;
+    return {};
 }
 
 int JdDbDatabase::registerApp(const std::wstring& name) {

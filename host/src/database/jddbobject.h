@@ -121,6 +121,7 @@ public:
     bool isEntity() const override { return m_entity; }
     bool isModelled() const override { return m_schema != nullptr; }
     JdDbTags getTags() const override;
+    void appendDataTags(JdDbTags& out) const override { appendBody(out); }
     bool getExtents(JdDbExtents& ext) const override;
 
     const Schema* schema() const { return m_schema; }

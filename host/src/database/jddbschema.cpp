@@ -18,9 +18,14 @@ JdRbSlot tagSlot(int code) {
 }
 
 std::wstring handleHex(uint64_t handle) {
-    wchar_t buf[24];
-    swprintf(buf, 24, L"%llX", static_cast<unsigned long long>(handle));
-    return buf;
+    // Written by hand: every ENTGET and drawing file writes a few of these.
+    wchar_t buf[17];
+    size_t at = 16;
+    do {
+        buf[--at] = L"0123456789ABCDEF"[handle & 15];
+        handle >>= 4;
+    } while (handle);
+    return std::wstring(buf + at, 16 - at);
 }
 
 std::wstring foldKey(const std::wstring& name) {

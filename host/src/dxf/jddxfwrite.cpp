@@ -3,17 +3,12 @@
 #include "jddxf.h"
 #include "jddxftext.h"
 
+#include "jdatomicfile.h"
 #include "jdstring.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <string_view>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,7 +22,8 @@ struct WriteFault {
 // Buffered output: into a string, or into a file descriptor in blocks.
 class Out {
 public:
-    explicit Out(std::string& buffer, int fd = -1) : m_buf(buffer), m_fd(fd) {}
+    explicit Out(std::string& buffer) : m_buf(buffer) {}
+    Out(std::string& buffer, jdhost::AtomicFile& file) : m_buf(buffer), m_file(&file) {}
 
     void code(int c) {
         char tmp[16];
@@ -75,25 +71,20 @@ public:
     }
 
     void flush() {
-        if (m_fd < 0) return;
-        size_t done = 0;
-        while (done < m_buf.size()) {
-            const ssize_t n = ::write(m_fd, m_buf.data() + done, m_buf.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw WriteFault{L"cannot write the file: " + JdString::fromUtf8(std::strerror(errno)).str()};
-            done += size_t(n);
-        }
+        if (!m_file) return;
+        std::wstring error;
+        if (!m_file->write(m_buf, error)) throw WriteFault{error};
         m_buf.clear();
     }
 
 private:
     void eol() {
         m_buf.append("\r\n", 2);
-        if (m_fd >= 0 && m_buf.size() >= kFlushAt) flush();
+        if (m_file && m_buf.size() >= kFlushAt) flush();
     }
 
     std::string& m_buf;
-    int m_fd;
+    jdhost::AtomicFile* m_file = nullptr;
 };
 
 bool textSlot(JdRbSlot s) {
@@ -264,47 +255,20 @@ bool jdDxfWriteString(const JdDxfDocument& doc, std::string& text, JdDxfError& e
 
 bool jdDxfWriteFile(const JdDxfDocument& doc, const std::wstring& path, JdDxfError& error) {
     error = JdDxfError{path, 0, {}};
-    const std::string target = JdString(path.c_str()).toUtf8();
-    const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    // A new name beside the target, created with the usual mode (the umask
-    // applies); a file it replaces lends its own mode.
-    std::string temp;
-    int fd = -1;
-    for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = dir + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        error.message = L"cannot create a file beside it: " + JdString::fromUtf8(std::strerror(errno)).str();
-        return false;
-    }
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    bool ok = false;
+    jdhost::AtomicFile file;
+    if (!file.open(JdString(path.c_str()).toUtf8(), error.message)) return false;
     try {
         std::string buffer;
         buffer.reserve(kFlushAt + 4096);
-        Out out(buffer, fd);
+        Out out(buffer, file);
         writeDocument(out, doc);
         out.flush();
-        if (::fsync(fd) != 0) throw WriteFault{L"cannot write the file: " + JdString::fromUtf8(std::strerror(errno)).str()};
-        ok = true;
     } catch (const WriteFault& f) {
         error.message = f.message;
+        return false;
     } catch (const std::bad_alloc&) {
         error.message = L"not enough memory to write the drawing";
+        return false;
     }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error.message = L"cannot write the file: " + JdString::fromUtf8(std::strerror(errno)).str();
-    }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        error.message = L"cannot replace the file: " + JdString::fromUtf8(std::strerror(errno)).str();
-    }
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    return file.commit(error.message);
 }

@@ -7,11 +7,15 @@
 
 #include "jdutil.h"
 
+// Relational operators, read once when the filter is compiled.
+enum class JdSsOp { Any, Eq, Ne, Lt, Le, Gt, Ge, BitAny, BitAll };
+
 struct JdSsFilterNode {
     enum Kind { Test, And, Or, Xor, Not, XData } kind = And;
     int code = 0;
-    std::wstring ops[3];   // one operator, or one per coordinate
+    JdSsOp ops[3] = {JdSsOp::Eq, JdSsOp::Eq, JdSsOp::Eq};  // one operator, or one per coordinate
     int opCount = 1;
+    bool literal = false;  // a text pattern without wild cards: compared as it is
     JdRbSlot slot = JdRbSlot::None;
     std::wstring text;     // upper-cased string or pattern; handle text of a name
     double real = 0.0;
@@ -27,16 +31,25 @@ std::wstring upper(std::wstring s) {
     return s;
 }
 
-bool knownOp(const std::wstring& op) {
-    static const wchar_t* const ops[] = {L"*", L"=", L"!=", L"/=", L"<>", L"<", L"<=", L">", L">=", L"&", L"&="};
-    for (const wchar_t* o : ops)
-        if (op == o) return true;
+bool knownOp(const std::wstring& op, JdSsOp& out) {
+    static const std::pair<const wchar_t*, JdSsOp> ops[] = {
+        {L"*", JdSsOp::Any}, {L"=", JdSsOp::Eq}, {L"!=", JdSsOp::Ne}, {L"/=", JdSsOp::Ne}, {L"<>", JdSsOp::Ne},
+        {L"<", JdSsOp::Lt}, {L"<=", JdSsOp::Le}, {L">", JdSsOp::Gt}, {L">=", JdSsOp::Ge},
+        {L"&", JdSsOp::BitAny}, {L"&=", JdSsOp::BitAll}};
+    for (const auto& [text, o] : ops)
+        if (op == text) {
+            out = o;
+            return true;
+        }
     return false;
 }
 
+// Whether a pattern holds none of the wild-card characters.
+bool literalPattern(const std::wstring& p) { return p.find_first_of(L"#@.*?~[]`,-") == std::wstring::npos; }
+
 // Splits "op" or "op,op,op" into the node's operators.
 bool setOps(JdSsFilterNode& n, const std::wstring& text) {
-    std::wstring parts[3];
+    JdSsOp parts[3];
     int count = 0;
     size_t start = 0;
     while (true) {
@@ -45,8 +58,8 @@ bool setOps(JdSsFilterNode& n, const std::wstring& text) {
         std::wstring part = text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
         while (!part.empty() && part.front() == L' ') part.erase(part.begin());
         while (!part.empty() && part.back() == L' ') part.pop_back();
-        if (!knownOp(part)) return false;
-        parts[count++] = part;
+        if (!knownOp(part, parts[count])) return false;
+        ++count;
         if (comma == std::wstring::npos) break;
         start = comma + 1;
     }
@@ -108,7 +121,7 @@ public:
                 continue;
             }
             auto node = std::make_unique<JdSsFilterNode>();
-            node->ops[0] = L"=";
+            node->ops[0] = JdSsOp::Eq;
             if (!test(*node)) return false;
             into.children.push_back(std::move(node));
         }
@@ -126,7 +139,10 @@ private:
         n.slot = jdutRbSlot(n.code);
         switch (n.slot) {
         case JdRbSlot::String:
-        case JdRbSlot::Handle: n.text = upper(rb->resval.rstring ? rb->resval.rstring : L""); break;
+        case JdRbSlot::Handle:
+            n.text = upper(rb->resval.rstring ? rb->resval.rstring : L"");
+            n.literal = literalPattern(n.text);
+            break;
         case JdRbSlot::Real: n.real = rb->resval.rreal; break;
         case JdRbSlot::Short: n.real = rb->resval.rint; break;
         case JdRbSlot::Long: n.real = rb->resval.rlong; break;
@@ -149,31 +165,48 @@ private:
     const resbuf* m_rb;
 };
 
-bool compareNumber(const std::wstring& op, double v, double t) {
+bool compareNumber(JdSsOp op, double v, double t) {
     const double tol = 1e-10 * std::max(1.0, std::fabs(t));
-    if (op == L"*") return true;
-    if (op == L"=") return std::fabs(v - t) <= tol;
-    if (op == L"!=" || op == L"/=" || op == L"<>") return std::fabs(v - t) > tol;
-    if (op == L"<") return v < t - tol;
-    if (op == L"<=") return v <= t + tol;
-    if (op == L">") return v > t + tol;
-    if (op == L">=") return v >= t - tol;
-    const int64_t iv = static_cast<int64_t>(std::llround(v)), it = static_cast<int64_t>(std::llround(t));
-    if (op == L"&") return (iv & it) != 0;
-    if (op == L"&=") return (iv & it) == it;
+    switch (op) {
+    case JdSsOp::Any: return true;
+    case JdSsOp::Eq: return std::fabs(v - t) <= tol;
+    case JdSsOp::Ne: return std::fabs(v - t) > tol;
+    case JdSsOp::Lt: return v < t - tol;
+    case JdSsOp::Le: return v <= t + tol;
+    case JdSsOp::Gt: return v > t + tol;
+    case JdSsOp::Ge: return v >= t - tol;
+    case JdSsOp::BitAny:
+    case JdSsOp::BitAll: {
+        const int64_t iv = static_cast<int64_t>(std::llround(v)), it = static_cast<int64_t>(std::llround(t));
+        return op == JdSsOp::BitAny ? (iv & it) != 0 : (iv & it) == it;
+    }
+    }
     return false;
 }
 
-bool compareText(const std::wstring& op, const std::wstring& value, const std::wstring& pattern) {
+// Case-insensitive equality with an upper-cased text, without a copy.
+bool sameUpper(const std::wstring& value, const std::wstring& upperText) {
+    if (value.size() != upperText.size()) return false;
+    for (size_t i = 0; i < value.size(); ++i)
+        if (value[i] != upperText[i] && static_cast<wchar_t>(std::towupper(value[i])) != upperText[i]) return false;
+    return true;
+}
+
+bool compareText(const JdSsFilterNode& n, const std::wstring& value) {
+    const JdSsOp op = n.ops[0];
+    if (op == JdSsOp::Any) return true;
+    if ((op == JdSsOp::Eq || op == JdSsOp::Ne) && n.literal) return sameUpper(value, n.text) == (op == JdSsOp::Eq);
     const std::wstring v = upper(value);
-    if (op == L"*") return true;
-    if (op == L"=") return jdutWcMatch(v.c_str(), pattern.c_str()) == JdNormal;
-    if (op == L"!=" || op == L"/=" || op == L"<>") return jdutWcMatch(v.c_str(), pattern.c_str()) != JdNormal;
-    if (op == L"<") return v < pattern;
-    if (op == L"<=") return v <= pattern;
-    if (op == L">") return v > pattern;
-    if (op == L">=") return v >= pattern;
-    return false;
+    const std::wstring& pattern = n.text;
+    switch (op) {
+    case JdSsOp::Eq: return jdutWcMatch(v.c_str(), pattern.c_str()) == JdNormal;
+    case JdSsOp::Ne: return jdutWcMatch(v.c_str(), pattern.c_str()) != JdNormal;
+    case JdSsOp::Lt: return v < pattern;
+    case JdSsOp::Le: return v <= pattern;
+    case JdSsOp::Gt: return v > pattern;
+    case JdSsOp::Ge: return v >= pattern;
+    default: return false;
+    }
 }
 
 bool comparePoint(const JdSsFilterNode& n, const JdDbTag& tag) {
@@ -183,11 +216,11 @@ bool comparePoint(const JdSsFilterNode& n, const JdDbTag& tag) {
             if (!compareNumber(n.ops[i], tag.point[i], n.point[i])) return false;
         return true;
     }
-    const std::wstring& op = n.ops[0];
+    const JdSsOp op = n.ops[0];
     bool allEqual = true;
-    for (int i = 0; i < dims; ++i) allEqual = allEqual && compareNumber(L"=", tag.point[i], n.point[i]);
-    if (op == L"=") return allEqual;
-    if (op == L"!=" || op == L"/=" || op == L"<>") return !allEqual;
+    for (int i = 0; i < dims; ++i) allEqual = allEqual && compareNumber(JdSsOp::Eq, tag.point[i], n.point[i]);
+    if (op == JdSsOp::Eq) return allEqual;
+    if (op == JdSsOp::Ne) return !allEqual;
     for (int i = 0; i < dims; ++i)
         if (!compareNumber(op, tag.point[i], n.point[i])) return false;
     return true;
@@ -197,7 +230,7 @@ bool tagMatches(const JdSsFilterNode& n, const JdDbTag& tag) {
     switch (tag.slot) {
     case JdRbSlot::String:
     case JdRbSlot::Handle:
-    case JdRbSlot::Name: return !n.text.empty() || n.slot == JdRbSlot::String ? compareText(n.ops[0], tag.text, n.text) : false;
+    case JdRbSlot::Name: return !n.text.empty() || n.slot == JdRbSlot::String ? compareText(n, tag.text) : false;
     case JdRbSlot::Real: return compareNumber(n.ops[0], tag.real, n.real);
     case JdRbSlot::Short:
     case JdRbSlot::Long:
@@ -211,9 +244,12 @@ bool tagMatches(const JdSsFilterNode& n, const JdDbTag& tag) {
 std::optional<JdDbTag> defaultTag(int code, const JdDbDatabase& db, const JdDbObject& obj) {
     switch (code) {
     case -1: return JdDbTag::handle(-1, obj.handleText(), JdRbSlot::Name);
-    case 410:
+    case 410: {
         if (obj.ownerId() == db.modelSpace()) return JdDbTag::str(410, L"Model");
-        return std::nullopt;
+        std::wstring layout = db.layoutOfBlock(obj.ownerId());
+        if (layout.empty()) return std::nullopt;
+        return JdDbTag::str(410, std::move(layout));
+    }
     case 0: return JdDbTag::str(0, obj.dxfName());
     case 6: return JdDbTag::str(6, L"BYLAYER");
     case 8: return JdDbTag::str(8, L"0");
@@ -245,7 +281,7 @@ bool evaluate(const JdSsFilterNode& n, const JdDbDatabase& db, const JdDbObject&
         }
         return false;
     case JdSsFilterNode::Test: {
-        if (n.code == 0) return tagMatches(n, JdDbTag::str(0, obj.dxfName()));
+        if (n.code == 0) return compareText(n, obj.dxfName());
         bool found = false;
         for (const JdDbTag& t : tags) {
             if (t.code != n.code) continue;
@@ -260,6 +296,16 @@ bool evaluate(const JdSsFilterNode& n, const JdDbDatabase& db, const JdDbObject&
     return false;
 }
 
+bool readsHeader(const JdSsFilterNode& n) {
+    if (n.kind == JdSsFilterNode::Test) {
+        const int c = n.code;
+        return c == 5 || c == 102 || c == 105 || c == 330 || c == 360 || c >= 1000;
+    }
+    for (const auto& child : n.children)
+        if (readsHeader(*child)) return true;
+    return false;
+}
+
 }  // namespace
 
 JdSsFilter::JdSsFilter() = default;
@@ -271,6 +317,7 @@ bool JdSsFilter::compile(const resbuf* chain) {
     Compiler c(chain);
     if (!c.group(*root, L"")) return false;
     m_root = std::move(root);
+    m_header = readsHeader(*m_root);
     return true;
 }
 

@@ -33,7 +33,12 @@ public:
     bool compile(const resbuf* chain);
     bool empty() const;
     bool matches(const JdDbDatabase& db, const JdDbObject& obj, const JdDbTags& tags) const;
+    // Whether a test reads groups outside the type's own (handle, owner,
+    // reactors, extended data records): then `tags` must be the full list,
+    // else the type's own groups (JdDbObject::appendDataTags) are enough.
+    bool needsHeader() const { return m_header; }
 
 private:
     std::unique_ptr<JdSsFilterNode> m_root;
+    bool m_header = false;
 };

@@ -238,8 +238,28 @@ struct ChainBuilder {
             rb->resval.rlname[1] = m.name[1];
         }
         integer(0);
-        if (m.method == 1) point(m.pick);
+        if (m.method == 1) point(m.pick ? m.pick->at : JdSsPoint{});
         else if (m.method >= 2) integer(-1);
+        if (m.pick && m.pick->nesting) nesting(*m.pick->nesting);
+        push(JdRtListEnd);
+    }
+    void name(const long* n) {
+        if (resbuf* rb = push(JdRtEntName)) {
+            rb->resval.rlname[0] = n[0];
+            rb->resval.rlname[1] = n[1];
+        }
+    }
+    void nesting(const JdSsNesting& n) {
+        push(JdRtListBegin);
+        name(n.entity);
+        push(JdRtListBegin);
+        for (const auto& row : n.matrix)
+            if (resbuf* rb = push(JdRtPoint3d))
+                for (int k = 0; k < 3; ++k) rb->resval.rpoint[k] = row[k];
+        push(JdRtListEnd);
+        push(JdRtListBegin);
+        for (const auto& c : n.containers) name(c.data());
+        push(JdRtListEnd);
         push(JdRtListEnd);
     }
 };

@@ -20,10 +20,21 @@
 //   (4 ename 0 -1)                    fence (F); the polygon or fence
 //                                     follows the members once as
 //                                     (-1 (0 (x y z)) ...)
+//   (1 ename 0 (0 (x y z))            a pick with ":N" that went into a
+//      (nested ((X) (Y) (Z) (O))        block reference: the innermost entity
+//       (inner ... ename)))             picked, the transform from its block
+//                                     to the world as NENTSEL gives it (the
+//                                     images of the x, y and z axes, then of
+//                                     the origin), and the references it is
+//                                     in, innermost first (the member itself
+//                                     last)
+// Members are always main entities: a nested pick selects the outermost
+// reference and tells the rest in its information.
 // Invariants: a member appears at most once; every alive position is in the
 // map and the map holds nothing else.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -35,11 +46,26 @@ struct JdSsPoint {
     double x = 0.0, y = 0.0, z = 0.0;
 };
 
+// What a ":N" pick found inside a block reference.
+struct JdSsNesting {
+    long entity[2] = {0, 0};                 // the innermost entity picked
+    double matrix[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    std::vector<std::array<long, 2>> containers;  // innermost first
+};
+
+// Where a pick was made, and what a ":N" pick found inside a reference.
+struct JdSsPick {
+    JdSsPoint at;
+    std::shared_ptr<const JdSsNesting> nesting;
+};
+
+// One member; the pick's details live apart, so that the members of large
+// window and filter selections stay small.
 struct JdSsMember {
     long name[2] = {0, 0};
     int method = 0;          // 0 plain, 1 pick, 2 window, 3 crossing, 4 fence
-    JdSsPoint pick;          // method 1
     bool alive = true;
+    std::shared_ptr<const JdSsPick> pick;  // method 1 only
 };
 
 class JdSsSet {

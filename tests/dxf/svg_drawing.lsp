@@ -1,0 +1,45 @@
+; A small drawing for the picture check (check_svg.py): layer colours and
+; visibility, colour overrides, BYBLOCK through nested block references, a
+; cyclic block definition, text that needs escaping, bulges, an ellipse, a
+; spline and a hatch.
+(entmake '((0 . "LAYER") (100 . "AcDbSymbolTableRecord") (100 . "AcDbLayerTableRecord") (2 . "RED") (70 . 0) (62 . 1)))
+(entmake '((0 . "LAYER") (100 . "AcDbSymbolTableRecord") (100 . "AcDbLayerTableRecord") (2 . "OFF") (70 . 0) (62 . -3)))
+(entmake '((0 . "LAYER") (100 . "AcDbSymbolTableRecord") (100 . "AcDbLayerTableRecord") (2 . "FROZEN") (70 . 1) (62 . 4)))
+(entmake '((0 . "LINE") (8 . "RED") (10 0 0 0) (11 10 0 0)))
+(entmake '((0 . "LINE") (8 . "RED") (62 . 5) (10 0 1 0) (11 10 1 0)))
+(entmake '((0 . "LINE") (420 . 1193046) (10 0 2 0) (11 10 2 0)))
+(entmake '((0 . "LINE") (8 . "OFF") (10 0 3 0) (11 10 3 0)))
+(entmake '((0 . "LINE") (8 . "FROZEN") (10 0 4 0) (11 10 4 0)))
+; INNER's circle is BYBLOCK; OUTER holds INNER by BYBLOCK; the green OUTER
+; reference scaled by 2 at (20,20) puts a green circle of radius 2 at (30,20).
+(entmake '((0 . "BLOCK") (2 . "INNER") (70 . 0) (10 0 0 0)))
+(entmake '((0 . "CIRCLE") (62 . 0) (10 0 0 0) (40 . 1)))
+(entmake '((0 . "ENDBLK")))
+(entmake '((0 . "BLOCK") (2 . "OUTER") (70 . 0) (10 0 0 0)))
+(entmake '((0 . "INSERT") (2 . "INNER") (62 . 0) (10 5 0 0)))
+(entmake '((0 . "ENDBLK")))
+(entmake '((0 . "INSERT") (2 . "OUTER") (62 . 3) (10 20 20 0) (41 . 2) (42 . 2)))
+; LOOPA holds LOOPB, which is redefined to hold LOOPA: drawn once, no further
+(entmake '((0 . "BLOCK") (2 . "LOOPB") (70 . 0) (10 0 0 0)))
+(entmake '((0 . "LINE") (10 0 0 0) (11 1 0 0)))
+(entmake '((0 . "ENDBLK")))
+(entmake '((0 . "BLOCK") (2 . "LOOPA") (70 . 0) (10 0 0 0)))
+(entmake '((0 . "POINT") (10 0 0 0)))
+(entmake '((0 . "INSERT") (2 . "LOOPB") (10 1 0 0)))
+(entmake '((0 . "ENDBLK")))
+(entmake '((0 . "BLOCK") (2 . "LOOPB") (70 . 0) (10 0 0 0)))
+(entmake '((0 . "INSERT") (2 . "LOOPA") (10 1 0 0)))
+(entmake '((0 . "ENDBLK")))
+(entmake '((0 . "INSERT") (2 . "LOOPA") (10 40 0 0)))
+; a quarter arc through a mirrored, stretched reference: an elliptical arc
+(entmake '((0 . "BLOCK") (2 . "QUARTER") (70 . 0) (10 0 0 0)))
+(entmake '((0 . "ARC") (10 0 0 0) (40 . 1) (50 . 0) (51 . 90)))
+(entmake '((0 . "ENDBLK")))
+(entmake '((0 . "INSERT") (2 . "QUARTER") (10 80 0 0) (41 . -1) (42 . 2)))
+(entmake '((0 . "TEXT") (10 0 -5 0) (40 . 2) (1 . "a < b & \"c\" %%d") (50 . 90)))
+(entmake '((0 . "MTEXT") (100 . "AcDbEntity") (100 . "AcDbMText") (10 0 -20 0) (40 . 1) (1 . "{\\fArial;one}\\Ptwo")))
+; a half circle bulging below the chord from (0,-10) to (10,-10)
+(entmake '((0 . "LWPOLYLINE") (100 . "AcDbEntity") (100 . "AcDbPolyline") (90 . 2) (70 . 0) (10 0 -10) (42 . 1.0) (10 10 -10)))
+(entmake '((0 . "ELLIPSE") (100 . "AcDbEntity") (100 . "AcDbEllipse") (10 50 50 0) (11 0 4 0) (40 . 0.5) (41 . 0.0) (42 . 6.283185307179586)))
+(entmake '((0 . "SPLINE") (100 . "AcDbEntity") (100 . "AcDbSpline") (70 . 8) (71 . 3) (72 . 8) (73 . 4) (74 . 0) (40 . 0.0) (40 . 0.0) (40 . 0.0) (40 . 0.0) (40 . 1.0) (40 . 1.0) (40 . 1.0) (40 . 1.0) (10 60 0 0) (10 65 5 0) (10 70 -5 0) (10 75 0 0)))
+(princ)
