@@ -10,5 +10,7 @@ namespace jdhost {
 const JdHostCommand* sessionCommands();
 // OPEN, NEW, SAVE, SAVEAS, QSAVE: the drawing's file.
 const JdHostCommand* fileCommands();
+// DOCLIST, DOCSWITCH, CLOSE: the open drawings.
+const JdHostCommand* documentCommands();
 
 }  // namespace jdhost

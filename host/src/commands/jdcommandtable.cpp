@@ -21,7 +21,7 @@ std::wstring commandKey(const wchar_t* name) {
 const std::unordered_map<std::wstring, const JdHostCommand*>& commandIndex() {
     static const auto index = [] {
         std::unordered_map<std::wstring, const JdHostCommand*> map;
-        for (const JdHostCommand* group : {jdhost::sessionCommands(), jdhost::fileCommands()})
+        for (const JdHostCommand* group : {jdhost::sessionCommands(), jdhost::fileCommands(), jdhost::documentCommands()})
             for (const JdHostCommand* c = group; c->name; ++c) map.emplace(commandKey(c->name), c);
         return map;
     }();

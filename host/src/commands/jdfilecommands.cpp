@@ -1,4 +1,5 @@
 // Host commands for the drawing's file: OPEN, NEW, SAVE, SAVEAS and QSAVE.
+// OPEN and NEW add a document (jddocuments.h) that becomes current.
 // A file name comes from the command's prompt: the next word typed on the
 // command's line, else the next input line. A name without an extension
 // gets ".dxf", the host's drawing file.
@@ -7,6 +8,7 @@
 #include "jdapdoc.h"
 #include "jdads.h"
 #include "jddocfile.h"
+#include "jddocuments.h"
 #include "jdhost_internal.h"
 
 #include <filesystem>
@@ -39,12 +41,15 @@ int cmdOpen() {
     std::wstring name;
     if (!askFileName(L"\nDrawing file to open: ", name)) return JdError;
     std::wstring error;
-    if (jdhostOpenDrawing(current(), name, error) != JdNormal) return fail(L"Cannot open the drawing", error);
+    if (!jdhostOpenDocument(name, error)) return fail(L"Cannot open the drawing", error);
     jdutPrintf(L"\nOpened %s.\n", name.c_str());
     return JdNormal;
 }
 
-int cmdNew() { return jdhostNewDrawing(current()); }
+int cmdNew() {
+    std::wstring error;
+    return jdhostOpenDocument({}, error) ? JdNormal : fail(L"Cannot start a new drawing", error);
+}
 
 int saveTo(const std::wstring& name) {
     std::wstring error;
