@@ -542,7 +542,8 @@ TEST_F(Console, DrawingArgumentsAndSave) {
 }
 
 // The file commands take their file name from the rest of the line or the
-// next line; a failed open keeps the drawing; QSAVE keeps the file's name.
+// next line; NEW and OPEN add a document (a failed open none: the drawing
+// before stays current); QSAVE keeps the file's name.
 TEST_F(Console, FileCommands) {
     Outcome r = run({}, "SAVEAS first\n(getvar \"DWGNAME\")\n"
                         "NEW (getvar \"DWGNAME\")\n"
@@ -552,7 +553,7 @@ TEST_F(Console, FileCommands) {
     EXPECT_EQ(r.status, 1) << r.out;   // the failed OPEN
     const auto at = [&](const std::string& what, size_t from = 0) { return r.out.find(what, from); };
     const size_t saved = at("\"first.dxf\"");
-    const size_t renewed = at("\"Drawing1.dwg\"", saved);
+    const size_t renewed = at("\"Drawing2.dwg\"", saved);
     const size_t opened = at("(\"first.dxf\" 0)", renewed);
     const size_t failed = at("missing.dxf", opened);
     const size_t kept = at("\"first.dxf\"", failed);
