@@ -43,10 +43,12 @@ test-san: setup
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	@ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
-# The fuzz targets (the LISP reader, the drawing-file reader, typed input), built with
-# clang, run from their committed seed corpora within one time budget,
-# FUZZ_TIME seconds shared equally (new inputs found stay in the build folder).
-FUZZ_TARGETS := reader_fuzz:tests/fuzz/corpus dxf_fuzz:tests/fuzz/dxf_corpus input_fuzz:tests/fuzz/input_corpus
+# The fuzz targets (the LISP reader, the drawing-file reader, typed input,
+# the compiled-module loader, the bundle reader), built with clang, run from
+# their committed seed corpora within one time budget, FUZZ_TIME seconds
+# shared equally (new inputs found stay in the build folder).
+FUZZ_TARGETS := reader_fuzz:tests/fuzz/corpus dxf_fuzz:tests/fuzz/dxf_corpus input_fuzz:tests/fuzz/input_corpus \
+  fas_fuzz:tests/fuzz/fas_corpus vlx_fuzz:tests/fuzz/vlx_corpus
 fuzz: setup
 	@cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DRAVN_FUZZ=ON -DRAVN_TESTS=OFF >/dev/null

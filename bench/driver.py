@@ -50,6 +50,9 @@ COMPLEXITY = ["cons-loop", "cdr-walk", "mapcar"] + DRAWING
 COMPLEXITY_SIZES = [10_000, 100_000, 1_000_000]
 FLAT_LIMIT = 3.0
 
+# The console's implementations: the source and the compiled programs.
+CONSOLE_KEYS = ("ravn", "ravn-fas")
+
 # Targets: the console should beat these peers everywhere (bar asymptotic
 # differences) and stay within LUA_LIMIT of Lua on the call-heavy benchmarks.
 BEAT = ["newlisp", "picolisp", "emacs", "python"]
@@ -101,6 +104,8 @@ def make_impls(console):
     py = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else "python3"
     return [
         Impl("ravn", "ravn", "lsp", [console, "{file}"]),
+        # The same programs compiled first (`ravn compile`), the module loaded.
+        Impl("ravn-fas", "ravn compiled", "lsp", [console, "{file}"]),
         Impl("newlisp", "newLISP", "nl", ["newlisp", "{file}"], "newlisp", "(exit)\n"),
         Impl("picolisp", "PicoLisp", "l",
              ["picolisp", "/usr/lib/picolisp/lib.l", "{file}"], "picolisp", "(bye)\n"),
@@ -295,6 +300,8 @@ class Runner:
         return own if os.path.exists(own) else os.path.join(folder, "input.dxf")
 
     def program_path(self, impl, bench):
+        if impl.key == "ravn-fas":
+            return os.path.join(self.tmp, "fas", f"{bench.name}.fas")
         if impl.key == "emacs":
             return os.path.join(self.tmp, "elisp", f"{bench.name}.elc")
         return impl.program(bench.name)
@@ -327,7 +334,7 @@ class Runner:
             if os.path.exists(out):
                 os.remove(out)
         argv = impl.command(path)
-        if impl.key == "ravn" and drawing:
+        if impl.key in CONSOLE_KEYS and drawing:
             # The console opens the drawing before the program and saves it after.
             if folder:
                 argv[1:1] = [env["RAVN_BENCH_FILE"]]
@@ -335,7 +342,7 @@ class Runner:
                 argv[1:1] = self.console_settings(n, None)
             if out:
                 argv += ["--save", out]
-        elif impl.key == "ravn" and (n != bench.full or folder):
+        elif impl.key in CONSOLE_KEYS and (n != bench.full or folder):
             argv[1:1] = self.console_settings(n, folder)
         res, stdout = run_process(argv, env, timeout)
         res.answer = last_line(stdout)
@@ -360,6 +367,8 @@ class Runner:
             f.write(impl.empty)
         if impl.key == "emacs":
             path = os.path.join(self.tmp, "elisp", "empty.elc")
+        if impl.key == "ravn-fas":
+            path = os.path.join(self.tmp, "fas", "empty.fas")
         res, _ = run_process(impl.command(path), self.env(), timeout)
         return res
 
@@ -387,6 +396,25 @@ def check_available(impls, runner, console):
                                   capture_output=True)
             if done.returncode != 0:
                 impl.available, impl.why = False, f"ezdxf cannot be imported by {exe} (python3-ezdxf)"
+
+
+def compile_fas(impls, benches, tmp, console):
+    """Compiles the console's programs into modules in the scratch folder, as
+    the compiled variant runs them."""
+    fas = next((i for i in impls if i.key == "ravn-fas"), None)
+    if fas is None or not fas.available:
+        return
+    folder = os.path.join(tmp, "fas")
+    os.makedirs(folder, exist_ok=True)
+    empty = os.path.join(folder, "empty.lsp")
+    with open(empty, "w") as f:
+        f.write("")
+    sources = [(empty, "empty")] + [(fas.program(b.name), b.name) for b in benches]
+    for src, name in sources:
+        if os.path.exists(src):
+            subprocess.run([console, "compile", src, os.path.join(folder, f"{name}.fas")],
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
 
 
 def compile_elisp(impls, benches, tmp):
@@ -545,6 +573,7 @@ def main():
         runner = Runner(tmp, console)
         check_available([i for i in impls if i.available], runner, console)
         compile_elisp(impls, benches, tmp)
+        compile_fas(impls, benches, tmp, console)
         ravn = impls[0]
         if not ravn.available:
             print(f"bench: console not measured: {ravn.why}", file=sys.stderr)
@@ -579,7 +608,7 @@ def quick_mode(args, runner, impls, benches, timeout, console):
                 row.append(failure_text([res]))
                 if impl.available:
                     print(f"bench: {b.name} {impl.label}: {res.status}: {res.detail}", file=sys.stderr)
-                if impl.key == "ravn" and res.status in ("wrong", "error", "timeout"):
+                if impl.key in CONSOLE_KEYS and res.status in ("wrong", "error", "timeout"):
                     failures.append(f"{b.name}: {res.detail or res.status}")
         rows.append(row)
         print(f"  {b.name}: " + " ".join(f"{h}={c}" for h, c in zip(header[2:], row[2:])), flush=True)

@@ -6,6 +6,7 @@
 #include "commandline.h"
 #include "interrupt.h"
 #include "output.h"
+#include "pack.h"
 #include "protect.h"
 #include "session.h"
 
@@ -38,6 +39,9 @@ const char* const kUsage =
     "usage: ravn [--support DIR]... [--save OUT.dxf] [--input ANSWERS] [-e TEXT]... [-i]\n"
     "            [FILE.dxf | FILE.lsp | -]...\n"
     "       ravn protect IN.lsp OUT.lsp\n"
+    "       ravn compile IN.lsp [OUT.fas]\n"
+    "       ravn pack [--source] PROJECT.prv [OUT.vlx]\n"
+    "       ravn pack [--source] [--name NAME] [--separate-namespace] [--active-x] [-o OUT.vlx] FILE...\n"
     "  -e TEXT        evaluate TEXT and print what the command line receives\n"
     "  FILE.dxf       open the drawing as a new current document (in turn with\n"
     "                 the others)\n"
@@ -51,7 +55,13 @@ const char* const kUsage =
     "                 is used up every further request is cancelled\n"
     "  --support DIR  add DIR to the support path (also RAVN_SUPPORT)\n"
     "  protect        write the protected form of IN.lsp to OUT.lsp, enciphered\n"
-    "                 with the key in RAVN_PROTECT_KEY (else the default key)\n";
+    "                 with the key in RAVN_PROTECT_KEY (else the default key)\n"
+    "  pack           make an application bundle: from a project description, or\n"
+    "                 from program files (.lsp, .fas; loaded in the order given)\n"
+    "                 and resources (.txt, .dcl); OUT defaults to NAME.vlx; sources\n"
+    "                 are compiled on the way unless --source keeps them as source\n"
+    "  compile        compile IN.lsp into the module OUT.fas (by default IN with\n"
+    "                 the extension .fas), as VLISP-COMPILE does\n";
 
 struct Action {
     enum Kind { Text, File, Drawing } kind;
@@ -128,6 +138,48 @@ bool loadFile(CommandLine& commandLine, const std::string& file) {
 
 namespace {
 int consoleMain(int argc, char** argv);
+
+// `ravn compile IN [OUT]`: VLISP-COMPILE in a fresh engine. The compiler's
+// messages go to standard error; the exit status is 0 when the module was
+// written.
+int compileFile(const std::string& in, const std::string& out) {
+    std::error_code ec;
+    const std::string source = std::filesystem::absolute(in, ec).string();
+    std::string target;
+    if (!out.empty()) target = std::filesystem::absolute(out, ec).string();
+    JdHostEngine host;
+    std::string error;
+    bool booted;
+    {
+        OutputCapture startup;
+        booted = jdhostBootEngine(host, error);
+    }
+    if (!booted) {
+        std::fprintf(stderr, "ravn: %s\n", error.c_str());
+        return 1;
+    }
+    std::wstring call = L"(vlisp-compile 'st " + lispStringLiteral(wide(source));
+    if (!target.empty()) call += L" " + lispStringLiteral(wide(target));
+    call += L")";
+    std::string said;
+    {
+        OutputCapture capture;
+        CommandLine commandLine(host.engine);
+        commandLine.evaluate(call);
+        said = capture.text();
+    }
+    jdhostShutdownEngine(host);
+    size_t b = said.find_first_not_of("\r\n ");
+    size_t e = said.find_last_not_of("\r\n ");
+    said = b == std::string::npos ? std::string() : said.substr(b, e - b + 1);
+    if (said == "T") return 0;
+    if (said.size() >= 4 && said.compare(said.size() - 3, 3, "nil") == 0) {
+        said.resize(said.size() - 3);
+        said.resize(said.find_last_not_of("\r\n ") + 1);
+    }
+    std::fprintf(stderr, "ravn: %s\n", said.c_str());
+    return 1;
+}
 }  // namespace
 
 // The console's session runs on a thread of its own with a large stack (the
@@ -178,6 +230,15 @@ int consoleMain(int argc, char** argv) {
         }
         return protectFile(argv[2], argv[3]);
     }
+    if (argc >= 2 && std::strcmp(argv[1], "compile") == 0) {
+        if (argc != 3 && argc != 4) {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+        return compileFile(argv[2], argc == 4 ? argv[3] : "");
+    }
+
+    if (argc >= 2 && std::strcmp(argv[1], "pack") == 0) return packMain(argc - 2, argv + 2, compileFile);
 
     std::vector<Action> actions;
     std::vector<std::string> support;

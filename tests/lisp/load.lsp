@@ -2,10 +2,10 @@
 ;; fixtures under fixtures/load/, found through the support path.
 
 ;; --- The search order: bundle, compiled module, source, the name as written ---
-;; ord.lsp and ord.fas: the compiled module wins (and its loader fails for now)
-(load "load/ord") ; => ; 错误: LOAD 失败: ord.fas
+;; ord.lsp and ord.fas: the compiled module wins
+(load "load/ord") ; => "ord.fas"
 ;; all3.vlx, all3.fas and all3.lsp: the bundle wins
-(load "load/all3") ; => ; 错误: VLX文件格式错误
+(load "load/all3") ; => "all3.vlx"
 ;; an explicit extension names that file
 (load "load/ord.lsp") ; => "ord.lsp"
 (load "load/all3.lsp") ; => "all3.lsp"

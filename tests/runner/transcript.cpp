@@ -30,8 +30,13 @@ struct Input {
     size_t line = 0;                  // 1-based line of its first line
     std::string text;
     bool checked = false;             // has a "; =>" expectation
+    bool evaluated = false;           // marked ";; fas: REASON": never compiled
     std::vector<std::string> expected;
 };
+
+// With --compiled, every input is compiled into a module in this folder
+// and the module is loaded instead of the text being evaluated.
+std::string g_moduleFolder;
 
 struct Totals {
     int passed = 0;
@@ -164,6 +169,11 @@ public:
                     ++i;
                     continue;
                 }
+                if (startsWith(t, ";; fas:")) {
+                    input.evaluated = true;
+                    ++i;
+                    continue;
+                }
                 if (t.empty() || t[0] == ';') {
                     ++i;
                     continue;
@@ -203,11 +213,54 @@ private:
         ++m_totals.failed;
     }
 
+    // Compiles the input into a module file; false (with the compiler's
+    // output) when it could not be compiled.
+    bool compileInput(const Input& input, std::string& modulePath, std::string& message) {
+        const std::string source = g_moduleFolder + "/input.lsp";
+        modulePath = g_moduleFolder + "/input.fas";
+        {
+            std::ofstream out(source, std::ios::binary | std::ios::trunc);
+            out << input.text << "\n";
+            if (!out) {
+                message = "cannot write " + source;
+                return false;
+            }
+        }
+        std::remove(modulePath.c_str());
+        m_output.clear();
+        resbuf* result = nullptr;
+        const std::wstring call = L"(vlisp-compile 'st \"" + wide(source) + L"\" \"" + wide(modulePath) + L"\")";
+        m_engine->evalText(call.c_str(), &result);
+        jdutRelRb(result);
+        message = m_output;
+        m_output.clear();
+        return normalise(message) == std::vector<std::string>{"T"} && fs::exists(modulePath);
+    }
+
     void runInput(const Input& input) {
         m_output.clear();
         const size_t assertsBefore = jdhostAssertCount();
         resbuf* result = nullptr;
-        m_engine->evalText(wide(input.text).c_str(), &result);
+        // Text the reader does not take whole has nothing to compile: it is
+        // evaluated, as are inputs marked ";; fas:".
+        if (!g_moduleFolder.empty() && !input.evaluated && m_engine->checkText(wide(input.text).c_str()) == 0) {
+            std::string modulePath, message;
+            const bool compiled = compileInput(input, modulePath, message);
+            // Text the reader refuses ("Bad input files") has no module
+            // either: the evaluation reports the reader's error.
+            if (!compiled && message.find("Bad input files") != std::string::npos) {
+                m_engine->evalText(wide(input.text).c_str(), &result);
+            } else if (!compiled) {
+                ++m_totals.failed;
+                std::printf("FAIL %s:%zu (not compiled)\n", m_name.c_str(), input.line);
+                printBlock("compiler:", normalise(message));
+                return;
+            } else {
+                m_engine->evalText((L"(load \"" + wide(modulePath) + L"\")").c_str(), &result);
+            }
+        } else {
+            m_engine->evalText(wide(input.text).c_str(), &result);
+        }
         jdutRelRb(result);
         const bool asserted = jdhostAssertCount() != assertsBefore;
         if (!input.checked && !asserted) return;
@@ -272,6 +325,8 @@ std::string absoluteFolders(const std::string& folders) {
     return out;
 }
 
+bool g_compiled = false;
+
 // Runs one transcript in a fresh temporary folder with a freshly loaded
 // engine; false when it could not be run at all.
 bool runFile(const std::string& name, const std::string& path, Totals& totals) {
@@ -299,6 +354,15 @@ bool runFile(const std::string& name, const std::string& path, Totals& totals) {
         return false;
     }
 
+    std::string modules;
+    if (g_compiled) {
+        modules = std::string(tmp && *tmp ? tmp : "/tmp") + "/ravn-modules-XXXXXX";
+        if (!mkdtemp(modules.data())) {
+            std::printf("FAIL %s: cannot make a module folder: %s\n", name.c_str(), std::strerror(errno));
+            return false;
+        }
+        g_moduleFolder = modules;
+    }
     bool ran = false;
     {
         JdHostEngine host;
@@ -319,14 +383,21 @@ bool runFile(const std::string& name, const std::string& path, Totals& totals) {
     if (chdir(home.c_str()) != 0) std::perror("lisp_transcript: chdir");
     fs::remove_all(pattern, ec);
     fs::remove_all(config, ec);
+    if (!modules.empty()) fs::remove_all(modules, ec);
+    g_moduleFolder.clear();
     return ran;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: lisp_transcript FILE.lsp...\n");
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--compiled") == 0) {
+        g_compiled = true;
+        first = 2;
+    }
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: lisp_transcript [--compiled] FILE.lsp...\n");
         return 2;
     }
     // Transcripts find their fixtures through the support path; without a
@@ -336,14 +407,14 @@ int main(int argc, char** argv) {
         support = absoluteFolders(env);
     } else {
         std::error_code ec;
-        support = fs::absolute(fs::path(argv[1]).parent_path() / "fixtures", ec).lexically_normal().string();
+        support = fs::absolute(fs::path(argv[first]).parent_path() / "fixtures", ec).lexically_normal().string();
     }
     setenv("RAVN_SUPPORT", support.c_str(), 1);
     setenv("RAVN_FIXTURES", support.c_str(), 1);
 
     Totals totals;
     bool allRan = true;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         std::error_code ec;
         const fs::path path = fs::absolute(argv[i], ec);
         allRan &= runFile(argv[i], ec ? std::string(argv[i]) : path.string(), totals);

@@ -165,6 +165,38 @@ TEST_F(Console, ProtectWritesAFileThatLoads) {
     EXPECT_EQ(run({"protect", "plain.lsp"}).status, 2);
 }
 
+TEST_F(Console, PackMakesLoadableBundlesAndRefusesWhatCannotBeAMember) {
+    std::ofstream(dir_ / "main.lsp") << "(setq packed (vl-get-resource \"note\"))\n";
+    std::ofstream(dir_ / "note.txt") << "hi";
+    Outcome made = run({"pack", "--name", "app", "main.lsp", "note.txt"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(run({"-e", "(load \"app\")"}).out, "\n\"hi\"\n");
+
+    std::ofstream(dir_ / "evil.prv") << "((:load-file-list (:lsp \"../main\")))";
+    std::ofstream(dir_ / "missing.prv") << "((:load-file-list (:lsp \"absent\")))";
+    std::ofstream(dir_ / "unbalanced.prv") << "((:load-file-list (:lsp \"main\"))";
+    std::ofstream(dir_ / "data.bin") << "x";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"pack", "evil.prv", "out.vlx"}, 1, "not a plain file name"},
+        {{"pack", "missing.prv", "out.vlx"}, 1, "no file absent.LSP"},
+        {{"pack", "unbalanced.prv", "out.vlx"}, 1, "unbalanced"},
+        {{"pack", "-o", "out.vlx", "data.bin"}, 1, "not a program"},
+        {{"pack", "-o", "out.vlx", "main.lsp", "main.lsp"}, 1, "a second member"},
+        {{"pack", "--bogus", "main.lsp"}, 2, "unknown option"},
+        {{"pack"}, 2, "no input files"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[1];
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "out.vlx")) << c.args[1];
+    }
+}
+
 TEST_F(Console, WrongArguments) {
     EXPECT_EQ(run({"--bogus"}).status, 2);
     EXPECT_EQ(run({"-e"}).status, 2);

@@ -21,6 +21,7 @@
 #include "znlspobject.h"
 #include "znlspparser.h"
 #include "znlsprxfun.h"
+#include "znlspvlxmodule.h"
 
 namespace {
 
@@ -345,10 +346,16 @@ int ZnLspExportEng::listSymbols(resbuf** result, bool all) {
 
 // The document holds no separately loaded application until application
 // bundles can be loaded; the list is empty then.
+// The bundles loaded into the current drawing, in load order.
 int ZnLspExportEng::listApplications(resbuf** result) {
     if (!result) return JdError;
     *result = nullptr;
-    return currentDocEnv() ? JdNormal : JdError;
+    ZnLspDocEnv* doc = currentDocEnv();
+    if (!doc) return JdError;
+    RecordList list;
+    for (const auto& module : doc->bundles()) list.add(textRecord(module->m_name.toUtf8()));
+    *result = list.head;
+    return JdNormal;
 }
 
 int ZnLspExportEng::listExternalFunctions(resbuf** names, resbuf** addresses) {

@@ -18,6 +18,7 @@
 #include "znlsparx.h"
 #include "znlspbuiltin.h"
 #include "znlspdocenv.h"
+#include "znfas.h"
 #include "znlspeval.h"
 #include "znlspparser.h"
 #include "znlspprotect.h"
@@ -305,14 +306,11 @@ ZnLspNode* znLoadLspFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNo
     return value;
 }
 
-// Compiled modules and application bundles are not readable yet: their
-// loaders fail with their own messages, so that LOAD's choice of kind shows.
-ZnLspNode* znLoadFasFile(ZnLspEnv&, const JdString& path, ZnLspErrorObjectNode& err) {
-    return failLoad(err, fileNameOf(path));
-}
-
-ZnLspNode* znLoadVlxFile(ZnLspEnv&, const JdString&, ZnLspErrorObjectNode& err) {
-    return znFail(err, MSG_VLX_FORMAT);
+// A compiled module that cannot be read, or is not one, yields null with the
+// error OK, so that LOAD fails as for a missing file ("LOAD 失败: " and the
+// name as written); a damaged one has shown its fault line first.
+ZnLspNode* znLoadFasFile(ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNode& err) {
+    return Fas_Jet_Execute_LoadFas(nullptr, env, path, err);
 }
 
 namespace {

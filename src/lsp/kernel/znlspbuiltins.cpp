@@ -9,6 +9,8 @@ extern const ZnLspBuiltinDef g_znErrorFunctions[];
 extern const ZnLspBuiltinDef g_znMemFunctions[];
 extern const ZnLspBuiltinDef g_znArxFunctions[];
 extern const ZnLspBuiltinDef g_znLoadFunctions[];
+extern const ZnLspBuiltinDef g_znNamespaceFunctions[];
+extern const ZnLspBuiltinDef g_znCompileFunctions[];
 extern const ZnLspBuiltinDef g_znFileFunctions[];
 extern const ZnLspBuiltinDef g_znOperatorFunctions[], g_znListFunctions[];
 extern const ZnLspBuiltinDef g_znStringFunctions[], g_znSymbolFunctions[], g_znRavnFunctions[];
@@ -25,6 +27,8 @@ const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znMemFunctions,
     g_znArxFunctions,
     g_znLoadFunctions,
+    g_znNamespaceFunctions,
+    g_znCompileFunctions,
     g_znFileFunctions,
     g_znOperatorFunctions, g_znListFunctions,
     g_znStringFunctions, g_znSymbolFunctions, g_znRavnFunctions,

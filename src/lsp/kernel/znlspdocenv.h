@@ -2,6 +2,7 @@
 // environment, one per open drawing.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "znlspenv.h"
 
 class ZnLspRxApplication;
+class ZnLspVlxModule;
 struct JdExtApp;
 
 // Application-wide state: loaded host applications, the automatic load list
@@ -39,10 +41,30 @@ private:
     bool m_firstRun = true;
 };
 
+// A drawing's namespace. Every document environment is listed, while it
+// lives, in the process-wide table of open documents (in the order they
+// were opened), which VL-PROPAGATE and VL-LOAD-ALL walk; each has a serial
+// number that is never reused, by which bundles and export functions name
+// it without holding it.
 class ZnLspDocEnv : public ZnLspEnv {
 public:
-    ZnLspDocEnv() = default;
+    ZnLspDocEnv();
     ~ZnLspDocEnv() override;
+
+    uint64_t serial() const { return m_serial; }
+    // The open documents, by serial number (the order they were opened).
+    static const std::map<uint64_t, ZnLspDocEnv*>& openDocuments();
+    static ZnLspDocEnv* findBySerial(uint64_t serial);
+
+    // The bundles loaded into this drawing, in load order. The lookup by
+    // name compares without regard to case.
+    const std::vector<std::shared_ptr<ZnLspVlxModule>>& bundles() const { return m_bundles; }
+    std::shared_ptr<ZnLspVlxModule> findBundle(const JdString& name) const;
+    void addBundle(std::shared_ptr<ZnLspVlxModule> module);
+    // Removes a bundle from the list, and from the document what it exported
+    // here (its export functions, the commands they serve); the module goes
+    // when its last holder lets go of it.
+    void removeBundle(const ZnLspVlxModule* module);
 
     bool isDocEnv() const override { return true; }
     ZnLspDocEnv* GetDocEnv() override { return this; }
@@ -60,4 +82,6 @@ public:
 
 private:
     std::map<std::string, ZnLspNode*> m_commands;
+    std::vector<std::shared_ptr<ZnLspVlxModule>> m_bundles;
+    uint64_t m_serial;
 };

@@ -15,6 +15,7 @@
 #include "znlspeval.h"
 #include "znlsplist.h"
 #include "znlspmodule.h"
+#include "znlspvlxmodule.h"
 
 // --- Environments ---------------------------------------------------------------------
 
@@ -160,12 +161,38 @@ std::string upperAscii(std::string_view s) {
 }
 }  // namespace
 
+// A separate namespace's export also binds the name in its document to an
+// export function, through which the document calls it.
 long ZnLspEnv::FunctionExport(std::string_view name) {
     std::string key = upperAscii(name);
     auto it = m_exports.find(key);
     if (it == m_exports.end()) it = m_exports.emplace(key, ++g_exportCounter).first;
     else if (it->second == -1) it->second = ++g_exportCounter;
+    if (!isDocEnv() && m_module && m_module->IsSeparateNamespace()) {
+        if (ZnLspDocEnv* doc = GetDocEnv())
+            doc->SetSymbolValue(key, new ZnLspExportFunctionNode(key, doc->serial(), m_module->m_name));
+    }
     return it->second;
+}
+
+void ZnLspEnv::FunctionImport(ZnLspModule* module, std::string_view name) {
+    if (!module || !module->IsSeparateNamespace()) return;
+    ZnLspEnv* own = module->GetModuleEnv();
+    ZnLspDocEnv* doc = GetDocEnv();
+    if (!own || !doc) return;
+    const std::string key = upperAscii(name);
+    if (own->m_exports.count(key) == 0) return;
+    SetSymbolValue(key, new ZnLspExportFunctionNode(key, doc->serial(), module->m_name));
+}
+
+void ZnLspEnv::FunctionImportAll(ZnLspModule* module) {
+    if (!module || !module->IsSeparateNamespace()) return;
+    ZnLspEnv* own = module->GetModuleEnv();
+    if (!own) return;
+    // A copy: importing into the module's own environment must not disturb
+    // the walk.
+    const std::map<std::string, long> names = own->m_exports;
+    for (const auto& [key, number] : names) FunctionImport(module, key);
 }
 
 long ZnLspEnv::FunctionUnexport(std::string_view name, bool) {
@@ -250,9 +277,64 @@ bool ZnLspAppEnv::AppendAutoLoadFileName(const JdString& path) {
 
 // --- Document environments ----------------------------------------------------------------
 
+namespace {
+uint64_t g_docSerial = 0;
+std::map<uint64_t, ZnLspDocEnv*>& documentTable() {
+    static std::map<uint64_t, ZnLspDocEnv*> table;
+    return table;
+}
+}  // namespace
+
+ZnLspDocEnv::ZnLspDocEnv() : m_serial(++g_docSerial) { documentTable().emplace(m_serial, this); }
+
+// The bundles go first: their namespaces are released while the document's
+// board still stands.
 ZnLspDocEnv::~ZnLspDocEnv() {
+    documentTable().erase(m_serial);
+    while (!m_bundles.empty()) {
+        std::shared_ptr<ZnLspVlxModule> last = std::move(m_bundles.back());
+        m_bundles.pop_back();
+    }
     for (auto& [name, entry] : m_commands) entry->Release();
     m_commands.clear();
+}
+
+const std::map<uint64_t, ZnLspDocEnv*>& ZnLspDocEnv::openDocuments() { return documentTable(); }
+
+ZnLspDocEnv* ZnLspDocEnv::findBySerial(uint64_t serial) {
+    auto it = documentTable().find(serial);
+    return it == documentTable().end() ? nullptr : it->second;
+}
+
+std::shared_ptr<ZnLspVlxModule> ZnLspDocEnv::findBundle(const JdString& name) const {
+    for (const auto& m : m_bundles)
+        if (m->m_name.compareNoCase(name.c_str()) == 0) return m;
+    return nullptr;
+}
+
+void ZnLspDocEnv::addBundle(std::shared_ptr<ZnLspVlxModule> module) { m_bundles.push_back(std::move(module)); }
+
+// What the bundle exported to this document goes with it: the export
+// functions that lead to it, and the commands they serve.
+void ZnLspDocEnv::removeBundle(const ZnLspVlxModule* module) {
+    auto it = std::find_if(m_bundles.begin(), m_bundles.end(), [module](const auto& m) { return m.get() == module; });
+    if (it == m_bundles.end()) return;
+    if (const ZnLspEnv* own = module->IsSeparateNamespace() ? module->GetModuleEnv() : nullptr) {
+        for (const auto& [name, number] : own->getExportFunctions()) {
+            const ZnLspNode* v = GetSymbolValue(name);
+            if (!v || v->type() != LSP_TYPE_EXPORTFUN ||
+                static_cast<const ZnLspExportFunctionNode*>(v)->moduleName().compareNoCase(module->m_name) != 0)
+                continue;
+            SetSymbolValue(name, ZnLspNode::quickCreateNilNode());
+            if (name.size() > 2 && name.compare(0, 2, "C:") == 0) {
+                const ZnLspNode* entry = findCommandEntry(name.substr(2));
+                if (entry && entry->IsSymbolNode() && static_cast<const ZnLspSymbolNode*>(entry)->SymbolName().view() == name)
+                    removeCommand(name.substr(2));
+            }
+        }
+    }
+    std::shared_ptr<ZnLspVlxModule> gone = std::move(*it);
+    m_bundles.erase(it);
 }
 
 void ZnLspDocEnv::setCommand(const std::string& name, ZnLspNode* entry) {

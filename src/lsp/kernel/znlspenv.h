@@ -92,6 +92,12 @@ public:
     // Exports: upper-cased name -> process-wide sequence number.
     long FunctionExport(std::string_view name);
     long FunctionUnexport(std::string_view name, bool flag);
+    // Binds a name that a separate-namespace module exports (or every name
+    // it exports) in this environment to an export function; names the
+    // module does not export, and modules without a namespace of their own,
+    // are ignored.
+    void FunctionImport(ZnLspModule* module, std::string_view name);
+    void FunctionImportAll(ZnLspModule* module);
     const std::map<std::string, long>& getExportFunctions() const { return m_exports; }
 
     // Traced names.

@@ -1,0 +1,403 @@
+// The byte-code interpreter of verified modules, compiled function values,
+// and the loading of module files.
+#include <memory>
+
+#include "jdads.h"
+#include "jdfile.h"
+#include "znfas.h"
+#include "znfasops.h"
+#include "znlspdocenv.h"
+#include "znlspenv.h"
+#include "znlsperror.h"
+#include "znlsplist.h"
+#include "znlspstackguard.h"
+
+ZNLSP_IMPLEMENT_CLASS(ZnLspFasFunctionNode, LSP_TYPE_FASFUN, ZnLspFunctionNode)
+
+ZnLspFasFunctionNode::ZnLspFasFunctionNode(CFasData* data, size_t entry)
+    : ZnLspFunctionNode(LSP_TYPE_FASFUN), m_data(data), m_entry(entry) {
+    m_data->AddRef();
+}
+
+ZnLspFasFunctionNode::~ZnLspFasFunctionNode() { m_data->Release(); }
+
+const char* ZnLspFasFunctionNode::functionRawName() const { return m_data->entries[m_entry].name.c_str(); }
+
+// "#<SUBR @address NAME>", the address being the entry's code.
+void ZnLspFasFunctionNode::appendValueText(std::string& out, bool) const {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "#<SUBR @%016lx ",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(&m_data->entries[m_entry])));
+    out += buf;
+    out += functionRawName();
+    out += '>';
+}
+
+ZnLspNode* ZnLspFasFunctionNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    // Held for the call: a redefinition during the call keeps the module.
+    ZnLspNodeRef self = ZnLspNodeRef::share(this);
+    return Fas_Jet_Execute_fun(m_data, m_entry, args, env, err);
+}
+
+namespace {
+
+inline bool isCallableType(uint32_t t) { return t >= LSP_TYPE_FUNCTION && t <= LSP_TYPE_EXPORTFUN; }
+
+// Calls a function value with its arguments as the evaluator calls a
+// form's head; `head` names the head symbol of the form (null when the head
+// was not a symbol).
+ZnLspNode* callValue(ZnLspNode* fn, const ZnLspSymbolNode* head, ZnLspArgument& args, ZnLspEnv& env,
+                     ZnLspErrorObjectNode& err) {
+    const uint32_t t = fn->type();
+    if (isCallableType(t) || (t == LSP_TYPE_LIST && !fn->IsLspFalse())) {
+        if (t == LSP_TYPE_REFPARAMFUN) {
+            const char* name = head ? head->SymbolName().c_str() : static_cast<ZnLspFunctionNode*>(fn)->functionRawName();
+            err.SetMessage(MSG_SPECIAL_FORM, JdString::fromUtf8(name));
+            return nullptr;
+        }
+        return static_cast<ZnLspFunctionNode*>(fn)->Execute(args, env, err);
+    }
+    if (fn->IsLspFalse()) err.SetError(ERR_NO_FUNCTION, head ? head->SymbolName().c_str() : "NIL");
+    else err.SetError(ERR_BAD_FUNCTION, fn->valueToAcadString(true));
+    return nullptr;
+}
+
+inline ZnLspNode* callSymbol(ZnLspSymbolNode* head, ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    ZnLspNode* value = head->value();
+    // A built-in needs no reference of its own: its handler uses only its
+    // static entry.
+    if (value->type() == LSP_TYPE_EVALPARAMFUN)
+        return static_cast<ZnLspBuiltinFunctionNode*>(value)->ZnLspBuiltinFunctionNode::Execute(args, env, err);
+    ZnLspNodeRef fn = ZnLspNodeRef::share(value);
+    return callValue(fn.get(), head, args, env, err);
+}
+
+bool isCommandName(const ZnLspString& name) {
+    return name.length() > 2 && (name.c_str()[0] == 'C' || name.c_str()[0] == 'c') && name.c_str()[1] == ':';
+}
+
+// A "C:" function defined by a module becomes a command of the drawing, as
+// with DEFUN of the source.
+void registerCommand(ZnLspEnv& env, ZnLspSymbolNode* sym) {
+    const ZnLspString& name = sym->SymbolName();
+    if (!isCommandName(name)) return;
+    env.FunctionExport(name.view());
+    ZnLspDocEnv* doc = env.isDocEnv() ? static_cast<ZnLspDocEnv*>(&env) : env.GetDocEnv();
+    if (!doc) return;
+    std::string cmd(name.c_str() + 2, name.length() - 2);
+    for (char& c : cmd)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (doc == &env) doc->setCommand(cmd, sym->AddRef());
+    else doc->setCommand(cmd, doc->regainSymbolNode(name.view()));
+}
+
+struct Binding {
+    ZnLspSymbolNode* symbol;
+    ZnLspNode* saved;   // owned
+};
+
+// Small inline storage with a heap fallback, for the per-run arrays. The
+// places are not initialised: a run writes each before reading it.
+template <class T, size_t N>
+class RunArray {
+public:
+    explicit RunArray(size_t n) : m_p(n <= N ? m_inline : (m_heap = std::make_unique<T[]>(n)).get()) {}
+    T& operator[](size_t i) { return m_p[i]; }
+
+private:
+    T m_inline[N];
+    std::unique_ptr<T[]> m_heap;
+    T* m_p;
+};
+
+struct LoopSlot {
+    long long count;
+    ZnLspNode* list;   // owned
+    size_t index;
+};
+
+// Runs one verified entry; every exit releases what the run holds and
+// restores the FOREACH bindings it made.
+ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    RunArray<ZnLspNode*, 16> stack(e.maxStack);
+    RunArray<LoopSlot, 4> slots(e.loopSlots);
+    for (size_t i = 0; i < e.loopSlots; ++i) slots[i] = {0, nullptr, 0};
+    std::vector<Binding> bindings;
+    size_t sp = 0;
+    const FasInsn* code = e.code.data();
+    const size_t n = e.code.size();
+    size_t pc = 0;
+
+    auto push = [&](ZnLspNode* v) { stack[sp++] = v; };
+    while (pc < n) {
+        const FasInsn& in = code[pc++];
+        switch (in.op) {
+        case FAS_NIL: push(ZnLspNode::quickCreateNilNode()); break;
+        case FAS_T: push(ZnLspNode::quickCreateTNode(env)); break;
+        case FAS_GETVAR: push(static_cast<ZnLspSymbolNode*>(in.node)->value()->AddRef()); break;
+        case FAS_SETVAR: static_cast<ZnLspSymbolNode*>(in.node)->setValue(stack[sp - 1]->AddRef()); break;
+        case FAS_POP: stack[--sp]->Release(); break;
+        case FAS_DUP: push(stack[sp - 1]->AddRef()); break;
+        case FAS_DEFUN: {
+            auto* sym = static_cast<ZnLspSymbolNode*>(in.node);
+            sym->setValue(stack[sp - 1]);   // the cell takes over the stack's reference
+            registerCommand(env, sym);
+            stack[sp - 1] = sym->AddRef();
+            break;
+        }
+        case FAS_EVALNODE: {
+            ZnLspNode* v = in.node->eval(env, err);
+            if (!v) goto fail;
+            push(v);
+            break;
+        }
+        case FAS_SPECIAL: {
+            ZnLspFunctionNode* form = static_cast<ZnLspSymbolNode*>(in.node)->refFun();
+            ZnLspArgument args;
+            if (in.node2->IsList()) args.SetArgNode(in.node2, 0);
+            ZnLspNode* v = form ? form->Execute(args, env, err) : nullptr;
+            if (!form) err.SetError(ERR_NO_FUNCTION, static_cast<ZnLspSymbolNode*>(in.node)->SymbolName().c_str());
+            if (!v) goto fail;
+            push(v);
+            break;
+        }
+        case FAS_BREAK:
+            if (env.IsUserBreak()) {
+                err.SetError(ERR_CANCELLED);
+                goto fail;
+            }
+            break;
+        case FAS_JERRLIST:
+            if (err.isProcErrInList()) pc = size_t(in.target);
+            break;
+        case FAS_NOT: {
+            ZnLspNode* v = stack[sp - 1];
+            stack[sp - 1] = v->IsLspFalse() ? ZnLspNode::quickCreateTNode(env) : ZnLspNode::quickCreateNilNode();
+            v->Release();
+            break;
+        }
+        case FAS_RPTINIT: {
+            ZnLspNodeRef v(stack[--sp]);
+            long long count;
+            if (!v->isFixNump(count, &err)) goto fail;
+            slots[in.slot].count = count;
+            break;
+        }
+        case FAS_RPTSTEP: {
+            LoopSlot& s = slots[in.slot];
+            if (s.count <= 0) {
+                pc = size_t(in.target);
+                break;
+            }
+            --s.count;
+            if (env.IsUserBreak()) {
+                err.SetError(ERR_CANCELLED);
+                goto fail;
+            }
+            break;
+        }
+        case FAS_FEINIT: {
+            ZnLspNode* v = stack[--sp];
+            if (v->IsLspFalse()) {
+                stack[sp++] = v;   // the value of the loop: nil
+                pc = size_t(in.target);
+                break;
+            }
+            if (!asList(v)) {
+                v->Release();
+                err.SetTypeErr(TE_CONSP, in.node2);
+                goto fail;
+            }
+            LoopSlot& s = slots[in.slot];
+            ZnLspNode::FreeNodeItem(s.list);
+            s.list = v;
+            s.index = 0;
+            auto* sym = static_cast<ZnLspSymbolNode*>(in.node);
+            bindings.push_back({sym, sym->exchangeValue(ZnLspNode::quickCreateNilNode())});
+            push(ZnLspNode::quickCreateNilNode());
+            break;
+        }
+        case FAS_FENEXT: {
+            LoopSlot& s = slots[in.slot];
+            const ZnLspListNode* list = s.list ? asList(s.list) : nullptr;
+            if (!list || s.index >= list->length()) {
+                pc = size_t(in.target);
+                break;
+            }
+            if (env.IsUserBreak()) {
+                err.SetError(ERR_CANCELLED);
+                goto fail;
+            }
+            ZnLspNode* element = list->item(s.index);
+            if (element->IsDot()) {
+                err.SetTypeErr(TE_CONSP, list->item(s.index + 1));
+                goto fail;
+            }
+            static_cast<ZnLspSymbolNode*>(in.node)->setValue(element->AddRef());
+            ++s.index;
+            break;
+        }
+        case FAS_FEEND: {
+            LoopSlot& s = slots[in.slot];
+            ZnLspNode::FreeNodeItem(s.list);
+            s.list = nullptr;
+            Binding b = bindings.back();
+            bindings.pop_back();
+            b.symbol->setValue(b.saved);
+            break;
+        }
+        case FAS_LIST: {
+            const size_t k = in.count;
+            if (k == 0) {
+                push(ZnLspNode::quickCreateNilNode());
+                break;
+            }
+            ZnLspNodePtrArray* items = ZnLspNodePtrArray::alloc_me();
+            for (size_t i = sp - k; i < sp; ++i) items->AddNode(stack[i]);
+            sp -= k;
+            push(ZnLspNode::createListNode(items));
+            break;
+        }
+        case FAS_CALL:
+        case FAS_CALLN: {
+            ZnLspNodeRef head(stack[--sp]);
+            const size_t k = in.count;
+            ZnLspArgument args;
+            for (size_t i = sp - k; i < sp; ++i) args.PushArg(stack[i]);
+            sp -= k;
+            ZnLspNode* v = callValue(head.get(), nullptr, args, env, err);
+            if (!v) goto fail;
+            push(v);
+            break;
+        }
+        case FAS_CALLSYM: {
+            const size_t k = in.count;
+            ZnLspArgument args;
+            for (size_t i = sp - k; i < sp; ++i) args.PushArg(stack[i]);
+            sp -= k;
+            ZnLspNode* v = callSymbol(static_cast<ZnLspSymbolNode*>(in.node), args, env, err);
+            if (!v) goto fail;
+            push(v);
+            break;
+        }
+        case FAS_FUNCTION: push(new ZnLspFasFunctionNode(data, in.count)); break;
+        case FAS_JMP: pc = size_t(in.target); break;
+        case FAS_JNIL:
+        case FAS_JTRUE: {
+            ZnLspNode* v = stack[--sp];
+            if (v->IsLspFalse() == (in.op == FAS_JNIL)) pc = size_t(in.target);
+            v->Release();
+            break;
+        }
+        case FAS_JNILKEEP:
+            if (stack[sp - 1]->IsLspFalse()) pc = size_t(in.target);
+            else stack[--sp]->Release();
+            break;
+        case FAS_CONST: push(in.node->AddRef()); break;
+        default:
+            // Verification admits no other opcode.
+            err.SetError(ERR_SYNTAX);
+            goto fail;
+        }
+    }
+    for (size_t i = 0; i < e.loopSlots; ++i) ZnLspNode::FreeNodeItem(slots[i].list);
+    return stack[0];
+
+fail:
+    while (sp) stack[--sp]->Release();
+    for (size_t i = 0; i < e.loopSlots; ++i) ZnLspNode::FreeNodeItem(slots[i].list);
+    while (!bindings.empty()) {
+        Binding b = bindings.back();
+        bindings.pop_back();
+        b.symbol->setValue(b.saved);
+    }
+    return nullptr;
+}
+
+// A compiled function's bindings, restored in binding order on every path.
+class BindingFrame {
+public:
+    BindingFrame() = default;
+    BindingFrame(const BindingFrame&) = delete;
+    BindingFrame& operator=(const BindingFrame&) = delete;
+    ~BindingFrame() {
+        for (size_t i = 0; i < m_count; ++i) {
+            Binding& b = at(i);
+            b.symbol->setValue(b.saved);
+        }
+    }
+    void bind(ZnLspSymbolNode* sym, ZnLspNode* value) {
+        Binding b{sym, sym->exchangeValue(value)};
+        if (m_count < kInline) m_inline[m_count] = b;
+        else m_more.push_back(b);
+        ++m_count;
+    }
+
+private:
+    static constexpr size_t kInline = 8;
+    Binding& at(size_t i) { return i < kInline ? m_inline[i] : m_more[i - kInline]; }
+    Binding m_inline[kInline];
+    std::vector<Binding> m_more;
+    size_t m_count = 0;
+};
+
+}  // namespace
+
+ZnLspNode* Fas_Jet_Execute_fun(CFasData* data, size_t entry, ZnLspArgument& args, ZnLspEnv& env,
+                               ZnLspErrorObjectNode& err) {
+    if (!data || entry >= data->entries.size()) {
+        err.SetError(ERR_BAD_FUNCTION);
+        return nullptr;
+    }
+    const FasEntry& e = data->entries[entry];
+    if (znStackExhausted(err)) return nullptr;
+    // Calls poll the user break too (a recursive program has no loop to
+    // poll it), every few hundred calls.
+    static unsigned pollCounter = 0;
+    if ((++pollCounter & 255) == 0 && env.IsUserBreak()) {
+        err.SetError(ERR_CANCELLED);
+        return nullptr;
+    }
+    ZnLspNode* result = nullptr;
+    {
+        BindingFrame frame;
+        const size_t argc = args.ArgCount();
+        if (argc < e.paramCount) {
+            err.SetError(ERR_TOO_FEW_ARGS);
+        } else if (argc > e.paramCount) {
+            err.SetError(ERR_TOO_MANY_ARGS);
+        } else {
+            size_t k = 0;
+            for (; k < e.paramCount; ++k) frame.bind(e.bindings[k], args.getArgEx(k)->AddRef());
+            for (; k < e.bindings.size(); ++k) frame.bind(e.bindings[k], ZnLspNode::quickCreateNilNode());
+            result = runEntry(data, e, env, err);
+        }
+        if (!result && !err.isNodeInError()) {
+            // Processed here, while the call's bindings are in place, as for
+            // a user function: a user *error* handler sees the locals.
+            err.setPorcErrorInList(true);
+            ZnLspNode::FreeNodeItem(err.procError(env));
+        }
+    }
+    return result;
+}
+
+ZnLspNode* Fas_Jet_Execute_LoadFas(ZnLspArgument*, ZnLspEnv& env, const JdString& path, ZnLspErrorObjectNode& err) {
+    std::string bytes;
+    bool tooLarge = false;
+    if (!jdutReadContentFromFile(path.c_str(), bytes, &tooLarge, kFasMaxFileBytes)) return nullptr;
+    if (!znFasLooksLikeModule(bytes)) return nullptr;
+    std::string why;
+    CFasData* data = znFasLoadModule(bytes, env, why);
+    if (!data) {
+        JdString base, ext;
+        jdutSplitPath(path.c_str(), nullptr, &base, &ext);
+        const JdString line = znMessage(MSG_FAS_FAULT, znMessage(MSG_FAS_DAMAGED, base + ext));
+        jdutPrintText(line.c_str(), line.length());
+        return nullptr;
+    }
+    ZnLspStackScope scope;
+    ZnLspNode* value = runEntry(data, data->entries[0], env, err);
+    data->Release();
+    return value;
+}

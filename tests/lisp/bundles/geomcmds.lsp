@@ -1,0 +1,15 @@
+;; Commands and functions over the document's variables and the blackboard.
+(defun c:geomhello () (princ "geom says hello") (princ))
+(defun geom-twice (x) (* 2 x))
+(vl-acad-defun 'geom-twice)
+(defun geom-docvar () (vl-doc-ref 'userval))
+(defun geom-setdoc (v) (vl-doc-set 'fromapp v))
+(defun geom-seen (name) (vl-bb-ref name))
+(defun geom-propagated () propagated)
+(defun geom-leave (v) (vl-exit-with-value v) "not reached")
+(defun geom-refuse () (vl-exit-with-error "geom refuses") "not reached")
+(defun geom-list () (list 'scale scale))
+(foreach f '(geom-docvar geom-setdoc geom-seen geom-propagated geom-leave geom-refuse geom-list)
+  (vl-doc-export f))
+(vl-bb-set 'geom-shared 7)
+"geom loaded"
