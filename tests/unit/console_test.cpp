@@ -571,6 +571,18 @@ TEST_F(Console, DrawingArgumentsAndSave) {
 
     // Without a drawing argument the console starts on a new drawing.
     EXPECT_NE(run({"-e", "(getvar \"DWGNAME\")"}).out.find("\"Drawing1.dwg\""), std::string::npos);
+
+    // Each drawing argument adds a document with a namespace of its own;
+    // --save writes the one current at the end.
+    Outcome two = run({"plan.dxf", "-e", "(setq mine 1)", "out.dxf", "-e", "(list (getvar \"DWGNAME\") mine)", "-i",
+                       "--save", "last.dxf"},
+                      "DOCLIST\nDOCSWITCH plan.dxf\n(list (getvar \"DWGNAME\") mine)\n");
+    EXPECT_EQ(two.status, 0) << two.err;
+    const auto at = [&](const std::string& what, size_t from = 0) { return two.out.find(what, from); };
+    const size_t other = at("(\"out.dxf\" nil)");
+    const size_t listed = at("  1  Drawing1.dwg\n  2  plan.dxf\n* 3  out.dxf", other);
+    EXPECT_NE(at("(\"plan.dxf\" 1)", listed), std::string::npos) << two.out;
+    EXPECT_TRUE(fs::exists(dir_ / "last.dxf"));
 }
 
 // The file commands take their file name from the rest of the line or the
