@@ -370,8 +370,8 @@ TEST_F(EngineInterface, DefinitionFramesAndTheirRefusals) {
     resbuf* names = nullptr;
     resbuf* addresses = nullptr;
     ASSERT_EQ(g_eng->listExternalFunctions(&names, &addresses), JdNormal);
-    EXPECT_EQ(types(names).size(), 8u);
-    EXPECT_EQ(types(addresses).size(), 8u);
+    EXPECT_EQ(types(names).size(), 9u);
+    EXPECT_EQ(types(addresses).size(), 9u);
     for (const resbuf *n = names, *a = addresses; n && a; n = n->rbnext, a = a->rbnext)
         if (!std::wcscmp(n->resval.rstring, L"TEST-ADD")) { EXPECT_EQ(a->resval.mnLongPtr, reinterpret_cast<int64_t>(&add)); }
     jdutRelRb(names);
