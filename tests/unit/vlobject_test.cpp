@@ -128,6 +128,38 @@ TEST_F(VlObject, ValuesWithoutTextAndEmptyObjects) {
     jdutRelRb(chain);
 }
 
+// Replacing files the new object under the same key; removing takes it out.
+TEST_F(VlObject, ReplaceAndRemove) {
+    jds_name dict, first, second;
+    ASSERT_EQ(ZnLspVlObject::namedDictionary(L"VL-REACTORS", true, dict), JdNormal);
+    ZnLspVlObject obj;
+    obj.setText(L"one");
+    ASSERT_EQ(obj.replace(dict, L"R", first), JdNormal);   // nothing there yet: filed
+    obj.setText(L"two");
+    ASSERT_EQ(obj.replace(dict, L"R", second), JdNormal);
+    // Only the filed object goes into the file.
+    const auto objectsInFile = [this] {
+        std::string out;
+        EXPECT_EQ(doc->database()->writeDxfString(out), JdNormal);
+        const std::string record = "  0\r\nVLO - VL - X\r\n";
+        size_t n = 0;
+        for (size_t at = out.find(record); at != std::string::npos; at = out.find(record, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(objectsInFile(), 1u);
+    ZnLspVlObject read;
+    ASSERT_TRUE(read.load(second, *env));
+    EXPECT_EQ(read.text(), JdString(L"two"));
+    ASSERT_TRUE(obj.setValuesFromList(value("(list car)").get()));
+    EXPECT_EQ(obj.replace(dict, L"R", first), JdRejected);   // the entry stays as it was
+    ASSERT_TRUE(read.load(second, *env));
+
+    EXPECT_EQ(ZnLspVlObject::remove(dict, L"R"), JdNormal);
+    EXPECT_EQ(jddbDictSearch(dict, L"R", 0), nullptr);
+    EXPECT_EQ(objectsInFile(), 0u);
+    EXPECT_EQ(ZnLspVlObject::remove(dict, L"R"), JdError);
+}
+
 TEST_F(VlObject, ValuesThatCannotLiveInADrawingAreRefused) {
     jds_name dict, made;
     ASSERT_EQ(ZnLspVlObject::namedDictionary(L"VL-REACTORS", true, dict), JdNormal);
@@ -138,11 +170,15 @@ TEST_F(VlObject, ValuesThatCannotLiveInADrawingAreRefused) {
         EXPECT_EQ(obj.append(dict, L"BAD", made), JdRejected) << text;
         EXPECT_EQ(jddbDictSearch(dict, L"BAD", 0), nullptr) << text;
     }
-    // A key already taken: the second object is not left in the drawing.
+    // A key already taken: the second object is not left in the file.
     ZnLspVlObject obj;
     ASSERT_EQ(obj.append(dict, L"K", made), JdNormal);
     jds_name second;
     EXPECT_EQ(obj.append(dict, L"K", second), JdRejected);
+    std::string out;
+    ASSERT_EQ(doc->database()->writeDxfString(out), JdNormal);
+    const size_t first = out.find("  0\r\nVLO - VL - X\r\n");
+    EXPECT_EQ(out.find("  0\r\nVLO - VL - X\r\n", first + 1), std::string::npos);
     EXPECT_FALSE(obj.setValuesFromList(value("'(1 . 2)").get()));
 }
 

@@ -263,13 +263,53 @@ int ZnLspVlObject::append(const jds_name dict, const JdString& key, jds_name mad
     const int status = jddbEntMakeX(chain, name);
     jdutRelRb(chain);
     if (status != JdNormal) return JdRejected;
-    if (jddbDictAdd(dict, key.c_str(), name) != JdNormal) {
-        jddbEntDel(name);   // filed nowhere: the object goes again
+    // An object filed nowhere belongs to nothing: it is not written with
+    // the drawing, so a refused filing leaves nothing behind.
+    if (jddbDictAdd(dict, key.c_str(), name) != JdNormal) return JdRejected;
+    made[0] = name[0];
+    made[1] = name[1];
+    return JdNormal;
+}
+
+namespace {
+// The object filed under `key`; false when there is none.
+bool entryOf(const jds_name dict, const JdString& key, jds_name out) {
+    resbuf* entry = jddbDictSearch(dict, key.c_str(), 0);
+    const resbuf* self = findCode(entry, -1);
+    if (self) {
+        out[0] = self->resval.rlname[0];
+        out[1] = self->resval.rlname[1];
+    }
+    jdutRelRb(entry);
+    return self != nullptr;
+}
+}  // namespace
+
+int ZnLspVlObject::replace(const jds_name dict, const JdString& key, jds_name made) const {
+    jds_name old = {0, 0};
+    if (!entryOf(dict, key, old)) return append(dict, key, made);
+    resbuf* chain = toChain();
+    if (!chain) return JdRejected;
+    jds_name name = {0, 0};
+    const int status = jddbEntMakeX(chain, name);
+    jdutRelRb(chain);
+    if (status != JdNormal) return JdRejected;
+    // The old object, taken out of the dictionary, belongs to nothing and
+    // is no longer written with the drawing.
+    if (jddbDictRemove(dict, key.c_str()) != JdNormal || jddbDictAdd(dict, key.c_str(), name) != JdNormal) {
+        jds_name now;
+        if (!entryOf(dict, key, now)) jddbDictAdd(dict, key.c_str(), old);   // the old entry back
         return JdRejected;
     }
     made[0] = name[0];
     made[1] = name[1];
     return JdNormal;
+}
+
+int ZnLspVlObject::remove(const jds_name dict, const JdString& key) {
+    jds_name old = {0, 0};
+    if (!entryOf(dict, key, old) || jddbDictRemove(dict, key.c_str()) != JdNormal) return JdError;
+    return JdNormal;   // belongs to nothing now: not written with the drawing
 }
 
 bool ZnLspVlObject::load(const jds_name object, ZnLspBoard& board) {
@@ -302,10 +342,7 @@ int ZnLspVlObject::namedDictionary(const JdString& key, bool create, jds_name re
     const int status = jddbEntMakeX(chain, dict);
     jdutRelRb(chain);
     if (status != JdNormal) return JdError;
-    if (jddbDictAdd(nod, key.c_str(), dict) != JdNormal) {
-        jddbEntDel(dict);
-        return JdError;
-    }
+    if (jddbDictAdd(nod, key.c_str(), dict) != JdNormal) return JdError;
     result[0] = dict[0];
     result[1] = dict[1];
     return JdNormal;

@@ -82,9 +82,17 @@ public:
 
     // Makes the object in the current drawing and files it in dictionary
     // `dict` under `key`: JdNormal with its name in `made`, or JdRejected
-    // with nothing left in the drawing (a value that cannot be stored, a
+    // with nothing left in the drawing file (a value that cannot be stored, a
     // key already taken, a reference to another drawing).
     int append(const jds_name dict, const JdString& key, jds_name made) const;
+    // Files this object under `key` in place of the object there (which then
+    // belongs to nothing and is not written with the drawing): the new object is made first and the old one taken out only
+    // once the new one is in, so that a failure leaves the entry as it was.
+    // JdNormal with the new object's name, or JdRejected.
+    int replace(const jds_name dict, const JdString& key, jds_name made) const;
+    // Takes the object under `key` out of the dictionary (it is no longer
+    // written with the drawing): JdNormal, or JdError when there is none.
+    static int remove(const jds_name dict, const JdString& key);
     // Reads an object of the drawing; false when it is not one of ours.
     bool load(const jds_name object, ZnLspBoard& board);
 
