@@ -1,6 +1,7 @@
 // ravn: the stand-in host's command line. It loads the LISP module found
-// beside it, opens one empty drawing (or the drawing file named) and drives the engine only through its
-// interface: text given with -e, LISP files named on the command line, or
+// beside it, opens one empty drawing and each drawing file named (each a
+// document of its own, the last one current), and drives the engine only
+// through its interface: text given with -e, LISP files named on the command line, or
 // lines typed at the terminal or read from standard input.
 #include "commandline.h"
 #include "interrupt.h"
@@ -13,6 +14,7 @@
 #include "jdapdoc.h"
 #include "jddocfile.h"
 #include "jdextapp.h"
+#include "jddocuments.h"
 #include "jdhost.h"
 #include "jdhostboot.h"
 #include "jdsvg.h"
@@ -44,7 +46,8 @@ const char* const kUsage =
     "       ravn pack [--source] PROJECT.prv [OUT.vlx]\n"
     "       ravn pack [--source] [--name NAME] [--separate-namespace] [--active-x] [-o OUT.vlx] FILE...\n"
     "  -e TEXT        evaluate TEXT and print what the command line receives\n"
-    "  FILE.dxf       open the drawing as the current one (in turn with the others)\n"
+    "  FILE.dxf       open the drawing as a new current document (in turn with\n"
+    "                 the others)\n"
     "  FILE.lsp       load the file (as by LOAD)\n"
     "  --save OUT.dxf write the current drawing to OUT.dxf at the end\n"
     "  --svg OUT.svg  draw the current layout of the drawing as a picture at the end\n"
@@ -310,7 +313,12 @@ int consoleMain(int argc, char** argv) {
     for (const Action& a : actions) {
         if (a.kind == Action::Drawing) {
             std::wstring error;
-            if (jdhostOpenDrawing(jdDocManager()->curDocument(), wide(a.text), error) != JdNormal) {
+            bool opened;
+            {
+                EvaluationScope startup;  // the drawing's start-up may run LISP
+                opened = jdhostOpenDocument(wide(a.text), error) != nullptr;
+            }
+            if (!opened) {
                 std::fprintf(stderr, "ravn: cannot open the drawing %s\n", JdString(error.c_str()).toUtf8().c_str());
                 drawingFailed = true;
                 break;

@@ -1,6 +1,6 @@
 // The drawing of a document and its file: opening a drawing file into the
-// document, starting a new drawing, saving. Until the host keeps several
-// drawings, opening and starting replace the document's one drawing.
+// document, starting a new drawing, saving. The commands that open drawings
+// make a document for each (jddocuments.h) and fill it through these.
 //
 // Design. A file is read into a database of its own; only when all of it
 // loaded does the document take it, so a failed open leaves the drawing,

@@ -26,8 +26,8 @@ std::string jdhostExecutableDir();
 
 // Loads the module (by default "libznlsp.so" in the executable's folder),
 // sends message 1, calls jdInitLspEnv, fetches the engine from the system
-// registry, opens "Drawing1.dwg", sends message 3 and runs the drawing's
-// start-up. On failure everything done so far is undone, `error` holds a
+// registry, and opens a new drawing as jdhostOpenDocument does (message 3,
+// then the drawing's start-up). On failure everything done so far is undone, `error` holds a
 // one-line explanation and the answer is false.
 bool jdhostBootEngine(JdHostEngine& host, std::string& error, const std::string& modulePath = {});
 

@@ -36,3 +36,22 @@ private:
     std::map<std::wstring, JdRxObject*> m_entries;
 };
 JdRxDictionary* jdrxSysRegistry();
+
+// A runtime class a module registers for database objects of its own. The
+// database keeps such objects as their group lists; a drawing file that
+// holds one declares the class in its CLASSES section (class name, DXF
+// name, application name, proxy flags).
+struct JdRxClassDesc {
+    std::wstring name;          // the class name ("vlo_VL_x")
+    std::wstring parent;        // the class it derives from ("JdDbObject")
+    std::wstring dxfName;       // the object type in files, upper case
+    std::wstring appName;       // the application that made it
+    int proxyFlags = 0;
+    bool entity = false;
+};
+// JdNormal, or JdError when a class of that name or DXF name exists.
+int jdrxRegisterClass(const JdRxClassDesc& desc);
+// JdNormal, or JdError when there is no class of that name.
+int jdrxUnregisterClass(const wchar_t* name);
+// The class registered for a DXF name (compared as given); null when none.
+const JdRxClassDesc* jdrxClassOfDxfName(const std::wstring& dxfName);

@@ -29,7 +29,10 @@ void nameDrawing(JdApDocument* doc, const std::wstring& path, bool titled) {
         rb.resval.rstring = const_cast<wchar_t*>(value.c_str());
         jdhostSetVarForce(name, &rb);
     };
-    if (titled) {
+    if (!titled && *doc->fileName()) {
+        // An untitled drawing is known by the document's name.
+        setText(L"DWGNAME", fs::path(doc->fileName()).filename().wstring());
+    } else if (titled) {
         setText(L"DWGNAME", full.filename().wstring());
         std::wstring prefix = full.parent_path().wstring();
         if (prefix.empty() || prefix.back() != L'/') prefix += L'/';

@@ -5,6 +5,7 @@
 
 #include "jdapdoc.h"
 #include "jdcmd.h"
+#include "jddocuments.h"
 #include "jdextapp.h"
 
 // The engine interface is owned by the module; the host only calls it.
@@ -91,9 +92,16 @@ bool jdhostBootEngine(JdHostEngine& host, std::string& error, const std::string&
         return false;
     }
 
-    host.document = jdDocManager()->createDocument(L"Drawing1.dwg");
-    host.entryPoint(JdRxLoadDwg, host.module);
-    host.engine->docStartup();
+    // The first drawing is opened as every later one: the module hears
+    // that it was loaded and its start-up command runs in it.
+    jdhostAddDrawingModule(host.entryPoint, host.module);
+    std::wstring why;
+    host.document = jdhostOpenDocument({}, why);
+    if (!host.document) {
+        error = "cannot start a new drawing";
+        jdhostShutdownEngine(host);
+        return false;
+    }
     return true;
 }
 
@@ -110,6 +118,7 @@ void jdhostShutdownEngine(JdHostEngine& host) {
         if (host.engine) host.engine->removeDocData(doc);
         docs->destroyDocument(doc);
     }
+    jdhostRemoveDrawingModule(host.entryPoint);
     host.entryPoint(JdRxUnloadApp, host.module);
     // The engine object lives in the module; the registry must not keep it.
     if (host.engine && jdrxSysRegistry()->at(ZNLSP_ENGINE_REGISTRY_KEY) == host.engine)

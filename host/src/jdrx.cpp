@@ -1,5 +1,10 @@
-// The system registry: the host's dictionary of named runtime objects.
+// The system registry: the host's dictionary of named runtime objects;
+// the runtime classes modules register for their database objects.
 #include "jdrx.h"
+
+#include "jdads.h"
+
+#include <vector>
 
 JdRxObject* JdRxDictionary::at(const wchar_t* key) const {
     if (!key) return nullptr;
@@ -29,4 +34,36 @@ JdRxObject* JdRxDictionary::remove(const wchar_t* key) {
 JdRxDictionary* jdrxSysRegistry() {
     static auto* registry = new JdRxDictionary;
     return registry;
+}
+
+namespace {
+// A few classes at most: looked up by a walk.
+std::vector<JdRxClassDesc>& classes() {
+    static std::vector<JdRxClassDesc> list;
+    return list;
+}
+}  // namespace
+
+int jdrxRegisterClass(const JdRxClassDesc& desc) {
+    if (desc.name.empty() || desc.dxfName.empty()) return JdError;
+    for (const JdRxClassDesc& c : classes())
+        if (c.name == desc.name || c.dxfName == desc.dxfName) return JdError;
+    classes().push_back(desc);
+    return JdNormal;
+}
+
+int jdrxUnregisterClass(const wchar_t* name) {
+    auto& list = classes();
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (name && it->name == name) {
+            list.erase(it);
+            return JdNormal;
+        }
+    return JdError;
+}
+
+const JdRxClassDesc* jdrxClassOfDxfName(const std::wstring& dxfName) {
+    for (const JdRxClassDesc& c : classes())
+        if (c.dxfName == dxfName) return &c;
+    return nullptr;
 }

@@ -3,6 +3,7 @@
 // compared with the expected lines written in the transcript. The format is
 // described in tests/lisp/README.md.
 #include "jdhost.h"
+#include "jdhostcommands.h"
 #include "jdhostboot.h"
 #include "jdstring.h"
 #include "znlispengine.h"
@@ -195,6 +196,11 @@ public:
                     ++i;
                     continue;
                 }
+                if (startsWith(t, ";; command:")) {
+                    runCommandLine(i + 1, trim(line.substr(line.find(":") + 1)));
+                    ++i;
+                    continue;
+                }
                 if (startsWith(t, ";; fas:")) {
                     input.evaluated = true;
                     ++i;
@@ -234,6 +240,23 @@ public:
     }
 
 private:
+    // A command line as the console runs it: the first word names a
+    // LISP-defined or host command, the rest answers its prompts. What it
+    // prints is not checked; the inputs after it check what it did.
+    void runCommandLine(size_t line, const std::string& text) {
+        const size_t blank = text.find(' ');
+        const std::wstring name = wide(text.substr(0, blank));
+        const std::wstring rest = blank == std::string::npos ? std::wstring() : wide(text.substr(blank + 1));
+        m_output.clear();
+        jdhostSetTypeAhead(rest.data(), rest.size());
+        bool known = true;
+        if (m_engine->findCommand(name.c_str())) m_engine->execCommand(name.c_str());
+        else if (const JdHostCommand* command = jdhostFindCommand(name.c_str())) command->handler();
+        else known = false;
+        jdhostTakeTypeAhead();
+        if (!known) formatError(line, "\";; command:\" names no command");
+    }
+
     void formatError(size_t line, const char* what) {
         std::printf("FAIL %s:%zu: %s\n", m_name.c_str(), line, what);
         ++m_totals.failed;

@@ -586,10 +586,23 @@ TEST_F(Console, DrawingArgumentsAndSave) {
 
     // Without a drawing argument the console starts on a new drawing.
     EXPECT_NE(run({"-e", "(getvar \"DWGNAME\")"}).out.find("\"Drawing1.dwg\""), std::string::npos);
+
+    // Each drawing argument adds a document with a namespace of its own;
+    // --save writes the one current at the end.
+    Outcome two = run({"plan.dxf", "-e", "(setq mine 1)", "out.dxf", "-e", "(list (getvar \"DWGNAME\") mine)", "-i",
+                       "--save", "last.dxf"},
+                      "DOCLIST\nDOCSWITCH plan.dxf\n(list (getvar \"DWGNAME\") mine)\n");
+    EXPECT_EQ(two.status, 0) << two.err;
+    const auto at = [&](const std::string& what, size_t from = 0) { return two.out.find(what, from); };
+    const size_t other = at("(\"out.dxf\" nil)");
+    const size_t listed = at("  1  Drawing1.dwg\n  2  plan.dxf\n* 3  out.dxf", other);
+    EXPECT_NE(at("(\"plan.dxf\" 1)", listed), std::string::npos) << two.out;
+    EXPECT_TRUE(fs::exists(dir_ / "last.dxf"));
 }
 
 // The file commands take their file name from the rest of the line or the
-// next line; a failed open keeps the drawing; QSAVE keeps the file's name.
+// next line; NEW and OPEN add a document (a failed open none: the drawing
+// before stays current); QSAVE keeps the file's name.
 TEST_F(Console, FileCommands) {
     Outcome r = run({}, "SAVEAS first\n(getvar \"DWGNAME\")\n"
                         "NEW (getvar \"DWGNAME\")\n"
@@ -599,7 +612,7 @@ TEST_F(Console, FileCommands) {
     EXPECT_EQ(r.status, 1) << r.out;   // the failed OPEN
     const auto at = [&](const std::string& what, size_t from = 0) { return r.out.find(what, from); };
     const size_t saved = at("\"first.dxf\"");
-    const size_t renewed = at("\"Drawing1.dwg\"", saved);
+    const size_t renewed = at("\"Drawing2.dwg\"", saved);
     const size_t opened = at("(\"first.dxf\" 0)", renewed);
     const size_t failed = at("missing.dxf", opened);
     const size_t kept = at("\"first.dxf\"", failed);

@@ -26,7 +26,7 @@ CZnLispEngine* g_eng = nullptr;
 int dispatch(int request);
 JdExtApp g_testApp = {L"testapp", nullptr, &dispatch};
 
-enum Code : int { kEcho, kAdd, kRet, kCall, kFail, kCmd, kByDispatch, kNested };
+enum Code : int { kEcho, kAdd, kRet, kCall, kFail, kCmd, kByDispatch, kNested, kClose };
 
 std::string g_retKind;               // what kRet returns
 std::vector<int> g_argTypes;         // argument types seen by the last call
@@ -102,6 +102,12 @@ int nested() {
     return g_eng->retT();
 }
 
+// Closes the current drawing in the middle of the evaluation that calls it.
+int closeCurrent() {
+    jdDocManager()->destroyDocument(jdDocManager()->curDocument());
+    return g_eng->retT();
+}
+
 int defineAll();
 
 int dispatch(int request) {
@@ -119,6 +125,7 @@ int defineAll() {
         {L"test-echo", kEcho, &echo}, {L"test-add", kAdd, &add}, {L"test-ret", kRet, &ret},
         {L"test-call", kCall, &call}, {L"test-fail", kFail, &fail}, {L"c:testcmd", kCmd, &cmd},
         {L"test-dispatch", kByDispatch, nullptr}, {L"test-nested", kNested, &nested},
+        {L"test-close", kClose, &closeCurrent},
     };
     for (const auto& d : defs) {
         EXPECT_EQ(g_eng->defineFunction(d.name, d.code), JdNormal);
@@ -183,6 +190,35 @@ TEST_F(EngineInterface, DocumentEnvironments) {
     EXPECT_EQ(eval(L"x"), "1");
     EXPECT_EQ(g_eng->removeDocData(doc), JdNormal);
     EXPECT_EQ(eval(L"x"), "nil");   // a fresh namespace
+}
+
+// The document manager drives the engine: the current drawing's namespace
+// follows "became current", a destroyed drawing's namespace goes with it
+// (also when the drawing is closed from inside its own evaluation, which
+// then finishes in it), and the namespaces stay apart.
+TEST_F(EngineInterface, DocumentSwitchAndCloseFollowTheManager) {
+    JdApDocManager* docs = jdDocManager();
+    eval(L"(setq x 1)");
+    JdApDocument* doc2 = docs->createDocument(L"Engine2.dwg");
+    EXPECT_EQ(eval(L"x"), "nil");
+    eval(L"(setq x 2)");
+    docs->setCurDocument(doc);
+    EXPECT_EQ(eval(L"x"), "1");
+    EXPECT_EQ(ZnLspExportEng::instance().currentDocEnv(), g_eng->getDocEnv(doc));
+    docs->setCurDocument(doc2);
+    EXPECT_EQ(eval(L"x"), "2");
+
+    // Closing the current drawing: the one opened before it is current.
+    docs->destroyDocument(doc2);
+    EXPECT_EQ(eval(L"x"), "1");
+    EXPECT_EQ(ZnLspExportEng::instance().currentDocEnv(), g_eng->getDocEnv(doc));
+
+    ASSERT_EQ(defineAll(), JdNormal);
+    JdApDocument* doc3 = docs->createDocument(L"Engine3.dwg");
+    EXPECT_EQ(eval(L"(progn (setq y 5) (test-close) (setq y (1+ y)))"), "6");
+    EXPECT_EQ(docs->curDocument(), doc);
+    EXPECT_EQ(eval(L"(list x y)"), "(1 nil)");
+    (void)doc3;
 }
 
 TEST_F(EngineInterface, EvalTextAndCheckText) {
@@ -334,8 +370,8 @@ TEST_F(EngineInterface, DefinitionFramesAndTheirRefusals) {
     resbuf* names = nullptr;
     resbuf* addresses = nullptr;
     ASSERT_EQ(g_eng->listExternalFunctions(&names, &addresses), JdNormal);
-    EXPECT_EQ(types(names).size(), 8u);
-    EXPECT_EQ(types(addresses).size(), 8u);
+    EXPECT_EQ(types(names).size(), 9u);
+    EXPECT_EQ(types(addresses).size(), 9u);
     for (const resbuf *n = names, *a = addresses; n && a; n = n->rbnext, a = a->rbnext)
         if (!std::wcscmp(n->resval.rstring, L"TEST-ADD")) { EXPECT_EQ(a->resval.mnLongPtr, reinterpret_cast<int64_t>(&add)); }
     jdutRelRb(names);

@@ -6,6 +6,7 @@
 #include "jdads.h"
 #include "jdapdoc.h"
 #include "jdcmd.h"
+#include "jddocuments.h"
 #include "jdhostboot.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,52 @@ TEST(HostDocuments, ReactorsSeeLifeCycleAndCurrentFallsBackToLastOpened) {
     docs->removeReactor(&first);
     docs->destroyDocument(b);
     EXPECT_EQ(docs->documentCount(), before);
+}
+
+std::vector<std::wstring>* g_events = nullptr;
+int recordMessage(int message, void*) {
+    g_events->push_back(L"message " + std::to_wstring(message));
+    return 0;
+}
+void recordStartup() { g_events->push_back(L"startup"); }
+
+// Opening a document: the reactors, then the modules' "drawing loaded"
+// message, then the start-up command; a file that does not read leaves no
+// document and the previous current one current again; closing the last
+// document leaves none.
+TEST(HostDocuments, OpeningRunsTheStartupAndAFailedOpenLeavesNothing) {
+    JdApDocManager* docs = jdDocManager();
+    const size_t before = docs->documentCount();
+    Recorder rec;
+    g_events = &rec.events;
+    docs->addReactor(&rec);
+    jdhostAddDrawingModule(recordMessage, nullptr);
+    jdhostAddDrawingModule(recordMessage, nullptr);   // once only
+    ASSERT_EQ(jdedCommandStack()->addCommand(L"", L"_LspInnerLoadInit", L"_LspInnerLoadInit", 0, recordStartup), JdNormal);
+
+    std::wstring error;
+    JdApDocument* a = jdhostOpenDocument(L"", error);
+    ASSERT_NE(a, nullptr);
+    const std::wstring name = a->fileName();
+    EXPECT_EQ(name.rfind(L"Drawing", 0), 0u);
+    EXPECT_EQ(jdhostOpenDocument(L"/nonexistent/missing.dxf", error), nullptr);
+    EXPECT_NE(error.find(L"missing.dxf"), std::wstring::npos);
+    EXPECT_EQ(docs->curDocument(), a);
+    EXPECT_EQ(docs->documentCount(), before + 1);
+    const std::vector<std::wstring> expected = {
+        L"created " + name, L"current " + name, L"message 3", L"startup",
+        L"created /nonexistent/missing.dxf", L"current /nonexistent/missing.dxf",
+        L"destroy /nonexistent/missing.dxf", L"current " + name};
+    EXPECT_EQ(rec.events, expected);
+
+    EXPECT_EQ(jdhostCloseDocument(a), JdNormal);
+    EXPECT_EQ(jdhostCloseDocument(a), JdError);   // no longer open
+    EXPECT_EQ(docs->documentCount(), before);
+
+    jdedCommandStack()->removeCmd(L"", L"_LspInnerLoadInit");
+    jdhostRemoveDrawingModule(recordMessage);
+    docs->removeReactor(&rec);
+    g_events = nullptr;
 }
 
 TEST(HostDocuments, DbmodStackRestoresSavedValues) {

@@ -397,13 +397,15 @@ TEST(DxfWrite, VersionLineBreaksAndRefusedTags) {
     JdDxfSection& s = doc.sections.emplace_back();
     s.kind = JdDxfSectionKind::Entities;
     s.name = L"ENTITIES";
-    s.records.push_back({JdDbTag::str(0, L"TEXT"), JdDbTag::str(1, L"a\nb\r\n中")});
+    s.records.push_back({JdDbTag::str(0, L"TEXT"), JdDbTag::str(1, L"a\nb\r\n中^J ^")});
     const std::string text = writeOk(doc);
     // A header with the version made first; text in UTF-8 on one line.
     EXPECT_EQ(text.rfind("  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1027\r\n", 0), 0u);
     const JdDxfDocument back = readOk(text);
     EXPECT_EQ(back.version(), L"AC1027");
-    EXPECT_EQ(back.sections[1].records[0][1].text, L"a^Jb^M^J中");
+    // Line breaks and carets in caret form, read back as they were.
+    EXPECT_NE(text.find("a^Jb^M^J中^ J ^ \r\n"), std::string::npos);
+    EXPECT_EQ(back.sections[1].records[0][1].text, L"a\nb\r\n中^J ^");
 
     struct Bad { JdDbTag tag; const wchar_t* message; };
     const Bad kBad[] = {

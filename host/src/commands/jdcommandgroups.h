@@ -20,5 +20,7 @@ const JdHostCommand* tableCommands();
 const JdHostCommand* undoCommands();
 // SVGOUT: the drawing as a picture.
 const JdHostCommand* svgCommands();
+// DOCLIST, DOCSWITCH, CLOSE: the open drawings.
+const JdHostCommand* documentCommands();
 
 }  // namespace jdhost

@@ -22,9 +22,9 @@ std::wstring commandKey(const wchar_t* name) {
 const std::unordered_map<std::wstring, const JdHostCommand*>& commandIndex() {
     static const auto index = [] {
         std::unordered_map<std::wstring, const JdHostCommand*> map;
-        for (const JdHostCommand* group : {jdhost::sessionCommands(), jdhost::fileCommands(), jdhost::drawCommands(),
-                                           jdhost::editCommands(), jdhost::tableCommands(), jdhost::undoCommands(),
-                                           jdhost::svgCommands()})
+        for (const JdHostCommand* group : {jdhost::sessionCommands(), jdhost::fileCommands(), jdhost::documentCommands(),
+                                           jdhost::drawCommands(), jdhost::editCommands(), jdhost::tableCommands(),
+                                           jdhost::undoCommands(), jdhost::svgCommands()})
             for (const JdHostCommand* c = group; c->name; ++c) map.emplace(commandKey(c->name), c);
         return map;
     }();

@@ -1,5 +1,6 @@
 // Host commands for the drawing's file: OPEN, NEW, SAVE, SAVEAS and QSAVE.
-// A file name comes from the command's prompt (typed, or sent by a program). A name without an extension
+// A file name comes from the command's prompt (typed, or sent by a program). OPEN and NEW add
+// a document (jddocuments.h) that becomes current. A name without an extension
 // gets ".dxf", the host's drawing file.
 #include "jdcommandgroups.h"
 
@@ -9,6 +10,7 @@
 #include "jdapdoc.h"
 #include "jdads.h"
 #include "jddocfile.h"
+#include "jddocuments.h"
 #include "jdhost_internal.h"
 
 #include <filesystem>
@@ -43,12 +45,15 @@ JdCmdTask cmdOpen(JdCmdContext& c) {
     if (!fileName(co_await c.ask(L"\nDrawing file to open: ", kWantText | kWantBlanks | kWantEnter), name))
         co_return JdError;
     std::wstring error;
-    if (jdhostOpenDrawing(current(), name, error) != JdNormal) co_return fail(jdhost::Msg::CannotOpen, error);
+    if (!jdhostOpenDocument(name, error)) co_return fail(jdhost::Msg::CannotOpen, error);
     jdutPrintf(jdhost::message(jdhost::Msg::Opened), name.c_str());
     co_return JdNormal;
 }
 
-JdCmdTask cmdNew(JdCmdContext&) { co_return jdhostNewDrawing(current()); }
+JdCmdTask cmdNew(JdCmdContext&) {
+    std::wstring error;
+    co_return jdhostOpenDocument({}, error) ? JdNormal : fail(jdhost::Msg::CannotStartNew, error);
+}
 
 int saveTo(const std::wstring& name) {
     std::wstring error;

@@ -47,6 +47,10 @@ constexpr Entry kMessages[] = {
     {Msg::Saved, L"\nSaved %s.\n"},
     {Msg::CannotOpen, L"\nCannot open the drawing: %s\n"},
     {Msg::CannotSave, L"\nCannot save the drawing: %s\n"},
+    {Msg::CannotStartNew, L"\nCannot start a new drawing: %s\n"},
+    {Msg::NoOpenDrawing, L"\nNo open drawing \"%s\".\n"},
+    {Msg::CurrentDrawing, L"\nCurrent drawing: %s.\n"},
+    {Msg::Closed, L"\nClosed %s.\n"},
 };
 
 }  // namespace

@@ -42,6 +42,10 @@ enum class Msg {
     Saved,               // %s file
     CannotOpen,          // %s the reason
     CannotSave,          // %s the reason
+    CannotStartNew,      // %s the reason
+    NoOpenDrawing,       // %s the name asked for
+    CurrentDrawing,      // %s the drawing's title
+    Closed,              // %s the drawing's title
 };
 
 // The text of a message (a printf format for jdutPrintf).

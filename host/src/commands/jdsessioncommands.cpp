@@ -1,6 +1,6 @@
-// Host commands that end the session. The host has a single drawing and
-// saves nothing on its own, so leaving is only a request that the program
-// driving the command line honours once the current command is done.
+// Host commands that end the session. The host saves nothing on its own,
+// so leaving is only a request that the program driving the command line
+// honours once the current command is done.
 #include "jdcommandgroups.h"
 
 #include "jdads.h"

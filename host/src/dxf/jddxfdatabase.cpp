@@ -26,6 +26,7 @@
 
 #include "jdapdoc.h"
 #include "jddxf.h"
+#include "jdrx.h"
 #include "jdsysvar.h"
 
 #include <algorithm>
@@ -379,6 +380,15 @@ private:
                                  JdDbTag::str(3, L"ObjectDBX Classes"), JdDbTag::integ(90, row.flags, JdRbSlot::Long),
                                  JdDbTag::integ(91, 0, JdRbSlot::Long), JdDbTag::integ(280, 0, JdRbSlot::Short),
                                  JdDbTag::integ(281, row.entity ? 1 : 0, JdRbSlot::Short)});
+        }
+        // Classes modules registered for objects of their own.
+        for (const std::wstring& type : m_types) {
+            const JdRxClassDesc* c = declared.count(upper(type)) ? nullptr : jdrxClassOfDxfName(type);
+            if (!c) continue;
+            s.records.push_back({JdDbTag::str(0, L"CLASS"), JdDbTag::str(1, c->dxfName), JdDbTag::str(2, c->name),
+                                 JdDbTag::str(3, c->appName), JdDbTag::integ(90, c->proxyFlags, JdRbSlot::Long),
+                                 JdDbTag::integ(91, 0, JdRbSlot::Long), JdDbTag::integ(280, 0, JdRbSlot::Short),
+                                 JdDbTag::integ(281, c->entity ? 1 : 0, JdRbSlot::Short)});
         }
         return s;
     }

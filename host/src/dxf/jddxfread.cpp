@@ -284,8 +284,34 @@ private:
                 if (c >= L'a' && c <= L'f') c = static_cast<wchar_t>(c - 32);
             break;
         }
-        default: decodeText(t.value, tag.text); break;
+        default:
+            decodeText(t.value, tag.text);
+            decodeCarets(tag.text);
+            break;
         }
+    }
+
+    // Text values hold control characters in caret form ("^J" a line feed,
+    // "^ " a caret itself), as the writer puts them; a caret before any
+    // other character stays as it is.
+    static void decodeCarets(std::wstring& text) {
+        size_t at = text.find(L'^');
+        if (at == std::wstring::npos) return;
+        std::wstring out(text, 0, at);
+        for (size_t i = at; i < text.size(); ++i) {
+            const wchar_t c = text[i];
+            const wchar_t next = i + 1 < text.size() ? text[i + 1] : 0;
+            if (c == L'^' && next == L' ') {
+                out += L'^';
+                ++i;
+            } else if (c == L'^' && next >= L'@' && next <= L'_') {
+                out += static_cast<wchar_t>(next - L'@');
+                ++i;
+            } else {
+                out += c;
+            }
+        }
+        text.swap(out);
     }
 
     [[noreturn]] void unclosed(const JdDxfSection& s) {

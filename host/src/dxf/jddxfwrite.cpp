@@ -58,14 +58,21 @@ public:
     void text(const std::wstring& s) {
         const size_t start = m_buf.size();
         jdDxfAppendUtf8(m_buf, s);
-        // A line break would split the value over two lines: caret form.
-        for (size_t i = start; i < m_buf.size(); ++i) {
-            if (m_buf[i] == '\n' || m_buf[i] == '\r') {
-                const char c = m_buf[i] == '\n' ? 'J' : 'M';
-                m_buf[i] = '^';
-                m_buf.insert(m_buf.begin() + std::ptrdiff_t(i + 1), c);
-                ++i;
+        // Control characters (a line break would split the value over two
+        // lines) in caret form, and so a caret itself as "^ ".
+        size_t i = start;
+        while (i < m_buf.size() && static_cast<unsigned char>(m_buf[i]) >= 0x20 && m_buf[i] != '^') ++i;
+        if (i < m_buf.size()) {
+            const size_t first = i;
+            std::string tail;
+            for (; i < m_buf.size(); ++i) {
+                const unsigned char c = static_cast<unsigned char>(m_buf[i]);
+                if (c == '^') tail += "^ ";
+                else if (c < 0x20) tail += {'^', static_cast<char>(c + '@')};
+                else tail += static_cast<char>(c);
             }
+            m_buf.resize(first);
+            m_buf += tail;
         }
         eol();
     }

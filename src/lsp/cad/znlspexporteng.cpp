@@ -28,20 +28,33 @@ namespace {
 void defineApplications(ZnLspDocEnv* env);
 
 // Per-document data: the document environment of each open drawing, made
-// on first use and destroyed with the drawing.
+// on first use and destroyed with the drawing, and the current one. The
+// host's document manager drives it: "became current" switches the current
+// environment, "to be destroyed" releases the drawing's environment (its
+// bundles and their namespaces with it). An evaluation running in an
+// environment holds a reference to it, so a drawing closed from inside its
+// own evaluation goes only once that evaluation returns.
 class ZnLspDocData : public JdApDocManagerReactor {
 public:
     ZnLspDocEnv* envFor(JdApDocument* doc) {
         if (!doc) return nullptr;
+        if (doc == m_currentDoc && m_current) return m_current;
         auto it = m_envs.find(doc);
-        if (it != m_envs.end()) return it->second;
-        auto* env = new ZnLspDocEnv();
-        env->InitEnv(nullptr);
-        m_envs.emplace(doc, env);
-        defineApplications(env);
+        ZnLspDocEnv* env = nullptr;
+        if (it != m_envs.end()) {
+            env = it->second;
+        } else {
+            env = new ZnLspDocEnv();
+            env->InitEnv(nullptr);
+            m_envs.emplace(doc, env);
+            defineApplications(env);
+        }
+        if (doc == m_currentDoc) m_current = env;
         return env;
     }
+    ZnLspDocEnv* current() { return envFor(jdDocManager()->curDocument()); }
     void remove(JdApDocument* doc) {
+        if (doc == m_currentDoc) m_current = nullptr;
         auto it = m_envs.find(doc);
         if (it == m_envs.end()) return;
         ZnLspDocEnv* env = it->second;
@@ -50,6 +63,14 @@ public:
     }
     void clear() {
         while (!m_envs.empty()) remove(m_envs.begin()->first);
+        m_currentDoc = nullptr;
+    }
+    // The environment is made when the drawing first uses LISP, not here:
+    // switching to a drawing costs nothing until then.
+    void documentBecameCurrent(JdApDocument* doc) override {
+        m_currentDoc = doc;
+        auto it = m_envs.find(doc);
+        m_current = it == m_envs.end() ? nullptr : it->second;
     }
     void documentToBeDestroyed(JdApDocument* doc) override { remove(doc); }
     void forEachEnv(const std::function<void(ZnLspDocEnv*)>& visit) const {
@@ -58,6 +79,8 @@ public:
 
 private:
     std::unordered_map<JdApDocument*, ZnLspDocEnv*> m_envs;
+    JdApDocument* m_currentDoc = nullptr;   // as the document manager last said
+    ZnLspDocEnv* m_current = nullptr;       // its environment, once made
 };
 
 ZnLspDocData* g_docData = nullptr;
@@ -95,6 +118,7 @@ ZnLspDocData& docData() {
     if (!g_docData) {
         g_docData = new ZnLspDocData();
         jdDocManager()->addReactor(g_docData);
+        g_docData->documentBecameCurrent(jdDocManager()->curDocument());
     }
     return *g_docData;
 }
@@ -138,7 +162,7 @@ ZnLspEnv* ZnLspExportEng::currentEnv() {
     return currentDocEnv();
 }
 
-ZnLspDocEnv* ZnLspExportEng::currentDocEnv() { return docData().envFor(jdDocManager()->curDocument()); }
+ZnLspDocEnv* ZnLspExportEng::currentDocEnv() { return docData().current(); }
 
 ZnLspDocEnv* ZnLspExportEng::getDocEnv(JdApDocument* doc) { return docData().envFor(doc); }
 
@@ -171,6 +195,7 @@ int ZnLspExportEng::execCommand(const wchar_t* name) {
         jdutPrintf(L"%s", znMessage(MSG_REFEDIT_CMD, upper).kwszPtr());
         return JdRejected;
     }
+    const auto hold = ZnLspRef<ZnLspDocEnv>::share(env);   // the drawing may close meanwhile
     try {
         return znRunCommand(*env, upper.toUtf8());
     } catch (const std::bad_alloc&) {
@@ -182,6 +207,7 @@ int ZnLspExportEng::execCommand(const wchar_t* name) {
 int ZnLspExportEng::docStartup() {
     ZnLspDocEnv* env = currentDocEnv();
     if (!env) return JdError;
+    const auto hold = ZnLspRef<ZnLspDocEnv>::share(env);   // the drawing may close meanwhile
     try {
         znDocumentStartup(*env);
     } catch (const std::bad_alloc&) {
@@ -205,6 +231,7 @@ int ZnLspExportEng::evalText(const wchar_t* text, resbuf** result) {
     if (result) *result = nullptr;
     ZnLspEnv* env = currentEnv();
     if (!env || !text) return JdNormal;
+    const auto hold = ZnLspRef<ZnLspEnv>::share(env);   // the drawing may close meanwhile
     ZnLspStackScope scope;
     // What the command line shows: the value, or the error line after an
     // empty line.
@@ -437,6 +464,7 @@ int ZnLspExportEng::invoke(const resbuf* args, resbuf** result) {
     if ((args->restype != JdRtString && args->restype != 300) || !args->resval.rstring) return JdError;
     ZnLspEnv* env = currentEnv();
     if (!env) return JdError;
+    const auto hold = ZnLspRef<ZnLspEnv>::share(env);   // the drawing may close meanwhile
     try {
         ZnLspNodeRef fn = ZnLspNodeRef::share(env->GetSymbolValue(symbolNameOf(args->resval.rstring)));
         if (!fn || !fn->IsFunctionObject() || fn->IsLspFalse() || fn->IsRefParam()) return JdError;

@@ -3,6 +3,7 @@
 #include "jdrx.h"
 #include "znlspenv.h"
 #include "znlspexporteng.h"
+#include "znlspvlobject.h"
 
 namespace {
 // The internal start-up command: the current document's start-up sequence.
@@ -12,6 +13,7 @@ void lspInnerLoadInit() { ZnLspExportEng::instance().docStartup(); }
 extern "C" __attribute__((visibility("default"))) int jdrxEntryPoint(int message, void*) {
     switch (message) {
     case JdRxInitApp:
+        ZnLspVlObject::registerClass();
         ZnLspEnv::g_init();
         jdedCommandStack()->addCommand(L"", L"_LspInnerLoadInit", L"_LspInnerLoadInit", 0x01801000, lspInnerLoadInit);
         break;
@@ -20,6 +22,7 @@ extern "C" __attribute__((visibility("default"))) int jdrxEntryPoint(int message
         jdrxSysRegistry()->remove(ZNLSP_ENGINE_REGISTRY_KEY);
         ZnLspExportEng::shutdown();
         ZnLspEnv::g_exit();
+        ZnLspVlObject::unregisterClass();
         break;
     default:
         break;

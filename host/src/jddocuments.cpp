@@ -1,0 +1,78 @@
+// Opening and closing documents (see jddocuments.h).
+#include "jddocuments.h"
+
+#include "jdads.h"
+#include "jdapdoc.h"
+#include "jdcmd.h"
+#include "jddocfile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::vector<std::pair<JdRxEntryPointFn, void*>>& drawingModules() {
+    static std::vector<std::pair<JdRxEntryPointFn, void*>> modules;
+    return modules;
+}
+
+// Untitled drawings are numbered for the process: Drawing1.dwg, Drawing2.dwg ...
+std::wstring nextUntitledName() {
+    static unsigned counter = 0;
+    return L"Drawing" + std::to_wstring(++counter) + L".dwg";
+}
+
+// Message JdRxLoadDwg to the modules, then the start-up command a module
+// registered for new drawings.
+void drawingLoaded() {
+    const auto modules = drawingModules();   // a module may leave while told
+    for (const auto& [entryPoint, appId] : modules) entryPoint(JdRxLoadDwg, appId);
+    jdedCommandStack()->runCommand(L"_LspInnerLoadInit");
+}
+
+}  // namespace
+
+void jdhostAddDrawingModule(JdRxEntryPointFn entryPoint, void* appId) {
+    auto& modules = drawingModules();
+    for (const auto& m : modules)
+        if (m.first == entryPoint) return;
+    modules.emplace_back(entryPoint, appId);
+}
+
+void jdhostRemoveDrawingModule(JdRxEntryPointFn entryPoint) {
+    auto& modules = drawingModules();
+    modules.erase(std::remove_if(modules.begin(), modules.end(), [entryPoint](const auto& m) { return m.first == entryPoint; }),
+                  modules.end());
+}
+
+JdApDocument* jdhostOpenDocument(const std::wstring& path, std::wstring& error) {
+    JdApDocManager* docs = jdDocManager();
+    JdApDocument* previous = docs->curDocument();
+    JdApDocument* doc = docs->createDocument(path.empty() ? nextUntitledName().c_str() : path.c_str());
+    const int status = path.empty() ? jdhostNewDrawing(doc) : jdhostOpenDrawing(doc, path, error);
+    if (status != JdNormal) {
+        if (path.empty()) error = L"cannot start a new drawing";
+        docs->destroyDocument(doc);
+        if (previous) docs->setCurDocument(previous);
+        return nullptr;
+    }
+    drawingLoaded();
+    return doc;
+}
+
+int jdhostCloseDocument(JdApDocument* doc) {
+    JdApDocManager* docs = jdDocManager();
+    for (size_t i = 0; i < docs->documentCount(); ++i)
+        if (docs->documentAt(i) == doc) {
+            docs->destroyDocument(doc);
+            return JdNormal;
+        }
+    return JdError;
+}
+
+std::wstring jdhostDocumentTitle(const JdApDocument* doc) {
+    if (!doc) return {};
+    return std::filesystem::path(doc->fileName()).filename().wstring();
+}
