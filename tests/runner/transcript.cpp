@@ -251,7 +251,7 @@ private:
         jdhostSetTypeAhead(rest.data(), rest.size());
         bool known = true;
         if (m_engine->findCommand(name.c_str())) m_engine->execCommand(name.c_str());
-        else if (const JdHostCommand* command = jdhostFindCommand(name.c_str())) command->handler();
+        else if (jdhostFindCommand(name.c_str())) jdhostRunCommand(name.c_str());
         else known = false;
         jdhostTakeTypeAhead();
         if (!known) formatError(line, "\";; command:\" names no command");
