@@ -41,12 +41,12 @@
 ;; stdin: maybe
 ;; stdin: n
 (progn (initget "Yes No") (getkword "Sure? ")) ; => Sure?
-; .. 无效的选项关键字。
+; .. Invalid option keyword.
 ; .. Sure?
 ; .. "No"
 ;; stdin: y
 (getkword "Again? ") ; => Again?
-; .. 无效的选项关键字。
+; .. Invalid option keyword.
 ; .. Again?
 ; .. ; 错误: 函数被取消
 
@@ -70,18 +70,18 @@
 ;; stdin: 2.5
 ;; stdin: -3
 (getint) ; =>
-; .. 需要整数值或选项关键字。
-; .. 需要 -32768 到 32767 之间的整数。
-; .. 需要整数值或选项关键字。
+; .. Requires an integer value or option keyword.
+; .. Requires an integer between -32768 and 32767.
+; .. Requires an integer value or option keyword.
 ; .. -3
 ;; stdin:
 ;; stdin: 0
 ;; stdin: -1
 ;; stdin: 9
 (progn (initget 7) (getint)) ; =>
-; .. 需要整数值或选项关键字。
-; .. 值必须非零。
-; .. 值不能为负。
+; .. Requires an integer value or option keyword.
+; .. Value must be nonzero.
+; .. Value must be positive.
 ; .. 9
 ;; stdin: Last
 (progn (initget "Last First") (getint)) ; => "Last"
@@ -89,7 +89,7 @@
 ;; stdin:
 ;; stdin: abc
 (progn (initget "Abc" 1) (getint)) ; =>
-; .. 需要整数值或选项关键字。
+; .. Requires an integer value or option keyword.
 ; .. "Abc"
 ;; stdin: anything at all
 (progn (initget 128) (getint)) ; => "anything at all"
@@ -102,8 +102,8 @@
 ;; stdin: 0
 ;; stdin: 0.5
 (progn (initget 6) (getreal)) ; =>
-; .. 值不能为负。
-; .. 值必须非零。
+; .. Value must be positive.
+; .. Value must be nonzero.
 ; .. 0.5
 (getint 5) ; => ; 错误: 参数类型错误: stringp 5
 (getint "a" "b") ; => ; 错误: 参数太多
@@ -148,7 +148,7 @@
 ;; stdin: 5
 ;; stdin: 1,1
 (getpoint) ; =>
-; .. 需要点或选项关键字。
+; .. Point or option keyword required.
 ; .. (1.0 1.0 0.0)
 ;; stdin: Close
 (progn (initget "Close Undo") (getpoint)) ; => "Close"
@@ -157,7 +157,7 @@
 ;; stdin: 1000,1000
 ;; stdin: 10,10
 (getpoint) ; =>
-; .. **超出图形界限**
+; .. **Outside limits**
 ; .. (10.0 10.0 0.0)
 ;; stdin: 1000,1000
 (progn (initget 8) (getpoint)) ; => (1000.0 1000.0 0.0)
@@ -184,12 +184,12 @@
 ;; stdin: 1,1
 ;; stdin: @0,2
 (getdist "d: ") ; => d:
-; .. 指定第二点:
+; .. Specify second point:
 ; .. 2.0
 ;; stdin: -2
 ;; stdin: 2
 (progn (initget 4) (getdist)) ; =>
-; .. 值不能为负。
+; .. Value must be positive.
 ; .. 2.0
 ;; stdin: 90
 (getangle) ; => 1.5708
@@ -215,7 +215,7 @@
 ;; stdin: 0
 ;; stdin: 45
 (progn (initget 2) (getorient)) ; =>
-; .. 值必须非零。
+; .. Value must be nonzero.
 ; .. 0.785398
 
 ;; --- GETFILED ---
@@ -230,13 +230,13 @@
 ;; stdin: missing.txt
 ;; stdin: notes.txt
 (tail (getfiled "File" "" "txt" 0) 10) ; => File:
-; .. 找不到文件。
+; .. File not found.
 ; .. File:
 ; .. "/notes.txt"
 ;; stdin: other.dat
 ;; stdin: other.txt
 (tail (getfiled "New" "" "txt" 1) 10) ; => New:
-; .. 文件扩展名不正确。
+; .. Wrong file extension.
 ; .. New:
 ; .. "/other.txt"
 ;; stdin: other.dat
@@ -315,7 +315,7 @@
 (defun kind (e) (cdr (assoc 0 (entget e))))
 
 ;; stdin: 5,0.5
-(equal (entsel) (list ln '(5.0 0.5 0.0))) ; => 选择对象:
+(equal (entsel) (list ln '(5.0 0.5 0.0))) ; => Select object:
 ; .. T
 ;; stdin: 5,0
 (equal (entsel "") (list ln '(5.0 0.0 0.0))) ; => T

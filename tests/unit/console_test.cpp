@@ -334,7 +334,7 @@ TEST_F(Console, PipedAnswersFollowTheirRequests) {
                         "(getint \"last: \")\n");
     EXPECT_EQ(r.status, 1) << r.out;  // the last request was cancelled
     EXPECT_NE(r.out.find("((1.0 2.0 0.0) \"No\")"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("无效的选项关键字。"), std::string::npos) << r.out;  // Enter and "maybe" refused
+    EXPECT_NE(r.out.find("Invalid option keyword."), std::string::npos) << r.out;  // Enter and "maybe" refused
     EXPECT_NE(r.out.find("((3.0 4.0 0.0) \"Yes\")"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("last: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("; 错误: 函数被取消"), std::string::npos) << r.out;

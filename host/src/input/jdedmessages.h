@@ -23,20 +23,20 @@ namespace jdinput {
 
 inline const wchar_t* messageText(JdInputMessage m) {
     switch (m) {
-    case JdInputMessage::NeedInteger: return L"需要整数值或选项关键字。";
-    case JdInputMessage::IntegerRange: return L"需要 -32768 到 32767 之间的整数。";
-    case JdInputMessage::NeedReal: return L"需要数值或选项关键字。";
-    case JdInputMessage::NeedPoint: return L"需要点或选项关键字。";
-    case JdInputMessage::NeedDistance: return L"需要数值距离、第二点或选项关键字。";
-    case JdInputMessage::NeedAngle: return L"需要有效的角度、第二点或选项关键字。";
-    case JdInputMessage::NeedKeyword: return L"无效的选项关键字。";
-    case JdInputMessage::NotZero: return L"值必须非零。";
-    case JdInputMessage::NotNegative: return L"值不能为负。";
-    case JdInputMessage::OutsideLimits: return L"**超出图形界限**";
-    case JdInputMessage::NoSuchFile: return L"找不到文件。";
-    case JdInputMessage::WrongExtension: return L"文件扩展名不正确。";
-    case JdInputMessage::SecondPoint: return L"\n指定第二点: ";
-    case JdInputMessage::SelectObject: return L"\n选择对象: ";
+    case JdInputMessage::NeedInteger: return L"Requires an integer value or option keyword.";
+    case JdInputMessage::IntegerRange: return L"Requires an integer between -32768 and 32767.";
+    case JdInputMessage::NeedReal: return L"Requires numeric value or option keyword.";
+    case JdInputMessage::NeedPoint: return L"Point or option keyword required.";
+    case JdInputMessage::NeedDistance: return L"Requires numeric distance, second point, or option keyword.";
+    case JdInputMessage::NeedAngle: return L"Requires valid numeric angle, second point, or option keyword.";
+    case JdInputMessage::NeedKeyword: return L"Invalid option keyword.";
+    case JdInputMessage::NotZero: return L"Value must be nonzero.";
+    case JdInputMessage::NotNegative: return L"Value must be positive.";
+    case JdInputMessage::OutsideLimits: return L"**Outside limits**";
+    case JdInputMessage::NoSuchFile: return L"File not found.";
+    case JdInputMessage::WrongExtension: return L"Wrong file extension.";
+    case JdInputMessage::SecondPoint: return L"\nSpecify second point: ";
+    case JdInputMessage::SelectObject: return L"\nSelect object: ";
     }
     return L"";
 }
