@@ -37,3 +37,25 @@ struct JdDbTag {
 };
 
 using JdDbTags = std::vector<JdDbTag>;
+
+// Reading a group list: the first group of a code wins; each call is linear
+// in the list, which entity data keeps short.
+namespace jddbtags {
+inline const JdDbTag* find(const JdDbTags& tags, int code) {
+    for (const JdDbTag& t : tags)
+        if (t.code == code) return &t;
+    return nullptr;
+}
+// A real group's value, an integer group's converted; `fallback` when absent.
+inline double real(const JdDbTags& tags, int code, double fallback = 0.0) {
+    const JdDbTag* t = find(tags, code);
+    if (!t) return fallback;
+    return t->slot == JdRbSlot::Real ? t->real : static_cast<double>(t->integer);
+}
+// An integer group's value, a real group's truncated; `fallback` when absent.
+inline long integer(const JdDbTags& tags, int code, long fallback = 0) {
+    const JdDbTag* t = find(tags, code);
+    if (!t) return fallback;
+    return t->slot == JdRbSlot::Real ? static_cast<long>(t->real) : static_cast<long>(t->integer);
+}
+}  // namespace jddbtags

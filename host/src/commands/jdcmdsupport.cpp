@@ -193,11 +193,7 @@ int setVarFrom(const wchar_t* name, int type, double number, long integer, const
 
 // --- entities --------------------------------------------------------------------
 
-const JdDbTag* findTag(const JdDbTags& tags, int code) {
-    for (const JdDbTag& t : tags)
-        if (t.code == code) return &t;
-    return nullptr;
-}
+const JdDbTag* findTag(const JdDbTags& tags, int code) { return jddbtags::find(tags, code); }
 
 void setTag(JdDbTags& tags, const JdDbTag& tag) {
     for (JdDbTag& t : tags)

@@ -76,11 +76,7 @@ bool validName(const std::wstring& name) {
     return true;
 }
 
-const JdDbTag* findTag(const JdDbTags& tags, int code) {
-    for (const JdDbTag& t : tags)
-        if (t.code == code) return &t;
-    return nullptr;
-}
+inline const JdDbTag* findTag(const JdDbTags& tags, int code) { return jddbtags::find(tags, code); }
 
 // The layer record's properties as a state records them.
 JdDbLayerStateLayer layerOf(const JdDbTags& tags) {

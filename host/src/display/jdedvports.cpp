@@ -25,11 +25,7 @@ int shortVar(const wchar_t* name, int fallback) {
     return fallback;
 }
 
-const JdDbTag* find(const JdDbTags& tags, int code) {
-    for (const JdDbTag& t : tags)
-        if (t.code == code) return &t;
-    return nullptr;
-}
+using jddbtags::find;
 double real(const JdDbTags& tags, int code) {
     const JdDbTag* t = find(tags, code);
     return t ? t->real : 0.0;

@@ -13,20 +13,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kFar = 1e12;  // reach of unbounded lines
 
-const JdDbTag* find(const JdDbTags& tags, int code) {
-    for (const JdDbTag& t : tags)
-        if (t.code == code) return &t;
-    return nullptr;
-}
-double real(const JdDbTags& tags, int code, double fallback) {
-    const JdDbTag* t = find(tags, code);
-    if (!t) return fallback;
-    return t->slot == JdRbSlot::Real ? t->real : static_cast<double>(t->integer);
-}
-long integer(const JdDbTags& tags, int code) {
-    const JdDbTag* t = find(tags, code);
-    return t ? static_cast<long>(t->integer) : 0;
-}
+using jddbtags::find;
+using jddbtags::real;
+using jddbtags::integer;
 JdGePoint2d pt(const JdDbTags& tags, int code) {
     const JdDbTag* t = find(tags, code);
     return t ? JdGePoint2d{t->point[0], t->point[1]} : JdGePoint2d{};

@@ -14,20 +14,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
 constexpr int kMaxDepth = 16;
 
-const JdDbTag* find(const JdDbTags& tags, int code) {
-    for (const JdDbTag& t : tags)
-        if (t.code == code) return &t;
-    return nullptr;
-}
-double real(const JdDbTags& tags, int code, double fallback) {
-    const JdDbTag* t = find(tags, code);
-    if (!t) return fallback;
-    return t->slot == JdRbSlot::Real ? t->real : static_cast<double>(t->integer);
-}
-long integer(const JdDbTags& tags, int code) {
-    const JdDbTag* t = find(tags, code);
-    return t ? static_cast<long>(t->integer) : 0;
-}
+using jddbtags::find;
+using jddbtags::real;
+using jddbtags::integer;
 JdGeSnapPoint pt3(const JdDbTags& tags, int code) {
     const JdDbTag* t = find(tags, code);
     return t ? JdGeSnapPoint{t->point[0], t->point[1], t->point[2]} : JdGeSnapPoint{};

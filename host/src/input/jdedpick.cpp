@@ -93,16 +93,8 @@ Affine compose(const Affine& outer, const Affine& inner) {
     return r;
 }
 
-const JdDbTag* findTag(const JdDbTags& tags, int code) {
-    for (const JdDbTag& t : tags)
-        if (t.code == code) return &t;
-    return nullptr;
-}
-double tagReal(const JdDbTags& tags, int code, double fallback) {
-    const JdDbTag* t = findTag(tags, code);
-    if (!t) return fallback;
-    return t->slot == JdRbSlot::Real ? t->real : static_cast<double>(t->integer);
-}
+inline const JdDbTag* findTag(const JdDbTags& tags, int code) { return jddbtags::find(tags, code); }
+inline double tagReal(const JdDbTags& tags, int code, double fallback) { return jddbtags::real(tags, code, fallback); }
 
 // One block reference: its block record, its map, and the point `p` (in
 // the reference's own space) taken into the block. False for a reference

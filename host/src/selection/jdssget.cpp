@@ -220,16 +220,8 @@ struct Frame {
     }
 };
 
-const JdDbTag* findTag(const JdDbTags& tags, int code) {
-    for (const JdDbTag& t : tags)
-        if (t.code == code) return &t;
-    return nullptr;
-}
-double realTag(const JdDbTags& tags, int code, double fallback) {
-    const JdDbTag* t = findTag(tags, code);
-    if (!t) return fallback;
-    return t->slot == JdRbSlot::Real ? t->real : static_cast<double>(t->integer);
-}
+inline const JdDbTag* findTag(const JdDbTags& tags, int code) { return jddbtags::find(tags, code); }
+inline double realTag(const JdDbTags& tags, int code, double fallback) { return jddbtags::real(tags, code, fallback); }
 
 // The transform from a block reference's block to its owner's coordinates:
 // base point to the origin, scaled, rotated, placed in the reference's

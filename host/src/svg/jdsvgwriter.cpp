@@ -70,21 +70,9 @@ struct Box {
 };
 
 // --- reading groups ---
-const JdDbTag* find(const JdDbTags& tags, int code) {
-    for (const JdDbTag& t : tags)
-        if (t.code == code) return &t;
-    return nullptr;
-}
-double real(const JdDbTags& tags, int code, double fallback) {
-    const JdDbTag* t = find(tags, code);
-    if (!t) return fallback;
-    return t->slot == JdRbSlot::Real ? t->real : static_cast<double>(t->integer);
-}
-long integer(const JdDbTags& tags, int code, long fallback) {
-    const JdDbTag* t = find(tags, code);
-    if (!t) return fallback;
-    return t->slot == JdRbSlot::Real ? static_cast<long>(t->real) : static_cast<long>(t->integer);
-}
+using jddbtags::find;
+using jddbtags::real;
+using jddbtags::integer;
 P point(const JdDbTag& t) { return {t.point[0], t.point[1]}; }
 P point(const JdDbTags& tags, int code) {
     const JdDbTag* t = find(tags, code);
