@@ -109,9 +109,11 @@ private:
         std::string code;
     };
 
-    // Records the first form that cannot be compiled.
+    // Records the first form that cannot be compiled (an atom is named by
+    // the list form that holds it).
     void refuse(const ZnLspNode* form) {
         if (!m_refused.empty()) return;
+        if (form && !form->IsList() && m_current) form = m_current;
         std::string shown = form ? form->valueToString(true).bytes() : std::string();
         if (shown.size() > kShownFormBytes) shown = shown.substr(0, kShownFormBytes) + "...";
         m_refused = shown;
@@ -168,6 +170,7 @@ private:
     std::vector<EntryOut> m_entries;
     std::string m_refused;
     int m_depth = 0;
+    const ZnLspListNode* m_current = nullptr;   // the innermost list form being compiled
 };
 
 int FasCompiler::nodeIndex(ZnLspNode* n, const ZnLspNode* form) {
@@ -247,9 +250,12 @@ void FasCompiler::listForm(Code& c, ZnLspListNode* form) {
         --m_depth;
         return;
     }
+    const ZnLspListNode* outer = m_current;
+    m_current = form;
     ZnLspNode* head = form->item(0);
     if (head->IsSymbolNode() && static_cast<ZnLspSymbolNode*>(head)->refFun()) special(c, form);
     else call(c, form);
+    m_current = outer;
     --m_depth;
 }
 

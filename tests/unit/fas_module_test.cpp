@@ -73,6 +73,28 @@ TEST(FasFile, FramingAndEnciphering) {
     EXPECT_EQ("\"hidden text\"", run(*h.env, plain));
 }
 
+// Forms the compiler cannot take are refused, named by their printed form.
+TEST(FasCompiler, RefusesWhatItCannotCompile) {
+    EnvHolder h;
+    auto refusal = [&h](const std::string& text) {
+        ZnLspNodePtrArray* forms = nullptr;
+        EXPECT_EQ(0, znReadAllForms(*h.env, text.data(), text.size(), forms));
+        std::string bytes, refused;
+        EXPECT_FALSE(znFasCompileForms(*h.env, forms, bytes, refused));
+        ZnLspNodePtrArray::FreeNodesArray(forms);
+        return refused;
+    };
+    std::string nested;
+    for (int i = 0; i < 2100; ++i) nested += "(progn ";
+    nested += std::string(2100, ')');
+    EXPECT_EQ(0u, refusal(nested).rfind("(PROGN (PROGN", 0));
+    EXPECT_LE(refusal(nested).size(), 203u);
+    std::string wide = "(setq many (list";
+    for (int i = 0; i <= kFasMaxNodes; ++i) wide += " \"s\"";
+    wide += "))";
+    EXPECT_EQ(0u, refusal(wide).rfind("(LIST \"s\" \"s\"", 0));
+}
+
 // Every loop of compiled code, and its recursion, polls the user break.
 TEST(FasInterpreter, UserBreakEndsEveryLoop) {
     EnvHolder h;
