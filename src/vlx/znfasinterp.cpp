@@ -1,5 +1,6 @@
 // The byte-code interpreter of verified modules, compiled function values,
 // and the loading of module files.
+#include <algorithm>
 #include <memory>
 
 #include "jdads.h"
@@ -115,6 +116,21 @@ struct LoopSlot {
     ZnLspNode* list;   // owned
     size_t index;
 };
+
+// Notes where a failure arose: the line of the innermost source site around
+// the failing instruction, unless a place is noted already (deeper down).
+void noteSite(const CFasData* data, const FasEntry& e, size_t insn, ZnLspErrorObjectNode& err) {
+    if (!data->sourceFile || err.state() != ZnLspErrorObjectNode::ERROR) return;
+    auto it = std::upper_bound(e.sites.begin(), e.sites.end(), insn,
+                               [](size_t i, const FasSite& s) { return i < s.start; });
+    while (it != e.sites.begin()) {
+        --it;
+        if (insn < it->end) {
+            err.noteWhere(data->sourceFile, it->line);
+            return;
+        }
+    }
+}
 
 // Runs one verified entry; every exit releases what the run holds and
 // restores the FOREACH bindings it made.
@@ -304,6 +320,7 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
     return stack[0];
 
 fail:
+    if (!e.sites.empty()) noteSite(data, e, pc - 1, err);
     while (sp) stack[--sp]->Release();
     for (size_t i = 0; i < e.loopSlots; ++i) ZnLspNode::FreeNodeItem(slots[i].list);
     while (!bindings.empty()) {
@@ -388,7 +405,7 @@ ZnLspNode* Fas_Jet_Execute_LoadFas(ZnLspArgument*, ZnLspEnv& env, const JdString
     if (!jdutReadContentFromFile(path.c_str(), bytes, &tooLarge, kFasMaxFileBytes)) return nullptr;
     if (!znFasLooksLikeModule(bytes)) return nullptr;
     std::string why;
-    CFasData* data = znFasLoadModule(bytes, env, why);
+    CFasData* data = znFasLoadModule(bytes, env, why, path);
     if (!data) {
         JdString base, ext;
         jdutSplitPath(path.c_str(), nullptr, &base, &ext);

@@ -118,6 +118,7 @@ std::string craft(const std::string& code, const std::vector<std::string>& nodes
                   const std::vector<std::string>& more = {}) {
     FasStreams s;
     fasPut8(s.code, kFasCodeVersion);
+    fasPut16(s.code, 0xFFFF);   // no source name
     auto entry = [&s](const std::string& c, int loopSlots) {
         fasPut32(s.code, uint32_t(c.size()));
         fasPut16(s.code, 0);
@@ -125,6 +126,7 @@ std::string craft(const std::string& code, const std::vector<std::string>& nodes
         fasPut8(s.code, unsigned(loopSlots));
         fasPut16(s.code, 0xFFFF);
         s.code += c;
+        fasPut32(s.code, 0);    // no source sites
     };
     entry(code, slots);
     for (const std::string& c : more) entry(c, 0);
@@ -283,6 +285,17 @@ TEST_F(FasLoading, SearchOrderAndDamagedFiles) {
     EXPECT_EQ("error: LOAD 失败: prog", eval("(load \"prog\")"));
     EXPECT_NE(std::string::npos, out.find("*********ERRROR:FAS 文件已损坏或不是本系统编译的: prog.fas"));
     EXPECT_EQ("7", eval("(load \"prog.fas\" 7)"));
+    // Errors of a module name the line of the source that failed, as the
+    // source's own errors do.
+    write("lines.src", "(defun f (v)\n  (list 1\n        (car v)))\n(f 5)\n");
+    EXPECT_EQ("T", eval(("(vlisp-compile 'st \"lines.src\" \"" + (dir / "lines.fas").string() + "\")").c_str()));
+    {
+        ZnLspStackScope scope;
+        ZnLspErrorObjectNode err;
+        ZnLspNodeRef v(ZnLspEngine::EvaluateText(ZnLspString("(load \"lines.fas\")"), *h.env, err));
+        EXPECT_EQ("参数类型错误: consp 5", err.messageText().toUtf8());
+        EXPECT_EQ("; 位置: " + (dir / "lines.src").string() + " 第 3 行", err.whereText().toUtf8());
+    }
     write("other.fas", "(setq kind 'text)");   // not a module: no fault line
     out.clear();
     EXPECT_EQ("error: LOAD 失败: other.fas", eval("(load \"other.fas\")"));
