@@ -63,10 +63,10 @@
 //                                          in a list (WHILE's early end)
 //   0x23  NOT       -                      top: T when nil, else nil
 //   0x24  RPTINIT   u8 slot                pop a count (an integer) into the slot
-//   0x25  RPTSTEP   u8 slot, i32           slot <= 0: jump; else count down, poll
+//   0x25  RPTSTEP   u8 slot, i32           poll; slot <= 0: jump; else count down
 //   0x26  FEINIT    u8 slot, i16 symbol,   pop a list; nil: push nil and jump;
 //                   i16 form, i32          else bind the symbol, push nil
-//   0x27  FENEXT    u8 slot, i16 symbol,   list done: jump; else poll, the
+//   0x27  FENEXT    u8 slot, i16 symbol,   poll; list done: jump; else the
 //                   i32                    symbol takes the next element
 //   0x28  LIST      u16 n                  pop n values, push their list
 //   0x2B  FEEND     u8 slot                drop the list, restore the symbol
@@ -90,7 +90,8 @@
 // pointers, jump offsets instruction indexes) and checked: each operand
 // lies inside the code, each node index names a node of the right kind,
 // each jump lands on an instruction, each backward jump lands on an
-// instruction that polls the user break (so no loop can hang the host), the
+// instruction that always polls the user break (so no loop can hang the
+// host: a pending break ends it at its next pass), the
 // stack depth is the same on every path into an instruction, never goes
 // below zero and stays within kFasMaxStack, the FOREACH bindings nest, and
 // every path ends with one value. A module that fails any check is refused

@@ -200,16 +200,16 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
             break;
         }
         case FAS_RPTSTEP: {
-            LoopSlot& s = slots[in.slot];
-            if (s.count <= 0) {
-                pc = size_t(in.target);
-                break;
-            }
-            --s.count;
+            // The poll comes first, on both ways out: a backward jump may
+            // only land on a polling instruction, and that is what keeps
+            // any loop, however crafted, breakable.
             if (env.IsUserBreak()) {
                 err.SetError(ERR_CANCELLED);
                 goto fail;
             }
+            LoopSlot& s = slots[in.slot];
+            if (s.count <= 0) pc = size_t(in.target);
+            else --s.count;
             break;
         }
         case FAS_FEINIT: {
@@ -235,14 +235,14 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
         }
         case FAS_FENEXT: {
             LoopSlot& s = slots[in.slot];
+            if (env.IsUserBreak()) {
+                err.SetError(ERR_CANCELLED);
+                goto fail;
+            }
             const ZnLspListNode* list = s.list ? asList(s.list) : nullptr;
             if (!list || s.index >= list->length()) {
                 pc = size_t(in.target);
                 break;
-            }
-            if (env.IsUserBreak()) {
-                err.SetError(ERR_CANCELLED);
-                goto fail;
             }
             ZnLspNode* element = list->item(s.index);
             if (element->IsDot()) {

@@ -95,6 +95,11 @@ TEST(FasCompiler, RefusesWhatItCannotCompile) {
     EXPECT_EQ(0u, refusal(wide).rfind("(LIST \"s\" \"s\"", 0));
 }
 
+std::string craft(const std::string& code, const std::vector<std::string>& nodes, int slots = 0,
+                  const std::vector<std::string>& more = {});
+std::string bytesOf(std::initializer_list<int> b);
+extern const std::string kSymbolX;
+
 // Every loop of compiled code, and its recursion, polls the user break.
 TEST(FasInterpreter, UserBreakEndsEveryLoop) {
     EnvHolder h;
@@ -112,10 +117,21 @@ TEST(FasInterpreter, UserBreakEndsEveryLoop) {
     }
 }
 
+// A crafted loop whose FOREACH step has no list to walk still polls: the
+// pending break ends it.
+TEST(FasInterpreter, CraftedLoopStillPolls) {
+    EnvHolder h;
+    const std::string code = bytesOf({FAS_NIL, FAS_JTRUE, 13, 0, 0, 0, FAS_FENEXT, 0, 0, 0, 0, 0, 0, 0,
+                                      FAS_JMP, 0xF3, 0xFF, 0xFF, 0xFF, FAS_NIL});
+    while (jdedUsrBrk()) {}
+    jdhostRequestUserBreak();
+    EXPECT_EQ("error: 函数被取消", run(*h.env, craft(code, {kSymbolX}, 1)));
+}
+
 // A plain module of one top-level entry with the given code and nodes
 // (each node record written as given), and optional further entries.
-std::string craft(const std::string& code, const std::vector<std::string>& nodes, int slots = 0,
-                  const std::vector<std::string>& more = {}) {
+std::string craft(const std::string& code, const std::vector<std::string>& nodes, int slots,
+                  const std::vector<std::string>& more) {
     FasStreams s;
     fasPut8(s.code, kFasCodeVersion);
     fasPut16(s.code, 0xFFFF);   // no source name
