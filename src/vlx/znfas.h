@@ -36,8 +36,8 @@
 // A site is a form whose failure the evaluator would note as where an error
 // arose (a call's argument, a form of a body); when the code fails, the
 // innermost site around the failing instruction names the line, and the
-// error line is followed by the source's name (beside the module) and
-// that line, as for a source file.
+// error line is followed by the source's name and that line, as for a
+// source file, when the source lies beside the module.
 // All numbers are little-endian; node operands are 16-bit signed indexes
 // into the module's nodes (so at most 32767 nodes); jump offsets are 32-bit
 // signed, relative to the next instruction.

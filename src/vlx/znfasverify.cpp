@@ -381,8 +381,11 @@ CFasData* znFasLoadModule(const std::string& bytes, ZnLspEnv& env, std::string& 
         data->Release();
         return nullptr;
     }
-    // Errors name the source as if it lay beside the module.
-    if (!data->sourceName.isEmpty() && !path.isEmpty())
-        data->sourceFile = znSourceFileNumber(jdutGetFilePath(path.c_str()) + data->sourceName);
+    // Errors name the line of the source when the source lies beside the
+    // module (a module shipped alone, or a bundle's member, names none).
+    if (!data->sourceName.isEmpty() && !path.isEmpty()) {
+        const JdString source = jdutGetFilePath(path.c_str()) + data->sourceName;
+        if (jdutIsRegularFile(source.c_str())) data->sourceFile = znSourceFileNumber(source);
+    }
     return data;
 }
