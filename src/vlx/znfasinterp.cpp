@@ -119,7 +119,8 @@ struct LoopSlot {
 
 // Notes where a failure arose: the line of the innermost source site around
 // the failing instruction, unless a place is noted already (deeper down).
-void noteSite(const CFasData* data, const FasEntry& e, size_t insn, ZnLspErrorObjectNode& err) {
+[[gnu::cold, gnu::noinline]] void noteSite(const CFasData* data, const FasEntry& e, size_t insn,
+                                          ZnLspErrorObjectNode& err) {
     if (!data->sourceFile || err.state() != ZnLspErrorObjectNode::ERROR) return;
     auto it = std::upper_bound(e.sites.begin(), e.sites.end(), insn,
                                [](size_t i, const FasSite& s) { return i < s.start; });
