@@ -26,11 +26,18 @@
 //   4 real (IEEE bits, u64)  5 string (u32 length, UTF-8)
 //   6 host string (u32 length, UTF-8)  7 symbol (u32 length, name)
 //   8 list (u32 count, the elements)  9 the dot of a dotted pair
-// Code stream: a version byte (1), then the entries. Entry 0 is the
-// module's top-level code; every other entry is a function body. Entry:
+// Code stream: a version byte (2), the node of the source file's name (i16,
+// -1: none), then the entries. Entry 0 is the module's top-level code;
+// every other entry is a function body. Entry:
 //   u32 code length, u16 parameters, u16 locals, u8 loop slots,
 //   i16 name node (-1: anonymous), i16 symbol node per parameter and
-//   local, then the code.
+//   local, the code, then its source sites: u32 count and per site u32
+//   start, u32 end (code offsets) and u32 line.
+// A site is a form whose failure the evaluator would note as where an error
+// arose (a call's argument, a form of a body); when the code fails, the
+// innermost site around the failing instruction names the line, and the
+// error line is followed by the source's name and that line, as for a
+// source file, when the source lies beside the module.
 // All numbers are little-endian; node operands are 16-bit signed indexes
 // into the module's nodes (so at most 32767 nodes); jump offsets are 32-bit
 // signed, relative to the next instruction.
@@ -56,10 +63,10 @@
 //                                          in a list (WHILE's early end)
 //   0x23  NOT       -                      top: T when nil, else nil
 //   0x24  RPTINIT   u8 slot                pop a count (an integer) into the slot
-//   0x25  RPTSTEP   u8 slot, i32           slot <= 0: jump; else count down, poll
+//   0x25  RPTSTEP   u8 slot, i32           poll; slot <= 0: jump; else count down
 //   0x26  FEINIT    u8 slot, i16 symbol,   pop a list; nil: push nil and jump;
 //                   i16 form, i32          else bind the symbol, push nil
-//   0x27  FENEXT    u8 slot, i16 symbol,   list done: jump; else poll, the
+//   0x27  FENEXT    u8 slot, i16 symbol,   poll; list done: jump; else the
 //                   i32                    symbol takes the next element
 //   0x28  LIST      u16 n                  pop n values, push their list
 //   0x2B  FEEND     u8 slot                drop the list, restore the symbol
@@ -83,7 +90,8 @@
 // pointers, jump offsets instruction indexes) and checked: each operand
 // lies inside the code, each node index names a node of the right kind,
 // each jump lands on an instruction, each backward jump lands on an
-// instruction that polls the user break (so no loop can hang the host), the
+// instruction that always polls the user break (so no loop can hang the
+// host: a pending break ends it at its next pass), the
 // stack depth is the same on every path into an instruction, never goes
 // below zero and stays within kFasMaxStack, the FOREACH bindings nest, and
 // every path ends with one value. A module that fails any check is refused
@@ -128,9 +136,17 @@ struct FasInsn {
     ZnLspNode* node2 = nullptr;
 };
 
+// A form of the source: instructions [start, end) and its line.
+struct FasSite {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    int32_t line = 0;
+};
+
 // One verified entry of a module.
 struct FasEntry {
     std::vector<FasInsn> code;
+    std::vector<FasSite> sites;               // by start, enclosing sites first
     std::vector<ZnLspSymbolNode*> bindings;   // parameters, then locals (borrowed)
     size_t paramCount = 0;
     size_t loopSlots = 0;
@@ -148,6 +164,8 @@ public:
 
     std::vector<ZnLspNode*> nodes;   // owned references
     std::vector<FasEntry> entries;
+    JdString sourceName;             // the source's file name (empty: none)
+    int sourceFile = 0;              // its number for error positions (0: none)
 };
 
 // A function compiled into a module: the module and the entry of its body.
@@ -189,7 +207,9 @@ bool znFasReadFile(const std::string& bytes, FasStreams& streams, std::string& w
 
 // Builds and verifies a module from a file's bytes: its nodes interned in
 // `board`'s environment. Null with `why` set when the file is damaged.
-CFasData* znFasLoadModule(const std::string& bytes, ZnLspEnv& env, std::string& why);
+// `path` (the module's own, when known) places the source beside it.
+CFasData* znFasLoadModule(const std::string& bytes, ZnLspEnv& env, std::string& why,
+                          const JdString& path = JdString());
 
 // --- Entry points ------------------------------------------------------------------------
 
@@ -204,9 +224,12 @@ ZnLspNode* Fas_Jet_Execute_fun(CFasData* data, size_t entry, ZnLspArgument& args
                                ZnLspErrorObjectNode& err);
 
 // Compiles the forms of a source text into a module file's bytes. False
-// with `refused` holding the printed form that cannot be compiled (with the
-// reason) when one cannot.
-bool znFasCompileForms(ZnLspEnv& env, ZnLspNodePtrArray* forms, std::string& fileBytes, std::string& refused);
+// with `refused` holding the printed form that cannot be compiled when one
+// cannot. `sourceName` is the source's file name (without its folder) for
+// the positions of errors; forms read with a source-file number keep their
+// lines.
+bool znFasCompileForms(ZnLspEnv& env, ZnLspNodePtrArray* forms, std::string& fileBytes, std::string& refused,
+                       const std::string& sourceName = std::string());
 
 // The outcome of compiling a file.
 enum class FasCompileStatus { Ok, InputMissing, BadInput, Refused, WriteFailed };

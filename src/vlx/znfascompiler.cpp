@@ -90,7 +90,29 @@ struct Code {
     std::string bytes;
     int loopDepth = 0;
     int loopSlots = 0;
+    std::vector<FasSite> sites;   // byte offsets until written
 };
+
+// Notes the code from `start` on as the site of `form` when the form was
+// read from a source file.
+void site(Code& c, size_t start, const ZnLspNode* form) {
+    if (!form->IsList()) return;
+    const ZnLspSrcPos pos = form->getPos(0);
+    if (pos.extra <= 0 || pos.line < 1 || c.bytes.size() <= start) return;
+    c.sites.push_back({uint32_t(start), uint32_t(c.bytes.size()), pos.line});
+}
+
+// The entry's code followed by its sites.
+std::string codeWithSites(const Code& c) {
+    std::string out = c.bytes;
+    fasPut32(out, uint32_t(c.sites.size()));
+    for (const FasSite& s : c.sites) {
+        fasPut32(out, s.start);
+        fasPut32(out, s.end);
+        fasPut32(out, uint32_t(s.line));
+    }
+    return out;
+}
 
 class FasCompiler {
 public:
@@ -101,7 +123,7 @@ public:
     FasCompiler(const FasCompiler&) = delete;
     FasCompiler& operator=(const FasCompiler&) = delete;
 
-    bool compile(ZnLspNodePtrArray* forms, FasStreams& out, std::string& refused);
+    bool compile(ZnLspNodePtrArray* forms, FasStreams& out, std::string& refused, const std::string& sourceName);
 
 private:
     struct EntryOut {
@@ -109,14 +131,17 @@ private:
         std::string code;
     };
 
-    // Records the first form that cannot be compiled.
+    // Records the first form that cannot be compiled (an atom is named by
+    // the list form that holds it).
     void refuse(const ZnLspNode* form) {
-        if (!m_refused.empty()) return;
+        if (m_failed) return;
+        m_failed = true;
+        if (form && !form->IsList() && m_current) form = m_current;
         std::string shown = form ? form->valueToString(true).bytes() : std::string();
         if (shown.size() > kShownFormBytes) shown = shown.substr(0, kShownFormBytes) + "...";
         m_refused = shown;
     }
-    bool failed() const { return !m_refused.empty(); }
+    bool failed() const { return m_failed; }
 
     int nodeIndex(ZnLspNode* n, const ZnLspNode* form);
     int symbolIndex(ZnLspSymbolNode* s, const ZnLspNode* form);
@@ -167,7 +192,9 @@ private:
     std::map<const ZnLspSymbolNode*, int> m_symbols;
     std::vector<EntryOut> m_entries;
     std::string m_refused;
+    bool m_failed = false;
     int m_depth = 0;
+    const ZnLspListNode* m_current = nullptr;   // the innermost list form being compiled
 };
 
 int FasCompiler::nodeIndex(ZnLspNode* n, const ZnLspNode* form) {
@@ -226,10 +253,14 @@ void FasCompiler::sequence(Code& c, const std::vector<ZnLspNode*>& forms) {
             continue;
         }
         if (!f->IsList() || static_cast<ZnLspListNode*>(f)->isEmptyList()) continue;
+        const size_t start = c.bytes.size();
         value(c, f);
+        site(c, start, f);
         op(c, FAS_POP);
     }
+    const size_t start = c.bytes.size();
     value(c, forms.back());
+    site(c, start, forms.back());
 }
 
 void FasCompiler::listForm(Code& c, ZnLspListNode* form) {
@@ -247,9 +278,12 @@ void FasCompiler::listForm(Code& c, ZnLspListNode* form) {
         --m_depth;
         return;
     }
+    const ZnLspListNode* outer = m_current;
+    m_current = form;
     ZnLspNode* head = form->item(0);
     if (head->IsSymbolNode() && static_cast<ZnLspSymbolNode*>(head)->refFun()) special(c, form);
     else call(c, form);
+    m_current = outer;
     --m_depth;
 }
 
@@ -261,14 +295,20 @@ void FasCompiler::call(Code& c, ZnLspListNode* form) {
         refuse(form);
         return;
     }
-    for (size_t i = 1; i < form->length(); ++i) value(c, form->item(i));
+    for (size_t i = 1; i < form->length(); ++i) {
+        const size_t start = c.bytes.size();
+        value(c, form->item(i));
+        site(c, start, form->item(i));
+    }
     ZnLspNode* head = form->item(0);
     if (head->IsSymbolNode()) {
         opNode(c, FAS_CALLSYM, head, form);
         fasPut16(c.bytes, unsigned(argc));
         return;
     }
+    const size_t start = c.bytes.size();
     value(c, head);
+    site(c, start, head);
     if (argc <= 255) {
         op(c, FAS_CALL);
         fasPut8(c.bytes, unsigned(argc));
@@ -515,7 +555,7 @@ size_t FasCompiler::function(ZnLspListNode* form, const std::vector<ZnLspSymbolN
     for (ZnLspSymbolNode* s : bound) fasPut16(header, unsigned(symbolIndex(s, form)));
     if (body.loopSlots > 255 || bound.size() > 65535) refuse(form);
     m_entries[index].header = std::move(header);
-    m_entries[index].code = std::move(body.bytes);
+    m_entries[index].code = codeWithSites(body);
     return index;
 }
 
@@ -573,7 +613,13 @@ bool FasCompiler::writeNode(std::string& out, const ZnLspNode* n, int depth, con
     }
 }
 
-bool FasCompiler::compile(ZnLspNodePtrArray* forms, FasStreams& out, std::string& refused) {
+bool FasCompiler::compile(ZnLspNodePtrArray* forms, FasStreams& out, std::string& refused,
+                          const std::string& sourceName) {
+    int sourceNode = -1;
+    if (!sourceName.empty()) {
+        ZnLspNodeRef name(ZnLspNode::createStringNode(std::string(sourceName)));
+        sourceNode = nodeIndex(name.get(), nullptr);
+    }
     m_entries.emplace_back();   // entry 0: the top-level code
     std::vector<ZnLspNode*> top;
     for (size_t i = 0; forms && i < forms->arrayLength(); ++i) top.push_back(forms->GetItem(i));
@@ -588,7 +634,7 @@ bool FasCompiler::compile(ZnLspNodePtrArray* forms, FasStreams& out, std::string
     fasPut16(header, 0xFFFFu);
     if (code.loopSlots > 255) refuse(forms && forms->arrayLength() ? forms->GetItem(0) : nullptr);
     m_entries[0].header = std::move(header);
-    m_entries[0].code = std::move(code.bytes);
+    m_entries[0].code = codeWithSites(code);
 
     std::string data;
     for (size_t i = 0; i < m_nodes.size() && !failed(); ++i) writeNode(data, m_nodes[i], 0, m_nodes[i]);
@@ -598,6 +644,7 @@ bool FasCompiler::compile(ZnLspNodePtrArray* forms, FasStreams& out, std::string
     }
     out.code.clear();
     fasPut8(out.code, kFasCodeVersion);
+    fasPut16(out.code, sourceNode < 0 ? 0xFFFFu : unsigned(sourceNode));
     for (const EntryOut& e : m_entries) {
         out.code += e.header;
         out.code += e.code;
@@ -631,10 +678,11 @@ bool writeWhole(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-bool znFasCompileForms(ZnLspEnv& env, ZnLspNodePtrArray* forms, std::string& fileBytes, std::string& refused) {
+bool znFasCompileForms(ZnLspEnv& env, ZnLspNodePtrArray* forms, std::string& fileBytes, std::string& refused,
+                       const std::string& sourceName) {
     FasCompiler compiler(env);
     FasStreams streams;
-    if (!compiler.compile(forms, streams, refused)) return false;
+    if (!compiler.compile(forms, streams, refused, sourceName)) return false;
     fileBytes = znFasWriteFile(streams);
     return true;
 }
@@ -656,14 +704,16 @@ FasCompileStatus znFasCompileFile(ZnLspEnv& env, const JdString& in, const JdStr
     }
     if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) content.erase(0, 3);
     ZnLspNodePtrArray* forms = nullptr;
-    const int code = znReadAllForms(env, content.data(), content.size(), forms);
+    const int code = znReadAllForms(env, content.data(), content.size(), forms, znSourceFileNumber(in));
     if (code != 0) {
         ZnLspNodePtrArray::FreeNodesArray(forms);
         detail = in.toUtf8();
         return FasCompileStatus::BadInput;
     }
     std::string bytes;
-    const bool compiled = znFasCompileForms(env, forms, bytes, detail);
+    JdString base, ext;
+    jdutSplitPath(in.c_str(), nullptr, &base, &ext);
+    const bool compiled = znFasCompileForms(env, forms, bytes, detail, (base + ext).toUtf8());
     ZnLspNodePtrArray::FreeNodesArray(forms);
     if (!compiled) return FasCompileStatus::Refused;
     if (!writeWhole(out.toUtf8(), bytes)) {

@@ -1,5 +1,6 @@
 // The byte-code interpreter of verified modules, compiled function values,
 // and the loading of module files.
+#include <algorithm>
 #include <memory>
 
 #include "jdads.h"
@@ -116,6 +117,22 @@ struct LoopSlot {
     size_t index;
 };
 
+// Notes where a failure arose: the line of the innermost source site around
+// the failing instruction, unless a place is noted already (deeper down).
+[[gnu::cold, gnu::noinline]] void noteSite(const CFasData* data, const FasEntry& e, size_t insn,
+                                          ZnLspErrorObjectNode& err) {
+    if (!data->sourceFile || err.state() != ZnLspErrorObjectNode::ERROR) return;
+    auto it = std::upper_bound(e.sites.begin(), e.sites.end(), insn,
+                               [](size_t i, const FasSite& s) { return i < s.start; });
+    while (it != e.sites.begin()) {
+        --it;
+        if (insn < it->end) {
+            err.noteWhere(data->sourceFile, it->line);
+            return;
+        }
+    }
+}
+
 // Runs one verified entry; every exit releases what the run holds and
 // restores the FOREACH bindings it made.
 ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
@@ -184,16 +201,16 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
             break;
         }
         case FAS_RPTSTEP: {
-            LoopSlot& s = slots[in.slot];
-            if (s.count <= 0) {
-                pc = size_t(in.target);
-                break;
-            }
-            --s.count;
+            // The poll comes first, on both ways out: a backward jump may
+            // only land on a polling instruction, and that is what keeps
+            // any loop, however crafted, breakable.
             if (env.IsUserBreak()) {
                 err.SetError(ERR_CANCELLED);
                 goto fail;
             }
+            LoopSlot& s = slots[in.slot];
+            if (s.count <= 0) pc = size_t(in.target);
+            else --s.count;
             break;
         }
         case FAS_FEINIT: {
@@ -219,14 +236,14 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
         }
         case FAS_FENEXT: {
             LoopSlot& s = slots[in.slot];
+            if (env.IsUserBreak()) {
+                err.SetError(ERR_CANCELLED);
+                goto fail;
+            }
             const ZnLspListNode* list = s.list ? asList(s.list) : nullptr;
             if (!list || s.index >= list->length()) {
                 pc = size_t(in.target);
                 break;
-            }
-            if (env.IsUserBreak()) {
-                err.SetError(ERR_CANCELLED);
-                goto fail;
             }
             ZnLspNode* element = list->item(s.index);
             if (element->IsDot()) {
@@ -304,6 +321,7 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
     return stack[0];
 
 fail:
+    if (!e.sites.empty()) noteSite(data, e, pc - 1, err);
     while (sp) stack[--sp]->Release();
     for (size_t i = 0; i < e.loopSlots; ++i) ZnLspNode::FreeNodeItem(slots[i].list);
     while (!bindings.empty()) {
@@ -388,7 +406,7 @@ ZnLspNode* Fas_Jet_Execute_LoadFas(ZnLspArgument*, ZnLspEnv& env, const JdString
     if (!jdutReadContentFromFile(path.c_str(), bytes, &tooLarge, kFasMaxFileBytes)) return nullptr;
     if (!znFasLooksLikeModule(bytes)) return nullptr;
     std::string why;
-    CFasData* data = znFasLoadModule(bytes, env, why);
+    CFasData* data = znFasLoadModule(bytes, env, why, path);
     if (!data) {
         JdString base, ext;
         jdutSplitPath(path.c_str(), nullptr, &base, &ext);

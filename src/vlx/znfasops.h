@@ -49,7 +49,7 @@ enum FasTag : uint8_t {
     FAS_TAG_DOT = 9,
 };
 
-constexpr uint8_t kFasCodeVersion = 1;
+constexpr uint8_t kFasCodeVersion = 2;
 
 // Little-endian writers.
 inline void fasPut8(std::string& out, unsigned v) { out += char(v & 0xFF); }

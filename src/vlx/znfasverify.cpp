@@ -1,6 +1,7 @@
 // Admitting a module: its nodes read from the data stream, its entries
 // decoded into pre-resolved instructions and verified (see the design note
 // in znfas.h) before anything of it runs.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <set>
@@ -8,7 +9,9 @@
 #include "znfas.h"
 #include "znfasops.h"
 #include "znlspenv.h"
+#include "jdfile.h"
 #include "znlsplist.h"
+#include "znlspparser.h"
 
 namespace {
 
@@ -26,7 +29,9 @@ private:
     }
     ZnLspNode* readNode(FasCursor& c, int depth);
     bool readEntry(FasCursor& c, FasEntry& e, size_t entryCount);
-    bool decode(const std::string& code, size_t start, size_t length, FasEntry& e, size_t entryCount);
+    bool decode(const std::string& code, size_t start, size_t length, FasEntry& e, size_t entryCount,
+                std::vector<int32_t>& at);
+    bool readSites(FasCursor& c, FasEntry& e, const std::vector<int32_t>& at);
     bool verify(FasEntry& e);
     // The node of an index, null unless it exists (and is a symbol when
     // `symbol` is set).
@@ -145,6 +150,14 @@ bool ModuleReader::readNodes(const FasStreams& s) {
 bool ModuleReader::readEntries(const FasStreams& s) {
     FasCursor c(s.code);
     if (c.u8() != kFasCodeVersion || !c.ok()) return fail("unknown code version");
+    const int16_t source = c.i16();
+    if (!c.ok()) return fail("code stream cut short");
+    if (source != -1) {
+        ZnLspNode* n = nodeAt(source, false);
+        if (!n || n->type() != LSP_TYPE_STRING) return fail("bad source name");
+        m_data.sourceName = JdString::fromUtf8(static_cast<ZnLspStringNode*>(n)->text().c_str(),
+                                               static_cast<ZnLspStringNode*>(n)->text().length());
+    }
     if (s.entryCount == 0 || s.entryCount > 65535 || s.entryCount > s.code.size()) return fail("bad entry count");
     m_data.entries.resize(s.entryCount);
     for (uint32_t i = 0; i < s.entryCount; ++i) {
@@ -175,18 +188,39 @@ bool ModuleReader::readEntries(const FasStreams& s) {
             e.bindings.push_back(s);
         }
         if (codeLength > c.left()) return fail("code cut short");
-        if (!decode(s.code, c.pos(), codeLength, e, s.entryCount)) return false;
+        std::vector<int32_t> at;
+        if (!decode(s.code, c.pos(), codeLength, e, s.entryCount, at)) return false;
         c.skip(codeLength);
-        if (!verify(e)) return false;
+        if (!readSites(c, e, at) || !verify(e)) return false;
     }
     if (!c.atEnd()) return fail("code stream longer than its entries");
     return true;
 }
 
-bool ModuleReader::decode(const std::string& code, size_t start, size_t length, FasEntry& e, size_t entryCount) {
+// The sites of an entry, from code offsets to instruction indexes; sorted
+// by start, an enclosing site before the sites inside it.
+bool ModuleReader::readSites(FasCursor& c, FasEntry& e, const std::vector<int32_t>& at) {
+    const uint32_t n = c.u32();
+    if (!c.ok() || n > c.left() / 12) return fail("bad source sites");
+    e.sites.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t start = c.u32(), end = c.u32(), line = c.u32();
+        if (!c.ok() || start >= end || end >= at.size() || at[start] < 0 || at[end] < 0 || line < 1 ||
+            line > 0x7FFFFFFF)
+            return fail("bad source site");
+        e.sites.push_back({uint32_t(at[start]), uint32_t(at[end]), int32_t(line)});
+    }
+    std::sort(e.sites.begin(), e.sites.end(), [](const FasSite& a, const FasSite& b) {
+        return a.start != b.start ? a.start < b.start : a.end > b.end;
+    });
+    return true;
+}
+
+bool ModuleReader::decode(const std::string& code, size_t start, size_t length, FasEntry& e, size_t entryCount,
+                          std::vector<int32_t>& at) {
     FasCursor c(code, start, start + length);
     // Instruction index of each byte offset (-1: inside an instruction).
-    std::vector<int32_t> at(length + 1, -1);
+    at.assign(length + 1, -1);
     std::vector<int64_t> jumpTo;   // byte offset of each instruction's jump target
     std::vector<bool> isJump;
     while (!c.atEnd()) {
@@ -338,7 +372,7 @@ CFasData::~CFasData() {
     for (ZnLspNode* n : nodes) ZnLspNode::FreeNodeItem(n);
 }
 
-CFasData* znFasLoadModule(const std::string& bytes, ZnLspEnv& env, std::string& why) {
+CFasData* znFasLoadModule(const std::string& bytes, ZnLspEnv& env, std::string& why, const JdString& path) {
     FasStreams streams;
     if (!znFasReadFile(bytes, streams, why)) return nullptr;
     CFasData* data = new CFasData();
@@ -346,6 +380,12 @@ CFasData* znFasLoadModule(const std::string& bytes, ZnLspEnv& env, std::string& 
     if (!reader.readNodes(streams) || !reader.readEntries(streams)) {
         data->Release();
         return nullptr;
+    }
+    // Errors name the line of the source when the source lies beside the
+    // module (a module shipped alone, or a bundle's member, names none).
+    if (!data->sourceName.isEmpty() && !path.isEmpty()) {
+        const JdString source = jdutGetFilePath(path.c_str()) + data->sourceName;
+        if (jdutIsRegularFile(source.c_str())) data->sourceFile = znSourceFileNumber(source);
     }
     return data;
 }

@@ -290,22 +290,24 @@ private:
         m_output.clear();
         const size_t assertsBefore = jdhostAssertCount();
         resbuf* result = nullptr;
+        bool compiled = false;
         // Text the reader does not take whole has nothing to compile: it is
         // evaluated, as are inputs marked ";; fas:".
         if (!g_moduleFolder.empty() && !input.evaluated && m_engine->checkText(wide(input.text).c_str()) == 0) {
             std::string modulePath, message;
-            const bool compiled = compileInput(input, modulePath, message);
+            const bool made = compileInput(input, modulePath, message);
             // Text the reader refuses ("Bad input files") has no module
             // either: the evaluation reports the reader's error.
-            if (!compiled && message.find("Bad input files") != std::string::npos) {
+            if (!made && message.find("Bad input files") != std::string::npos) {
                 m_engine->evalText(wide(input.text).c_str(), &result);
-            } else if (!compiled) {
+            } else if (!made) {
                 ++m_totals.failed;
                 std::printf("FAIL %s:%zu (not compiled)\n", m_name.c_str(), input.line);
                 printBlock("compiler:", normalise(message));
                 return;
             } else {
                 m_engine->evalText((L"(load \"" + wide(modulePath) + L"\")").c_str(), &result);
+                compiled = true;
             }
         } else {
             m_engine->evalText(wide(input.text).c_str(), &result);
@@ -321,7 +323,14 @@ private:
         std::vector<std::string> expected;
         for (const auto& l : input.expected)
             for (auto& n : normalise(withFixtures(l))) expected.push_back(std::move(n));
-        const std::vector<std::string> actual = normalise(m_output);
+        std::vector<std::string> actual = normalise(m_output);
+        // A compiled input comes from a file: its errors also name where in
+        // that file they arose, which typed text never does. Those lines
+        // are left out of the comparison.
+        if (compiled) {
+            const std::string where = "; 位置: " + g_moduleFolder + "/input.lsp ";
+            std::erase_if(actual, [&where](const std::string& l) { return startsWith(l, where.c_str()); });
+        }
         if (!asserted && actual == expected) {
             ++m_totals.passed;
             return;

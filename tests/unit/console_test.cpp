@@ -298,6 +298,27 @@ TEST_F(Console, ProtectRefusesBadPathsAndLeavesThemAlone) {
         EXPECT_EQ(e.path().filename().string().find("out.lsp."), std::string::npos) << e.path();
 }
 
+TEST_F(Console, CompileWritesAModuleThatLoads) {
+    std::ofstream(dir_ / "prog.lsp") << "(defun twice (x) (* x 2))\n(twice 21)\n";
+    Outcome made = run({"compile", "prog.lsp"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, "");
+    EXPECT_EQ(slurp(dir_ / "prog.fas").rfind("\r\nFAS4-FILE ; Do not change it!\r\n", 0), 0u);
+    EXPECT_EQ(run({"-e", "(load \"prog.fas\")"}).out, "\n42\n");
+    EXPECT_EQ(run({"compile", "prog.lsp", "other.fas"}).status, 0);
+    EXPECT_TRUE(fs::exists(dir_ / "other.fas"));
+
+    std::ofstream(dir_ / "bad.lsp") << "(defun broken (\n";
+    Outcome bad = run({"compile", "bad.lsp", "bad.fas"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("Bad input files"), std::string::npos) << bad.err;
+    EXPECT_FALSE(fs::exists(dir_ / "bad.fas"));
+    Outcome missing = run({"compile", "missing.lsp"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("*** ERROR 找不到文件"), std::string::npos) << missing.err;
+    EXPECT_EQ(run({"compile"}).status, 2);
+}
+
 TEST_F(Console, QuitAndExitLeaveUnlessAProgramDefinesThem) {
     for (const char* word : {"QUIT", "exit", "_Quit", "nothere quit"}) {
         Outcome r = run({}, std::string("(setq a 1)\n") + word + " more words\n(princ \"after\")\n");

@@ -73,6 +73,33 @@ TEST(FasFile, FramingAndEnciphering) {
     EXPECT_EQ("\"hidden text\"", run(*h.env, plain));
 }
 
+// Forms the compiler cannot take are refused, named by their printed form.
+TEST(FasCompiler, RefusesWhatItCannotCompile) {
+    EnvHolder h;
+    auto refusal = [&h](const std::string& text) {
+        ZnLspNodePtrArray* forms = nullptr;
+        EXPECT_EQ(0, znReadAllForms(*h.env, text.data(), text.size(), forms));
+        std::string bytes, refused;
+        EXPECT_FALSE(znFasCompileForms(*h.env, forms, bytes, refused));
+        ZnLspNodePtrArray::FreeNodesArray(forms);
+        return refused;
+    };
+    std::string nested;
+    for (int i = 0; i < 2100; ++i) nested += "(progn ";
+    nested += std::string(2100, ')');
+    EXPECT_EQ(0u, refusal(nested).rfind("(PROGN (PROGN", 0));
+    EXPECT_LE(refusal(nested).size(), 203u);
+    std::string wide = "(setq many (list";
+    for (int i = 0; i <= kFasMaxNodes; ++i) wide += " \"s\"";
+    wide += "))";
+    EXPECT_EQ(0u, refusal(wide).rfind("(LIST \"s\" \"s\"", 0));
+}
+
+std::string craft(const std::string& code, const std::vector<std::string>& nodes, int slots = 0,
+                  const std::vector<std::string>& more = {});
+std::string bytesOf(std::initializer_list<int> b);
+extern const std::string kSymbolX;
+
 // Every loop of compiled code, and its recursion, polls the user break.
 TEST(FasInterpreter, UserBreakEndsEveryLoop) {
     EnvHolder h;
@@ -90,12 +117,24 @@ TEST(FasInterpreter, UserBreakEndsEveryLoop) {
     }
 }
 
+// A crafted loop whose FOREACH step has no list to walk still polls: the
+// pending break ends it.
+TEST(FasInterpreter, CraftedLoopStillPolls) {
+    EnvHolder h;
+    const std::string code = bytesOf({FAS_NIL, FAS_JTRUE, 13, 0, 0, 0, FAS_FENEXT, 0, 0, 0, 0, 0, 0, 0,
+                                      FAS_JMP, 0xF3, 0xFF, 0xFF, 0xFF, FAS_NIL});
+    while (jdedUsrBrk()) {}
+    jdhostRequestUserBreak();
+    EXPECT_EQ("error: 函数被取消", run(*h.env, craft(code, {kSymbolX}, 1)));
+}
+
 // A plain module of one top-level entry with the given code and nodes
 // (each node record written as given), and optional further entries.
-std::string craft(const std::string& code, const std::vector<std::string>& nodes, int slots = 0,
-                  const std::vector<std::string>& more = {}) {
+std::string craft(const std::string& code, const std::vector<std::string>& nodes, int slots,
+                  const std::vector<std::string>& more) {
     FasStreams s;
     fasPut8(s.code, kFasCodeVersion);
+    fasPut16(s.code, 0xFFFF);   // no source name
     auto entry = [&s](const std::string& c, int loopSlots) {
         fasPut32(s.code, uint32_t(c.size()));
         fasPut16(s.code, 0);
@@ -103,6 +142,7 @@ std::string craft(const std::string& code, const std::vector<std::string>& nodes
         fasPut8(s.code, unsigned(loopSlots));
         fasPut16(s.code, 0xFFFF);
         s.code += c;
+        fasPut32(s.code, 0);    // no source sites
     };
     entry(code, slots);
     for (const std::string& c : more) entry(c, 0);
@@ -261,6 +301,17 @@ TEST_F(FasLoading, SearchOrderAndDamagedFiles) {
     EXPECT_EQ("error: LOAD 失败: prog", eval("(load \"prog\")"));
     EXPECT_NE(std::string::npos, out.find("*********ERRROR:FAS 文件已损坏或不是本系统编译的: prog.fas"));
     EXPECT_EQ("7", eval("(load \"prog.fas\" 7)"));
+    // Errors of a module name the line of the source that failed, as the
+    // source's own errors do.
+    write("lines.src", "(defun f (v)\n  (list 1\n        (car v)))\n(f 5)\n");
+    EXPECT_EQ("T", eval(("(vlisp-compile 'st \"lines.src\" \"" + (dir / "lines.fas").string() + "\")").c_str()));
+    {
+        ZnLspStackScope scope;
+        ZnLspErrorObjectNode err;
+        ZnLspNodeRef v(ZnLspEngine::EvaluateText(ZnLspString("(load \"lines.fas\")"), *h.env, err));
+        EXPECT_EQ("参数类型错误: consp 5", err.messageText().toUtf8());
+        EXPECT_EQ("; 位置: " + (dir / "lines.src").string() + " 第 3 行", err.whereText().toUtf8());
+    }
     write("other.fas", "(setq kind 'text)");   // not a module: no fault line
     out.clear();
     EXPECT_EQ("error: LOAD 失败: other.fas", eval("(load \"other.fas\")"));
