@@ -308,6 +308,7 @@ public:
 
 private:
     int loadDocument(JdDxfDocument& doc, const std::wstring& name, JdDxfError* error);
+    void noteDictionaryUndo(std::function<void()> revert);
 
     std::unique_ptr<JdDbDatabaseImpl> m_impl;
     // What a drawing file held beyond objects (header variables, classes);

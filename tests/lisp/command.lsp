@@ -131,6 +131,20 @@
 (list (getvar "UNDOCTL") (progn (command "_.U") (types))) ; => Undo is disabled (UNDO Control None).
 ; .. (20 ("CIRCLE" "LINE"))
 (command "_.UNDO" "_Control" "_All") ; => nil
+; dictionary entries a program adds, renames and removes go back with their step
+(setq xr (entmakex '((0 . "XRECORD") (100 . "AcDbXrecord") (1 . "kept"))))
+(command "_.UNDO" "_BEGIN") ; => nil
+(dictadd (namedobjdict) "RAVN_A" xr)
+(dictrename (namedobjdict) "RAVN_A" "RAVN_B")
+(command "_.UNDO" "_E") ; => nil
+(list (null (dictsearch (namedobjdict) "RAVN_A")) (cdr (assoc 1 (dictsearch (namedobjdict) "RAVN_B")))) ; => (T "kept")
+(command "_.U") ; => nil
+(list (dictsearch (namedobjdict) "RAVN_A") (dictsearch (namedobjdict) "RAVN_B")) ; => (nil nil)
+(dictadd (namedobjdict) "RAVN_C" xr)
+(command "_.UNDO" "_BEGIN") ; => nil
+(dictremove (namedobjdict) "RAVN_C")
+(command "_.UNDO" "_E" "_.U") ; => nil
+(cdr (assoc 1 (dictsearch (namedobjdict) "RAVN_C"))) ; => "kept"
 
 ; a command stays active when the values run out; the next COMMAND goes on
 (command "_.LINE" '(0 0)) ; => nil

@@ -1117,6 +1117,7 @@ int JdDbDatabase::dictionaryAdd(JdDbObjectId dict, const std::wstring& key, JdDb
     m_impl->dictSet(dict.slot, key, o->handle());
     JdDbObjectAccess::setOwner(*o, dict);
     if (o->dxfName() == L"LAYOUT") m_impl->joinLayoutsToWalk();
+    noteDictionaryUndo([this, dict, key] { dictionaryRemove(dict, key); });
     m_impl->notify(1, dict.slot);
     return JdNormal;
 }
@@ -1127,8 +1128,9 @@ int JdDbDatabase::dictionaryRemove(JdDbObjectId dict, const std::wstring& key) {
     const auto it = d->box().entryIndex.find(foldKey(key));
     if (it == d->box().entryIndex.end() || !d->box().entries[it->second].alive) return JdRejected;
     auto& e = d->box().entries[it->second];
-    if (JdDbObject* o = object(m_impl->idOf(m_impl->slotOfHandle(e.handle))))
-        JdDbObjectAccess::setOwner(*o, {});
+    const JdDbObjectId entry = m_impl->idOf(m_impl->slotOfHandle(e.handle));
+    if (JdDbObject* o = object(entry)) JdDbObjectAccess::setOwner(*o, {});
+    noteDictionaryUndo([this, dict, key = e.key, entry] { dictionaryAdd(dict, key, entry); });
     e.alive = false;
     d->box().entryIndex.erase(it);
     --d->box().liveEntries;
@@ -1156,9 +1158,19 @@ int JdDbDatabase::dictionaryRename(JdDbObjectId dict, const std::wstring& oldKey
     const size_t idx = it->second;
     d->box().entryIndex.erase(it);
     d->box().entryIndex[nk] = idx;
+    noteDictionaryUndo([this, dict, oldName = d->box().entries[idx].key, newKey] {
+        dictionaryRename(dict, newKey, oldName);
+    });
     d->box().entries[idx].key = newKey;
     m_impl->notify(1, dict.slot);
     return JdNormal;
+}
+
+// A dictionary's entries live apart from its data, so the undo log is told
+// how to put an entry change back.
+void JdDbDatabase::noteDictionaryUndo(std::function<void()> revert) {
+    if (m_impl->loading || !m_impl->undo || !m_impl->undo->recording()) return;
+    m_impl->undo->note({JdDbUndoNote::Other, 0, nullptr, std::move(revert)});
 }
 
 JdDbObjectId JdDbDatabase::extensionDictionary(JdDbObjectId id, bool create) {
