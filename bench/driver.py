@@ -335,11 +335,13 @@ class Runner:
                 os.remove(out)
         argv = impl.command(path)
         if impl.key in CONSOLE_KEYS and drawing:
-            # The console opens the drawing before the program and saves it after.
-            if folder:
-                argv[1:1] = [env["RAVN_BENCH_FILE"]]
+            # The console opens the drawing before the program and saves it
+            # after. Each drawing has its own namespace, so the settings
+            # come after the drawing, in the namespace the program runs in.
             if n != bench.full:
                 argv[1:1] = self.console_settings(n, None)
+            if folder:
+                argv[1:1] = [env["RAVN_BENCH_FILE"]]
             if out:
                 argv += ["--save", out]
         elif impl.key in CONSOLE_KEYS and (n != bench.full or folder):
