@@ -24,6 +24,8 @@
 // file beside OUT that replaces OUT only once complete.
 #include "pack.h"
 
+#include "jdatomicfile.h"
+#include "jdstring.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -278,37 +280,17 @@ int collectFromDescription(const std::string& descPath, const std::string& text,
 
 int writeReplacing(const std::string& out, const std::vector<unsigned char>& bytes) {
     struct stat old {};
-    mode_t mode;
     if (::lstat(out.c_str(), &old) == 0) {
         if (!S_ISREG(old.st_mode)) return fail(out, "exists and is not a regular file");
-        mode = old.st_mode & 07777;
-    } else if (errno == ENOENT) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    } else {
+    } else if (errno != ENOENT) {
         return fail(out, std::strerror(errno));
     }
-    std::string temp = out + ".XXXXXX";
-    Fd tmp;
-    tmp.fd = ::mkstemp(temp.data());
-    if (tmp.fd < 0) return fail(out, std::strerror(errno));
-    bool ok = ::fchmod(tmp.fd, mode) == 0;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(tmp.fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += size_t(n);
-    }
-    ok = ok && ::fsync(tmp.fd) == 0;
-    const int writeError = errno;
-    ok = ::close(tmp.fd) == 0 && ok;
-    tmp.fd = -1;
-    if (!ok || ::rename(temp.c_str(), out.c_str()) != 0) {
-        const int error = ok ? errno : writeError;
-        ::unlink(temp.c_str());
-        return fail(out, std::strerror(error));
-    }
+    // The writer keeps an existing file's mode; a new file gets the usual one.
+    std::wstring error;
+    jdhost::AtomicFile file;
+    if (!file.open(out, error) || !file.write(reinterpret_cast<const char*>(bytes.data()), bytes.size(), error) ||
+        !file.commit(error))
+        return fail(out, JdString(error.c_str()).toUtf8().c_str());
     return 0;
 }
 

@@ -6,6 +6,8 @@
 // and removes only the temporary file this run created.
 #include "protect.h"
 
+#include "jdatomicfile.h"
+#include "jdstring.h"
 #include "znlspprotect.h"
 
 #include <fcntl.h>
@@ -61,50 +63,25 @@ int readSource(const char* path, std::string& text, struct stat& st) {
     return 0;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // Writes `bytes` to a temporary file in OUT's folder and renames it to OUT.
 // An existing OUT must be a regular file (not a folder, link or device) and
 // not the input itself; its permission bits carry over.
 int writeReplacing(const char* out, const std::string& bytes, const struct stat& input) {
     struct stat old {};
-    mode_t mode;
     if (::lstat(out, &old) == 0) {
         if (!S_ISREG(old.st_mode)) return fail(out, "exists and is not a regular file");
         if (old.st_dev == input.st_dev && old.st_ino == input.st_ino)
             return fail(out, "is the input file itself");
-        mode = old.st_mode & 07777;
-    } else if (errno == ENOENT) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    } else {
+    } else if (errno != ENOENT) {
         return fail(out, std::strerror(errno));
     }
 
-    std::string temp = out;
-    temp += ".XXXXXX";
-    Fd tmp;
-    tmp.fd = ::mkstemp(temp.data());
-    if (tmp.fd < 0) return fail(out, std::strerror(errno));
-    bool ok = ::fchmod(tmp.fd, mode) == 0 && writeAll(tmp.fd, bytes) && ::fsync(tmp.fd) == 0;
-    const int writeError = errno;
-    ok = ::close(tmp.fd) == 0 && ok;
-    tmp.fd = -1;
-    if (!ok || ::rename(temp.c_str(), out) != 0) {
-        const int error = ok ? errno : writeError;
-        ::unlink(temp.c_str());
-        return fail(out, std::strerror(error));
-    }
+    // The writer keeps an existing file's mode; a new file gets the usual one.
+    std::wstring error;
+    jdhost::AtomicFile file;
+    if (!file.open(out, error) || !file.write(bytes, error) || !file.commit(error))
+        return fail(out, JdString(error.c_str()).toUtf8().c_str());
     return 0;
 }
 

@@ -1,8 +1,8 @@
 // Files replaced atomically: the content goes to a new temporary file
 // beside the target, which is flushed to disk and renamed over the target
 // only when all of it was written; on any failure the temporary file is
-// removed and the target stays as it was. Shared by every host writer of
-// whole files (drawings, pictures).
+// removed and the target stays as it was. Shared by every writer of whole
+// files: the host's (drawings, pictures) and the console's (protect, pack).
 #pragma once
 
 #include <string>
