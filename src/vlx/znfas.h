@@ -98,6 +98,11 @@
 // whole: nothing of it has run. Cost: linear in the code size.
 //
 // Running. The interpreter is a switch over the pre-decoded instructions.
+// Calls are made as the pre-resolved tree of a source function makes them:
+// arguments move into the argument vector's own room, a built-in named when
+// the module was loaded (argument count checked then) is called straight
+// through its handler while the symbol still holds it, and compiled and
+// user functions are called without a virtual dispatch.
 // Each run owns its data stack (inline up to a few values), its loop slots
 // and the FOREACH bindings; every exit, failure included, releases them and
 // restores the bindings. Calls go through the evaluator's function values
@@ -134,6 +139,10 @@ struct FasInsn {
     int32_t target = 0;      // instruction index of a jump
     ZnLspNode* node = nullptr;    // borrowed from the module's nodes
     ZnLspNode* node2 = nullptr;
+    // CALLSYM: the built-in the symbol named when the module was loaded, if
+    // it accepts this many arguments (the run compares it with the symbol's
+    // current value; null: no shortcut).
+    const ZnLspBuiltinDef* def = nullptr;
 };
 
 // A form of the source: instructions [start, end) and its line.

@@ -6,6 +6,10 @@
 #include <string>
 
 enum FasOp : uint8_t {
+    // Never in a file (refused there like any unknown byte): appended to
+    // each entry's decoded code once verified, it ends the run, so the
+    // interpreter's loop needs no end test.
+    FAS_RETURN = 0x00,
     FAS_NIL = 0x01,
     FAS_T = 0x02,
     FAS_GETVAR = 0x03,

@@ -15,6 +15,18 @@
 
 namespace {
 
+// The built-in a call's head symbol holds now, when it takes `argc`
+// arguments: the call's shortcut (see FasInsn::def).
+const ZnLspBuiltinDef* builtinFor(ZnLspSymbolNode* head, size_t argc) {
+    ZnLspNode* value = head->value();
+    if (value->type() != LSP_TYPE_EVALPARAMFUN) return nullptr;
+    const ZnLspBuiltinDef* def = static_cast<ZnLspBuiltinFunctionNode*>(value)->def();
+    if (!def || (!def->fn && !def->magicFn) || long(argc) < def->minArgs ||
+        (def->maxArgs >= 0 && long(argc) > def->maxArgs))
+        return nullptr;
+    return def;
+}
+
 class ModuleReader {
 public:
     ModuleReader(ZnLspEnv& env, CFasData& data, std::string& why) : m_env(env), m_data(data), m_why(why) {}
@@ -192,6 +204,7 @@ bool ModuleReader::readEntries(const FasStreams& s) {
         if (!decode(s.code, c.pos(), codeLength, e, s.entryCount, at)) return false;
         c.skip(codeLength);
         if (!readSites(c, e, at) || !verify(e)) return false;
+        e.code.push_back(FasInsn{});   // FAS_RETURN; jumps to the end land on it
     }
     if (!c.atEnd()) return fail("code stream longer than its entries");
     return true;
@@ -275,6 +288,7 @@ bool ModuleReader::decode(const std::string& code, size_t start, size_t length, 
         case FAS_CALLSYM:
             if (!(in.node = nodeAt(c.i16(), true))) return fail("bad symbol operand");
             in.count = c.u16();
+            in.def = builtinFor(static_cast<ZnLspSymbolNode*>(in.node), in.count);
             break;
         case FAS_FUNCTION:
             in.count = c.u16();
