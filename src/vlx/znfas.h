@@ -196,6 +196,15 @@ private:
     size_t m_entry;
 };
 
+// Fuses, in a verified entry, each call of a symbol whose arguments are all
+// pushed straight before it by GETVAR or CONST (no jump landing inside)
+// into one instruction at the first push: it gathers the arguments and
+// makes the call, then goes on after the call (or, when a JNIL follows
+// that no jump lands on, takes that JNIL too). The instructions it covers
+// stay in place, unreached, so instruction indexes (jumps, source sites)
+// keep their meaning. Linear in the code size.
+void znFasFuseCalls(FasEntry& e);
+
 // --- The file ------------------------------------------------------------------------------
 
 // The two plain streams of a module and their counts.

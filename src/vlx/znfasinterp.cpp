@@ -85,6 +85,11 @@ inline ZnLspNode* callSymbol(ZnLspSymbolNode* head, const ZnLspBuiltinDef* def, 
     return callValue(fn.get(), head, args, env, err);
 }
 
+// The value a GETVAR or CONST instruction pushes.
+inline ZnLspNode* operandValue(uint8_t op, ZnLspNode* node) {
+    return op == FAS_GETVAR ? static_cast<ZnLspSymbolNode*>(node)->value()->AddRef() : node->AddRef();
+}
+
 // Moves the top `k` values of the stack into a fresh argument vector.
 inline void takeArgs(ZnLspArgument& args, ZnLspNode** from, size_t k) {
     if (k <= ZnLspArgument::kInPlace) {
@@ -318,6 +323,26 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
             ZnLspNode* v = callSymbol(static_cast<ZnLspSymbolNode*>(in.node), in.def, args, env, err);
             if (!v) goto fail;
             push(v);
+            break;
+        }
+        case FAS_CALLVARS: {
+            // The call is the last instruction covered; the arguments' own
+            // pushes lie between (see znFasFuseCalls).
+            const FasInsn& call = code[in.target - 1];
+            const size_t k = call.count;
+            ZnLspArgument args;
+            args.pushInPlace(operandValue(in.slot, in.node));
+            for (size_t i = 1; i < k; ++i) args.pushInPlace(operandValue(ip[i - 1].op, ip[i - 1].node));
+            ip = code + in.target;
+            ZnLspNode* v = callSymbol(static_cast<ZnLspSymbolNode*>(call.node), call.def, args, env, err);
+            if (!v) goto fail;
+            if (!in.count) {
+                push(v);
+                break;
+            }
+            // The JNIL that follows, taken here.
+            ip = v->IsLspFalse() ? code + ip->target : ip + 1;
+            v->Release();
             break;
         }
         case FAS_FUNCTION: push(new ZnLspFasFunctionNode(data, in.count)); break;

@@ -37,6 +37,10 @@ enum FasOp : uint8_t {
     FAS_JNIL = 0x67,
     FAS_JTRUE = 0x68,
     FAS_JNILKEEP = 0x6A,
+    // Never in a file either: made from verified code (see
+    // znFasFuseCalls), a CALLSYM together with the pushes of its
+    // arguments when each is a variable or a constant.
+    FAS_CALLVARS = 0x80,
 };
 
 // Node record tags of the data stream.

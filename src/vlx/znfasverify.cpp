@@ -205,6 +205,7 @@ bool ModuleReader::readEntries(const FasStreams& s) {
         c.skip(codeLength);
         if (!readSites(c, e, at) || !verify(e)) return false;
         e.code.push_back(FasInsn{});   // FAS_RETURN; jumps to the end land on it
+        znFasFuseCalls(e);
     }
     if (!c.atEnd()) return fail("code stream longer than its entries");
     return true;
@@ -402,4 +403,34 @@ CFasData* znFasLoadModule(const std::string& bytes, ZnLspEnv& env, std::string& 
         if (jdutIsRegularFile(source.c_str())) data->sourceFile = znSourceFileNumber(source);
     }
     return data;
+}
+
+void znFasFuseCalls(FasEntry& e) {
+    const size_t n = e.code.size();
+    std::vector<bool> target(n + 1, false);
+    for (const FasInsn& in : e.code) {
+        switch (in.op) {
+        case FAS_JERRLIST: case FAS_RPTSTEP: case FAS_FEINIT: case FAS_FENEXT: case FAS_JMP: case FAS_JNIL:
+        case FAS_JTRUE: case FAS_JNILKEEP: target[size_t(in.target)] = true; break;
+        default: break;
+        }
+    }
+    for (size_t c = 0; c < n; ++c) {
+        const FasInsn& call = e.code[c];
+        const size_t k = call.count;
+        if (call.op != FAS_CALLSYM || k == 0 || k > ZnLspArgument::kInPlace || k > c) continue;
+        const size_t first = c - k;
+        bool plain = true;
+        for (size_t i = first; i < c && plain; ++i) {
+            const uint8_t op = e.code[i].op;
+            plain = (op == FAS_GETVAR || op == FAS_CONST) && (i == first || !target[i]);
+        }
+        if (!plain || target[c]) continue;
+        FasInsn& f = e.code[first];
+        f.slot = f.op;   // the first argument's own instruction
+        f.op = FAS_CALLVARS;
+        f.target = int32_t(c + 1);
+        // A JNIL right after (no jump landing on it) tests the result in place.
+        f.count = e.code[c + 1].op == FAS_JNIL && !target[c + 1];
+    }
 }
