@@ -202,7 +202,8 @@ private:
 // makes the call, then goes on after the call (or, when a JNIL follows
 // that no jump lands on, takes that JNIL too). The instructions it covers
 // stay in place, unreached, so instruction indexes (jumps, source sites)
-// keep their meaning. Linear in the code size.
+// keep their meaning. Likewise a SETVAR and the POP after it, and a GETVAR
+// and the JNIL after it, become one instruction. Linear in the code size.
 void znFasFuseCalls(FasEntry& e);
 
 // --- The file ------------------------------------------------------------------------------

@@ -182,6 +182,13 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
         case FAS_GETVAR: push(static_cast<ZnLspSymbolNode*>(in.node)->value()->AddRef()); break;
         case FAS_SETVAR: static_cast<ZnLspSymbolNode*>(in.node)->setValue(top[-1]->AddRef()); break;
         case FAS_POP: (*--top)->Release(); break;
+        case FAS_SETVARPOP:
+            static_cast<ZnLspSymbolNode*>(in.node)->setValue(*--top);   // the cell takes over the reference
+            ++ip;
+            break;
+        case FAS_GETVARJNIL:
+            ip = static_cast<ZnLspSymbolNode*>(in.node)->value()->IsLspFalse() ? code + ip->target : ip + 1;
+            break;
         case FAS_DUP: push(top[-1]->AddRef()); break;
         case FAS_DEFUN: {
             auto* sym = static_cast<ZnLspSymbolNode*>(in.node);

@@ -41,6 +41,9 @@ enum FasOp : uint8_t {
     // znFasFuseCalls), a CALLSYM together with the pushes of its
     // arguments when each is a variable or a constant.
     FAS_CALLVARS = 0x80,
+    // Likewise: SETVAR with the POP after it; GETVAR with the JNIL after it.
+    FAS_SETVARPOP = 0x81,
+    FAS_GETVARJNIL = 0x82,
 };
 
 // Node record tags of the data stream.

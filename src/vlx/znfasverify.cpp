@@ -415,6 +415,13 @@ void znFasFuseCalls(FasEntry& e) {
         default: break;
         }
     }
+    for (size_t i = 0; i + 1 < n; ++i) {
+        FasInsn& in = e.code[i];
+        const uint8_t next = e.code[i + 1].op;
+        if (target[i + 1]) continue;
+        if (in.op == FAS_SETVAR && next == FAS_POP) in.op = FAS_SETVARPOP;
+        else if (in.op == FAS_GETVAR && next == FAS_JNIL) in.op = FAS_GETVARJNIL;
+    }
     for (size_t c = 0; c < n; ++c) {
         const FasInsn& call = e.code[c];
         const size_t k = call.count;
