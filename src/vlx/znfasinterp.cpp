@@ -66,7 +66,7 @@ ZnLspNode* callValue(ZnLspNode* fn, const ZnLspSymbolNode* head, ZnLspArgument& 
 // Calls the function in a head symbol's cell, as the pre-resolved tree
 // calls a form's head: `def` is the built-in the call was resolved to when
 // loaded (null: none), taken straight while the symbol still holds it.
-inline ZnLspNode* callSymbol(ZnLspSymbolNode* head, const ZnLspBuiltinDef* def, ZnLspArgument& args, ZnLspEnv& env,
+[[gnu::always_inline]] inline ZnLspNode* callSymbol(ZnLspSymbolNode* head, const ZnLspBuiltinDef* def, ZnLspArgument& args, ZnLspEnv& env,
                              ZnLspErrorObjectNode& err) {
     ZnLspNode* value = head->value();
     const uint32_t t = value->type();
