@@ -102,7 +102,10 @@
 // arguments move into the argument vector's own room, a built-in named when
 // the module was loaded (argument count checked then) is called straight
 // through its handler while the symbol still holds it, and compiled and
-// user functions are called without a virtual dispatch.
+// user functions are called without a virtual dispatch. Once verified, an
+// entry's code gets a closing RETURN (so the loop tests no end) and its
+// most common sequences are fused into single instructions (znFasFuseCalls);
+// neither exists in a file.
 // Each run owns its data stack (inline up to a few values), its loop slots
 // and the FOREACH bindings; every exit, failure included, releases them and
 // restores the bindings. Calls go through the evaluator's function values
@@ -134,9 +137,10 @@ constexpr size_t kFasMaxFileBytes = size_t(256) << 20;
 // One pre-decoded instruction.
 struct FasInsn {
     uint8_t op = 0;
-    uint8_t slot = 0;
-    uint16_t count = 0;      // argument count, list length, entry index
-    int32_t target = 0;      // instruction index of a jump
+    uint8_t slot = 0;        // loop slot; CALLVARS: the first argument's own opcode
+    uint16_t count = 0;      // argument count, list length, entry index;
+                             // CALLVARS: 1 when it takes the JNIL after the call
+    int32_t target = 0;      // instruction index of a jump; CALLVARS: after the call
     ZnLspNode* node = nullptr;    // borrowed from the module's nodes
     ZnLspNode* node2 = nullptr;
     // CALLSYM: the built-in the symbol named when the module was loaded, if
