@@ -98,6 +98,14 @@
 // whole: nothing of it has run. Cost: linear in the code size.
 //
 // Running. The interpreter is a switch over the pre-decoded instructions.
+// Calls are made as the pre-resolved tree of a source function makes them:
+// arguments move into the argument vector's own room, a built-in named when
+// the module was loaded (argument count checked then) is called straight
+// through its handler while the symbol still holds it, and compiled and
+// user functions are called without a virtual dispatch. Once verified, an
+// entry's code gets a closing RETURN (so the loop tests no end) and its
+// most common sequences are fused into single instructions (znFasFuseCalls);
+// neither exists in a file.
 // Each run owns its data stack (inline up to a few values), its loop slots
 // and the FOREACH bindings; every exit, failure included, releases them and
 // restores the bindings. Calls go through the evaluator's function values
@@ -129,11 +137,16 @@ constexpr size_t kFasMaxFileBytes = size_t(256) << 20;
 // One pre-decoded instruction.
 struct FasInsn {
     uint8_t op = 0;
-    uint8_t slot = 0;
-    uint16_t count = 0;      // argument count, list length, entry index
-    int32_t target = 0;      // instruction index of a jump
+    uint8_t slot = 0;        // loop slot; CALLVARS: the first argument's own opcode
+    uint16_t count = 0;      // argument count, list length, entry index;
+                             // CALLVARS: 1 when it takes the JNIL after the call
+    int32_t target = 0;      // instruction index of a jump; CALLVARS: after the call
     ZnLspNode* node = nullptr;    // borrowed from the module's nodes
     ZnLspNode* node2 = nullptr;
+    // CALLSYM: the built-in the symbol named when the module was loaded, if
+    // it accepts this many arguments (the run compares it with the symbol's
+    // current value; null: no shortcut).
+    const ZnLspBuiltinDef* def = nullptr;
 };
 
 // A form of the source: instructions [start, end) and its line.
@@ -186,6 +199,16 @@ private:
     CFasData* m_data;
     size_t m_entry;
 };
+
+// Fuses, in a verified entry, each call of a symbol whose arguments are all
+// pushed straight before it by GETVAR or CONST (no jump landing inside)
+// into one instruction at the first push: it gathers the arguments and
+// makes the call, then goes on after the call (or, when a JNIL follows
+// that no jump lands on, takes that JNIL too). The instructions it covers
+// stay in place, unreached, so instruction indexes (jumps, source sites)
+// keep their meaning. Likewise a SETVAR and the POP after it, and a GETVAR
+// and the JNIL after it, become one instruction. Linear in the code size.
+void znFasFuseCalls(FasEntry& e);
 
 // --- The file ------------------------------------------------------------------------------
 

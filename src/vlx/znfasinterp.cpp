@@ -63,14 +63,40 @@ ZnLspNode* callValue(ZnLspNode* fn, const ZnLspSymbolNode* head, ZnLspArgument& 
     return nullptr;
 }
 
-inline ZnLspNode* callSymbol(ZnLspSymbolNode* head, ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+// Calls the function in a head symbol's cell, as the pre-resolved tree
+// calls a form's head: `def` is the built-in the call was resolved to when
+// loaded (null: none), taken straight while the symbol still holds it.
+[[gnu::always_inline]] inline ZnLspNode* callSymbol(ZnLspSymbolNode* head, const ZnLspBuiltinDef* def, ZnLspArgument& args, ZnLspEnv& env,
+                             ZnLspErrorObjectNode& err) {
     ZnLspNode* value = head->value();
+    const uint32_t t = value->type();
     // A built-in needs no reference of its own: its handler uses only its
     // static entry.
-    if (value->type() == LSP_TYPE_EVALPARAMFUN)
-        return static_cast<ZnLspBuiltinFunctionNode*>(value)->ZnLspBuiltinFunctionNode::Execute(args, env, err);
+    if (t == LSP_TYPE_EVALPARAMFUN) {
+        auto* builtin = static_cast<ZnLspBuiltinFunctionNode*>(value);
+        if (def && builtin->def() == def) return def->fn ? def->fn(args, env, err) : def->magicFn(args, env, err, def->magic);
+        return builtin->ZnLspBuiltinFunctionNode::Execute(args, env, err);
+    }
+    // Compiled and user functions hold themselves for their call.
+    if (t == LSP_TYPE_FASFUN)
+        return static_cast<ZnLspFasFunctionNode*>(value)->ZnLspFasFunctionNode::Execute(args, env, err);
+    if (t == LSP_TYPE_DEFUN) return static_cast<ZnLspDefunNode*>(value)->ZnLspDefunNode::Execute(args, env, err);
     ZnLspNodeRef fn = ZnLspNodeRef::share(value);
     return callValue(fn.get(), head, args, env, err);
+}
+
+// The value a GETVAR or CONST instruction pushes.
+inline ZnLspNode* operandValue(uint8_t op, ZnLspNode* node) {
+    return op == FAS_GETVAR ? static_cast<ZnLspSymbolNode*>(node)->value()->AddRef() : node->AddRef();
+}
+
+// Moves the top `k` values of the stack into a fresh argument vector.
+inline void takeArgs(ZnLspArgument& args, ZnLspNode** from, size_t k) {
+    if (k <= ZnLspArgument::kInPlace) {
+        for (size_t i = 0; i < k; ++i) args.pushInPlace(from[i]);
+    } else {
+        for (size_t i = 0; i < k; ++i) args.PushArg(from[i]);
+    }
 }
 
 bool isCommandName(const ZnLspString& name) {
@@ -104,6 +130,7 @@ class RunArray {
 public:
     explicit RunArray(size_t n) : m_p(n <= N ? m_inline : (m_heap = std::make_unique<T[]>(n)).get()) {}
     T& operator[](size_t i) { return m_p[i]; }
+    T* data() { return m_p; }
 
 private:
     T m_inline[N];
@@ -140,26 +167,34 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
     RunArray<LoopSlot, 4> slots(e.loopSlots);
     for (size_t i = 0; i < e.loopSlots; ++i) slots[i] = {0, nullptr, 0};
     std::vector<Binding> bindings;
-    size_t sp = 0;
-    const FasInsn* code = e.code.data();
-    const size_t n = e.code.size();
-    size_t pc = 0;
+    ZnLspNode** const st = stack.data();
+    ZnLspNode** top = st;   // one past the top value
+    const FasInsn* const code = e.code.data();
+    const FasInsn* ip = code;
 
-    auto push = [&](ZnLspNode* v) { stack[sp++] = v; };
-    while (pc < n) {
-        const FasInsn& in = code[pc++];
+    auto push = [&top](ZnLspNode* v) { *top++ = v; };
+    for (;;) {
+        const FasInsn& in = *ip++;
         switch (in.op) {
+        case FAS_RETURN: goto done;
         case FAS_NIL: push(ZnLspNode::quickCreateNilNode()); break;
         case FAS_T: push(ZnLspNode::quickCreateTNode(env)); break;
         case FAS_GETVAR: push(static_cast<ZnLspSymbolNode*>(in.node)->value()->AddRef()); break;
-        case FAS_SETVAR: static_cast<ZnLspSymbolNode*>(in.node)->setValue(stack[sp - 1]->AddRef()); break;
-        case FAS_POP: stack[--sp]->Release(); break;
-        case FAS_DUP: push(stack[sp - 1]->AddRef()); break;
+        case FAS_SETVAR: static_cast<ZnLspSymbolNode*>(in.node)->setValue(top[-1]->AddRef()); break;
+        case FAS_POP: (*--top)->Release(); break;
+        case FAS_SETVARPOP:
+            static_cast<ZnLspSymbolNode*>(in.node)->setValue(*--top);   // the cell takes over the reference
+            ++ip;
+            break;
+        case FAS_GETVARJNIL:
+            ip = static_cast<ZnLspSymbolNode*>(in.node)->value()->IsLspFalse() ? code + ip->target : ip + 1;
+            break;
+        case FAS_DUP: push(top[-1]->AddRef()); break;
         case FAS_DEFUN: {
             auto* sym = static_cast<ZnLspSymbolNode*>(in.node);
-            sym->setValue(stack[sp - 1]);   // the cell takes over the stack's reference
+            sym->setValue(top[-1]);   // the cell takes over the stack's reference
             registerCommand(env, sym);
-            stack[sp - 1] = sym->AddRef();
+            top[-1] = sym->AddRef();
             break;
         }
         case FAS_EVALNODE: {
@@ -185,16 +220,16 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
             }
             break;
         case FAS_JERRLIST:
-            if (err.isProcErrInList()) pc = size_t(in.target);
+            if (err.isProcErrInList()) ip = code + in.target;
             break;
         case FAS_NOT: {
-            ZnLspNode* v = stack[sp - 1];
-            stack[sp - 1] = v->IsLspFalse() ? ZnLspNode::quickCreateTNode(env) : ZnLspNode::quickCreateNilNode();
+            ZnLspNode* v = top[-1];
+            top[-1] = v->IsLspFalse() ? ZnLspNode::quickCreateTNode(env) : ZnLspNode::quickCreateNilNode();
             v->Release();
             break;
         }
         case FAS_RPTINIT: {
-            ZnLspNodeRef v(stack[--sp]);
+            ZnLspNodeRef v(*--top);
             long long count;
             if (!v->isFixNump(count, &err)) goto fail;
             slots[in.slot].count = count;
@@ -209,15 +244,15 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
                 goto fail;
             }
             LoopSlot& s = slots[in.slot];
-            if (s.count <= 0) pc = size_t(in.target);
+            if (s.count <= 0) ip = code + in.target;
             else --s.count;
             break;
         }
         case FAS_FEINIT: {
-            ZnLspNode* v = stack[--sp];
+            ZnLspNode* v = *--top;
             if (v->IsLspFalse()) {
-                stack[sp++] = v;   // the value of the loop: nil
-                pc = size_t(in.target);
+                *top++ = v;   // the value of the loop: nil
+                ip = code + in.target;
                 break;
             }
             if (!asList(v)) {
@@ -242,7 +277,7 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
             }
             const ZnLspListNode* list = s.list ? asList(s.list) : nullptr;
             if (!list || s.index >= list->length()) {
-                pc = size_t(in.target);
+                ip = code + in.target;
                 break;
             }
             ZnLspNode* element = list->item(s.index);
@@ -270,18 +305,18 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
                 break;
             }
             ZnLspNodePtrArray* items = ZnLspNodePtrArray::alloc_me();
-            for (size_t i = sp - k; i < sp; ++i) items->AddNode(stack[i]);
-            sp -= k;
+            top -= k;
+            for (size_t i = 0; i < k; ++i) items->AddNode(top[i]);
             push(ZnLspNode::createListNode(items));
             break;
         }
         case FAS_CALL:
         case FAS_CALLN: {
-            ZnLspNodeRef head(stack[--sp]);
+            ZnLspNodeRef head(*--top);
             const size_t k = in.count;
             ZnLspArgument args;
-            for (size_t i = sp - k; i < sp; ++i) args.PushArg(stack[i]);
-            sp -= k;
+            top -= k;
+            takeArgs(args, top, k);
             ZnLspNode* v = callValue(head.get(), nullptr, args, env, err);
             if (!v) goto fail;
             push(v);
@@ -290,25 +325,45 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
         case FAS_CALLSYM: {
             const size_t k = in.count;
             ZnLspArgument args;
-            for (size_t i = sp - k; i < sp; ++i) args.PushArg(stack[i]);
-            sp -= k;
-            ZnLspNode* v = callSymbol(static_cast<ZnLspSymbolNode*>(in.node), args, env, err);
+            top -= k;
+            takeArgs(args, top, k);
+            ZnLspNode* v = callSymbol(static_cast<ZnLspSymbolNode*>(in.node), in.def, args, env, err);
             if (!v) goto fail;
             push(v);
             break;
         }
+        case FAS_CALLVARS: {
+            // The call is the last instruction covered; the arguments' own
+            // pushes lie between (see znFasFuseCalls).
+            const FasInsn& call = code[in.target - 1];
+            const size_t k = call.count;
+            ZnLspArgument args;
+            args.pushInPlace(operandValue(in.slot, in.node));
+            for (size_t i = 1; i < k; ++i) args.pushInPlace(operandValue(ip[i - 1].op, ip[i - 1].node));
+            ip = code + in.target;
+            ZnLspNode* v = callSymbol(static_cast<ZnLspSymbolNode*>(call.node), call.def, args, env, err);
+            if (!v) goto fail;
+            if (!in.count) {
+                push(v);
+                break;
+            }
+            // The JNIL that follows, taken here.
+            ip = v->IsLspFalse() ? code + ip->target : ip + 1;
+            v->Release();
+            break;
+        }
         case FAS_FUNCTION: push(new ZnLspFasFunctionNode(data, in.count)); break;
-        case FAS_JMP: pc = size_t(in.target); break;
+        case FAS_JMP: ip = code + in.target; break;
         case FAS_JNIL:
         case FAS_JTRUE: {
-            ZnLspNode* v = stack[--sp];
-            if (v->IsLspFalse() == (in.op == FAS_JNIL)) pc = size_t(in.target);
+            ZnLspNode* v = *--top;
+            if (v->IsLspFalse() == (in.op == FAS_JNIL)) ip = code + in.target;
             v->Release();
             break;
         }
         case FAS_JNILKEEP:
-            if (stack[sp - 1]->IsLspFalse()) pc = size_t(in.target);
-            else stack[--sp]->Release();
+            if (top[-1]->IsLspFalse()) ip = code + in.target;
+            else (*--top)->Release();
             break;
         case FAS_CONST: push(in.node->AddRef()); break;
         default:
@@ -317,12 +372,13 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
             goto fail;
         }
     }
+done:
     for (size_t i = 0; i < e.loopSlots; ++i) ZnLspNode::FreeNodeItem(slots[i].list);
-    return stack[0];
+    return st[0];
 
 fail:
-    if (!e.sites.empty()) noteSite(data, e, pc - 1, err);
-    while (sp) stack[--sp]->Release();
+    if (!e.sites.empty()) noteSite(data, e, size_t(ip - code) - 1, err);
+    while (top != st) (*--top)->Release();
     for (size_t i = 0; i < e.loopSlots; ++i) ZnLspNode::FreeNodeItem(slots[i].list);
     while (!bindings.empty()) {
         Binding b = bindings.back();

@@ -6,6 +6,10 @@
 #include <string>
 
 enum FasOp : uint8_t {
+    // Never in a file (refused there like any unknown byte): appended to
+    // each entry's decoded code once verified, it ends the run, so the
+    // interpreter's loop needs no end test.
+    FAS_RETURN = 0x00,
     FAS_NIL = 0x01,
     FAS_T = 0x02,
     FAS_GETVAR = 0x03,
@@ -33,6 +37,13 @@ enum FasOp : uint8_t {
     FAS_JNIL = 0x67,
     FAS_JTRUE = 0x68,
     FAS_JNILKEEP = 0x6A,
+    // Never in a file either: made from verified code (see
+    // znFasFuseCalls), a CALLSYM together with the pushes of its
+    // arguments when each is a variable or a constant.
+    FAS_CALLVARS = 0x80,
+    // Likewise: SETVAR with the POP after it; GETVAR with the JNIL after it.
+    FAS_SETVARPOP = 0x81,
+    FAS_GETVARJNIL = 0x82,
 };
 
 // Node record tags of the data stream.

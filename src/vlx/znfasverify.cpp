@@ -15,6 +15,18 @@
 
 namespace {
 
+// The built-in a call's head symbol holds now, when it takes `argc`
+// arguments: the call's shortcut (see FasInsn::def).
+const ZnLspBuiltinDef* builtinFor(ZnLspSymbolNode* head, size_t argc) {
+    ZnLspNode* value = head->value();
+    if (value->type() != LSP_TYPE_EVALPARAMFUN) return nullptr;
+    const ZnLspBuiltinDef* def = static_cast<ZnLspBuiltinFunctionNode*>(value)->def();
+    if (!def || (!def->fn && !def->magicFn) || long(argc) < def->minArgs ||
+        (def->maxArgs >= 0 && long(argc) > def->maxArgs))
+        return nullptr;
+    return def;
+}
+
 class ModuleReader {
 public:
     ModuleReader(ZnLspEnv& env, CFasData& data, std::string& why) : m_env(env), m_data(data), m_why(why) {}
@@ -192,6 +204,8 @@ bool ModuleReader::readEntries(const FasStreams& s) {
         if (!decode(s.code, c.pos(), codeLength, e, s.entryCount, at)) return false;
         c.skip(codeLength);
         if (!readSites(c, e, at) || !verify(e)) return false;
+        e.code.push_back(FasInsn{});   // FAS_RETURN; jumps to the end land on it
+        znFasFuseCalls(e);
     }
     if (!c.atEnd()) return fail("code stream longer than its entries");
     return true;
@@ -275,6 +289,7 @@ bool ModuleReader::decode(const std::string& code, size_t start, size_t length, 
         case FAS_CALLSYM:
             if (!(in.node = nodeAt(c.i16(), true))) return fail("bad symbol operand");
             in.count = c.u16();
+            in.def = builtinFor(static_cast<ZnLspSymbolNode*>(in.node), in.count);
             break;
         case FAS_FUNCTION:
             in.count = c.u16();
@@ -388,4 +403,41 @@ CFasData* znFasLoadModule(const std::string& bytes, ZnLspEnv& env, std::string& 
         if (jdutIsRegularFile(source.c_str())) data->sourceFile = znSourceFileNumber(source);
     }
     return data;
+}
+
+void znFasFuseCalls(FasEntry& e) {
+    const size_t n = e.code.size();
+    std::vector<bool> target(n + 1, false);
+    for (const FasInsn& in : e.code) {
+        switch (in.op) {
+        case FAS_JERRLIST: case FAS_RPTSTEP: case FAS_FEINIT: case FAS_FENEXT: case FAS_JMP: case FAS_JNIL:
+        case FAS_JTRUE: case FAS_JNILKEEP: target[size_t(in.target)] = true; break;
+        default: break;
+        }
+    }
+    for (size_t i = 0; i + 1 < n; ++i) {
+        FasInsn& in = e.code[i];
+        const uint8_t next = e.code[i + 1].op;
+        if (target[i + 1]) continue;
+        if (in.op == FAS_SETVAR && next == FAS_POP) in.op = FAS_SETVARPOP;
+        else if (in.op == FAS_GETVAR && next == FAS_JNIL) in.op = FAS_GETVARJNIL;
+    }
+    for (size_t c = 0; c < n; ++c) {
+        const FasInsn& call = e.code[c];
+        const size_t k = call.count;
+        if (call.op != FAS_CALLSYM || k == 0 || k > ZnLspArgument::kInPlace || k > c) continue;
+        const size_t first = c - k;
+        bool plain = true;
+        for (size_t i = first; i < c && plain; ++i) {
+            const uint8_t op = e.code[i].op;
+            plain = (op == FAS_GETVAR || op == FAS_CONST) && (i == first || !target[i]);
+        }
+        if (!plain || target[c]) continue;
+        FasInsn& f = e.code[first];
+        f.slot = f.op;   // the first argument's own instruction
+        f.op = FAS_CALLVARS;
+        f.target = int32_t(c + 1);
+        // A JNIL right after (no jump landing on it) tests the result in place.
+        f.count = e.code[c + 1].op == FAS_JNIL && !target[c + 1];
+    }
 }

@@ -7,6 +7,8 @@
                  "(defun c:hello () (princ \"hello\") (princ))"
                  "(defun deep (n) (if (> n 0) (1+ (deep (1- n))) 0))"
                  "(defun failing (v / inner) (setq inner 'bound) (car v))"
+                 "(defun head-of (car l) (car l))"
+                 "(defun walk (l / n s) (setq n 0 s 0) (while l (setq n (1+ n) s (+ s (car l)) l (cdr l))) (list n s))"
                  "(setq adder (function (lambda (a b) (+ a b))))"
                  "(setq loaded 'compiled)"))
 (put "bad.lsp" '("(defun unfinished ("))
@@ -34,6 +36,10 @@
 (defun-q-list-ref 'listed) ; => ((A) (+ A 1))
 (listed 1) ; => 2
 (c:hello) ; => hello
+;; a call resolved to a built-in when loaded follows the head's current value
+(list (head-of cdr '(1 2)) (head-of (lambda (l) 'mine) '(1 2)) (head-of car '(1 2))) ; => ((2) MINE 1)
+(walk '(1 2 3)) ; => (3 6)
+(vl-catch-all-error-message (vl-catch-all-apply 'walk '((1 x)))) ; => "参数类型错误: numberp: X"
 (list (mapcar 'twice '(1 2 3)) (apply 'twice '(4)) (apply adder '(1 2)) (car adder)) ; => ((2 4 6) 8 3 QUOTE)
 (vl-catch-all-error-message (vl-catch-all-apply 'twice '(a))) ; => "参数类型错误: numberp: A"
 (vl-catch-all-error-message (vl-catch-all-apply 'twice '(1 2))) ; => "参数太多"

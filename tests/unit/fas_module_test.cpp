@@ -303,14 +303,28 @@ TEST_F(FasLoading, SearchOrderAndDamagedFiles) {
     EXPECT_EQ("7", eval("(load \"prog.fas\" 7)"));
     // Errors of a module name the line of the source that failed, as the
     // source's own errors do.
-    write("lines.src", "(defun f (v)\n  (list 1\n        (car v)))\n(f 5)\n");
-    EXPECT_EQ("T", eval(("(vlisp-compile 'st \"lines.src\" \"" + (dir / "lines.fas").string() + "\")").c_str()));
-    {
+    // The second fails in a call that the loader runs as one instruction
+    // together with its argument pushes and the test after it.
+    struct {
+        const char* text;
+        const char* message;
+        int line;
+    } const failing[] = {
+        {"(defun f (v)\n  (list 1\n        (car v)))\n(f 5)\n", "参数类型错误: consp 5", 3},
+        {"(defun g (l / s)\n  (setq s 0)\n  (while l\n    (if (< (car l) 0) (setq s (1+ s)))\n"
+         "    (setq l (cdr l)))\n  s)\n(g '(1 a))\n",
+         "用于比较的参数类型不正确: A 0", 3},
+    };
+    for (const auto& c : failing) {
+        SCOPED_TRACE(c.text);
+        write("lines.src", c.text);
+        EXPECT_EQ("T", eval(("(vlisp-compile 'st \"lines.src\" \"" + (dir / "lines.fas").string() + "\")").c_str()));
         ZnLspStackScope scope;
         ZnLspErrorObjectNode err;
         ZnLspNodeRef v(ZnLspEngine::EvaluateText(ZnLspString("(load \"lines.fas\")"), *h.env, err));
-        EXPECT_EQ("参数类型错误: consp 5", err.messageText().toUtf8());
-        EXPECT_EQ("; 位置: " + (dir / "lines.src").string() + " 第 3 行", err.whereText().toUtf8());
+        EXPECT_EQ(c.message, err.messageText().toUtf8());
+        EXPECT_EQ("; 位置: " + (dir / "lines.src").string() + " 第 " + std::to_string(c.line) + " 行",
+                  err.whereText().toUtf8());
     }
     write("other.fas", "(setq kind 'text)");   // not a module: no fault line
     out.clear();
