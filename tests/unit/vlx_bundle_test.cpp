@@ -139,6 +139,8 @@ TEST(VlxContainer, CraftedMemberNamesAreRefusedBeforeAnythingIsWritten) {
         {"../x", false},  {"a/b", false},     {"/etc/passwd", false}, {"a\\b", false},
         {"..", false},    {"x..y", false},    {std::string("x\0y", 3), false},
         {"plain", true},  {"with space", true}, {"a.b", true},
+        // The file name (with its extension) must fit the file system.
+        {std::string(251, 'n'), true}, {std::string(252, 'n'), false},
     };
     for (const Case& c : cases) {
         Sandbox box;

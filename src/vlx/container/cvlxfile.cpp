@@ -64,6 +64,11 @@ const char* CVlxFile::extensionOf(uint16_t type) {
     }
 }
 
+namespace {
+// The longest file name the file systems we unpack to take (NAME_MAX).
+constexpr size_t kMaxFileName = 255;
+}  // namespace
+
 bool CVlxFile::isSafeMemberName(std::string_view name) {
     if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) return false;
     if (name.find('\0') != std::string_view::npos) return false;
@@ -110,10 +115,13 @@ CVlxFile::Status CVlxFile::read(const unsigned char* bytes, size_t size) {
         pos = padded >= size - pos ? size : pos + padded;
     }
     m_members = std::move(members);
-    // Two members written to one file would silently replace each other.
+    // Two members written to one file would silently replace each other,
+    // and a file name longer than the file system takes could not be
+    // unpacked at all.
     std::set<std::string> files;
     for (size_t i = 0; i < m_members.size(); ++i) {
-        if (!files.insert(memberFileName(i)).second) {
+        const std::string file = memberFileName(i);
+        if (file.size() > kMaxFileName || !files.insert(file).second) {
             m_members.clear();
             return Status::Bad;
         }
