@@ -53,3 +53,9 @@ fromdoc ; => nil
 ;; command: CLOSE
 ;; command: CLOSE
 (list (getvar "DWGTITLED") here shared) ; => (0 nil (1 X))
+
+; VL-LOAD-COM and VL-LOAD-REACTORS (one handler) import the ActiveX board
+; once, give no value, and take at most one argument.
+(progn (vl-load-com) 'loaded) ; => LOADED
+(progn (vl-load-reactors) (vl-load-com 5) 'done) ; => DONE
+(vl-load-com 1 2) ; => ; 错误: 参数太多

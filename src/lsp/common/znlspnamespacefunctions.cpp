@@ -185,6 +185,25 @@ ZnLspNode* fnPropagate(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&
     return value.release();
 }
 
+// (VL-LOAD-COM) and (VL-LOAD-REACTORS): the first call from a document
+// imports the ActiveX board, where host modules register their functions,
+// into every open document and into each of their separate namespaces that
+// asked for it; documents opened later import it as they start. Later calls,
+// and a call with its one optional argument, do nothing. No value.
+ZnLspNode* fnLoadCom(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&) {
+    if (args.ArgCount() == 0 && env.isDocEnv() && !ZnLspEnv::ActiveXLoaded()) {
+        const std::map<uint64_t, ZnLspDocEnv*> docs = ZnLspDocEnv::openDocuments();
+        for (const auto& [serial, doc] : docs) {
+            doc->ImportActiveX();
+            for (const ZnLspVlxModulePtr& m : doc->bundles())
+                if (m->IsSeparateNamespace() && m->IsImportActiveX())
+                    if (ZnLspEnv* own = m->GetModuleEnv()) own->ImportActiveX();
+        }
+        ZnLspEnv::SetActiveXLoaded();
+    }
+    return znNone(env);
+}
+
 // --- Loading into every document -------------------------------------------------------------------
 
 std::string trimBlanks(const std::string& s) {
@@ -399,5 +418,7 @@ extern const ZnLspBuiltinDef g_znNamespaceFunctions[] = {
     ZN_BUILTIN("VL-ARX-IMPORT", fnArxImport, 0, -1),
     ZN_BUILTIN("VL-EXIT-WITH-ERROR", fnExitWithError, 1, 1),
     ZN_BUILTIN("VL-EXIT-WITH-VALUE", fnExitWithValue, 1, 1),
+    ZN_BUILTIN("VL-LOAD-COM", fnLoadCom, 0, 1),
+    ZN_BUILTIN("VL-LOAD-REACTORS", fnLoadCom, 0, 1),
     ZN_BUILTIN_END,
 };

@@ -47,6 +47,7 @@ void ZnLspEnv::InitEnv(ZnLspModule* module) {
     ImportKernal();
     ImportAllWhiteBoard();
     if (module && module->IsSeparateNamespace() && module->IsImportActiveX()) ImportActiveX();
+    else if (isDocEnv() && ActiveXLoaded()) ImportActiveX();
     if (module) module->InitModule(*this);
 }
 
@@ -239,6 +240,8 @@ namespace {
 ZnLspBoard* g_blackBoard = nullptr;
 ZnLspAppEnv* g_whiteBoard = nullptr;
 ZnLspBoard* g_activeXBoard = nullptr;
+// Set by the first VL-LOAD-COM: documents opened later import the board too.
+bool g_activeXLoaded = false;
 }  // namespace
 
 ZnLspBoard* ZnLspEnv::GetBlackBoard() {
@@ -250,6 +253,9 @@ ZnLspAppEnv* ZnLspEnv::GetWhiteBoard() {
     if (!g_whiteBoard) g_whiteBoard = new ZnLspAppEnv();
     return g_whiteBoard;
 }
+
+bool ZnLspEnv::ActiveXLoaded() { return g_activeXLoaded; }
+void ZnLspEnv::SetActiveXLoaded() { g_activeXLoaded = true; }
 
 ZnLspBoard* ZnLspEnv::GetActiveXBoard() {
     if (!g_activeXBoard) g_activeXBoard = new ZnLspBoard();
@@ -269,6 +275,7 @@ void ZnLspEnv::g_exit() {
     g_blackBoard = nullptr;
     g_whiteBoard = nullptr;
     g_activeXBoard = nullptr;
+    g_activeXLoaded = false;
 }
 
 bool ZnLspAppEnv::AppendAutoLoadFileName(const JdString& path) {

@@ -156,6 +156,9 @@ public:
     static ZnLspBoard* GetBlackBoard();
     static ZnLspAppEnv* GetWhiteBoard();
     static ZnLspBoard* GetActiveXBoard();
+    // Whether VL-LOAD-COM has imported the ActiveX board into the documents.
+    static bool ActiveXLoaded();
+    static void SetActiveXLoaded();
     static void g_init();
     static void g_exit();
 
