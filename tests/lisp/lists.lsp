@@ -183,6 +183,6 @@ c ; => (9 1 2 3)
 (vl-list->string '(65 "B")) ; => ; 错误: 列表中有字符代码错误: "B"
 (vl-list->string '(65 . 66)) ; => ; 错误: 列表错误: 66
 (vl-list->string 65) ; => ; 错误: 参数类型错误: listp 65
-(setq tm (_vl-times))
+(progn (setq tm (_vl-times)) (princ))  ; the times themselves differ from run to run
 (list (>= (car tm) 0) (logand (car tm) 0) (cdr tm)) ; => (T 0 0)
 (_vl-times 1) ; => ; 错误: 参数太多
