@@ -7,6 +7,7 @@
 #include "jdfile.h"
 #include "znfas.h"
 #include "znfasops.h"
+#include "znlspbinding.h"
 #include "znlspdocenv.h"
 #include "znlspenv.h"
 #include "znlsperror.h"
@@ -388,32 +389,6 @@ fail:
     return nullptr;
 }
 
-// A compiled function's bindings, restored in binding order on every path.
-class BindingFrame {
-public:
-    BindingFrame() = default;
-    BindingFrame(const BindingFrame&) = delete;
-    BindingFrame& operator=(const BindingFrame&) = delete;
-    ~BindingFrame() {
-        for (size_t i = 0; i < m_count; ++i) {
-            Binding& b = at(i);
-            b.symbol->setValue(b.saved);
-        }
-    }
-    void bind(ZnLspSymbolNode* sym, ZnLspNode* value) {
-        Binding b{sym, sym->exchangeValue(value)};
-        if (m_count < kInline) m_inline[m_count] = b;
-        else m_more.push_back(b);
-        ++m_count;
-    }
-
-private:
-    static constexpr size_t kInline = 8;
-    Binding& at(size_t i) { return i < kInline ? m_inline[i] : m_more[i - kInline]; }
-    Binding m_inline[kInline];
-    std::vector<Binding> m_more;
-    size_t m_count = 0;
-};
 
 }  // namespace
 
@@ -434,7 +409,7 @@ ZnLspNode* Fas_Jet_Execute_fun(CFasData* data, size_t entry, ZnLspArgument& args
     }
     ZnLspNode* result = nullptr;
     {
-        BindingFrame frame;
+        ZnLspBindingFrame frame;
         const size_t argc = args.ArgCount();
         if (argc < e.paramCount) {
             err.SetError(ERR_TOO_FEW_ARGS);
