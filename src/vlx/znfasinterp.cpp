@@ -100,24 +100,6 @@ inline void takeArgs(ZnLspArgument& args, ZnLspNode** from, size_t k) {
     }
 }
 
-bool isCommandName(const ZnLspString& name) {
-    return name.length() > 2 && (name.c_str()[0] == 'C' || name.c_str()[0] == 'c') && name.c_str()[1] == ':';
-}
-
-// A "C:" function defined by a module becomes a command of the drawing, as
-// with DEFUN of the source.
-void registerCommand(ZnLspEnv& env, ZnLspSymbolNode* sym) {
-    const ZnLspString& name = sym->SymbolName();
-    if (!isCommandName(name)) return;
-    env.FunctionExport(name.view());
-    ZnLspDocEnv* doc = env.isDocEnv() ? static_cast<ZnLspDocEnv*>(&env) : env.GetDocEnv();
-    if (!doc) return;
-    std::string cmd(name.c_str() + 2, name.length() - 2);
-    for (char& c : cmd)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    if (doc == &env) doc->setCommand(cmd, sym->AddRef());
-    else doc->setCommand(cmd, doc->regainSymbolNode(name.view()));
-}
 
 struct Binding {
     ZnLspSymbolNode* symbol;
@@ -194,7 +176,7 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
         case FAS_DEFUN: {
             auto* sym = static_cast<ZnLspSymbolNode*>(in.node);
             sym->setValue(top[-1]);   // the cell takes over the stack's reference
-            registerCommand(env, sym);
+            znRegisterLispCommand(env, sym);
             top[-1] = sym->AddRef();
             break;
         }

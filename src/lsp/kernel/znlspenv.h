@@ -186,3 +186,8 @@ protected:
     bool m_popError = false;
     bool m_monitorPopError = false;
 };
+
+// A "C:" function's symbol (DEFUN of the source, or a compiled module's
+// definition) entered as a command of the environment's document; other
+// names are left alone.
+void znRegisterLispCommand(ZnLspEnv& env, ZnLspSymbolNode* sym);

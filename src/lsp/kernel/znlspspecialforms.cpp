@@ -9,6 +9,24 @@
 #include "znlsplist.h"
 #include "znlspmodule.h"
 
+static bool isCommandName(const ZnLspString& name) {
+    return name.length() > 2 && (name.c_str()[0] == 'C' || name.c_str()[0] == 'c') && name.c_str()[1] == ':';
+}
+
+void znRegisterLispCommand(ZnLspEnv& env, ZnLspSymbolNode* sym) {
+    const ZnLspString& name = sym->SymbolName();
+    if (!isCommandName(name)) return;
+    env.FunctionExport(name.view());
+    ZnLspDocEnv* doc = env.isDocEnv() ? static_cast<ZnLspDocEnv*>(&env) : env.GetDocEnv();
+    if (!doc) return;
+    std::string cmd(name.c_str() + 2, name.length() - 2);
+    for (char& c : cmd)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    // A separate namespace enters its own symbol's export in the document.
+    if (doc == &env) doc->setCommand(cmd, sym->AddRef());
+    else doc->setCommand(cmd, doc->regainSymbolNode(name.view()));
+}
+
 namespace {
 
 ZnLspNode* nil() { return ZnLspNode::quickCreateNilNode(); }
@@ -222,24 +240,6 @@ ZnLspNode* functionListOf(ZnLspArgument& args, size_t from) {
     return ZnLspNode::createListNode(a);
 }
 
-bool isCommandName(const ZnLspString& name) {
-    return name.length() > 2 && (name.c_str()[0] == 'C' || name.c_str()[0] == 'c') && name.c_str()[1] == ':';
-}
-
-// Enters a "C:" function's symbol in the document's command map.
-void registerCommand(ZnLspEnv& env, ZnLspSymbolNode* sym) {
-    const ZnLspString& name = sym->SymbolName();
-    if (!isCommandName(name)) return;
-    env.FunctionExport(name.view());
-    ZnLspDocEnv* doc = env.isDocEnv() ? static_cast<ZnLspDocEnv*>(&env) : env.GetDocEnv();
-    if (!doc) return;
-    std::string cmd(name.c_str() + 2, name.length() - 2);
-    for (char& c : cmd)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    // A separate namespace enters its own symbol's export in the document.
-    if (doc == &env) doc->setCommand(cmd, sym->AddRef());
-    else doc->setCommand(cmd, doc->regainSymbolNode(name.view()));
-}
 
 ZnLspNode* defineFunction(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err, bool quoted) {
     if (args.ArgCount() < 3) return syntaxError(err);
@@ -249,7 +249,7 @@ ZnLspNode* defineFunction(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNo
     ZnLspNode* fl = functionListOf(args, 1);
     if (quoted) sym->setValue(fl);
     else sym->setValue(new ZnLspDefunNode(fl, sym->SymbolName()));
-    registerCommand(env, sym);
+    znRegisterLispCommand(env, sym);
     return sym->AddRef();
 }
 
