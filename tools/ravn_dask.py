@@ -23,6 +23,22 @@ import sys
 import time
 
 
+def remove_temporaries(argv, pid):
+    """A worker killed while saving leaves the temporary file of its atomic
+    write beside the target (".NAME.PID-N.tmp"); the target is whole."""
+    if "--save-to" not in argv:
+        return
+    target = argv[argv.index("--save-to") + 1]
+    folder, name = os.path.split(target)
+    prefix = ".%s.%d-" % (name, pid)
+    try:
+        for entry in os.listdir(folder or "."):
+            if entry.startswith(prefix) and entry.endswith(".tmp"):
+                os.unlink(os.path.join(folder, entry))
+    except OSError:
+        pass
+
+
 def run_worker(argv, timeout):
     """One drawing on a Dask worker: the console's worker process in a
     process group of its own, killed with its group after `timeout` s."""
@@ -48,6 +64,8 @@ def run_worker(argv, timeout):
         os.killpg(proc.pid, signal.SIGKILL)  # whatever the worker started goes with it
     except (ProcessLookupError, PermissionError):
         pass
+    if timed_out or proc.returncode != 0:
+        remove_temporaries(argv, proc.pid)
     return {"returncode": proc.returncode, "stdout": out.decode("utf-8", "replace"),
             "timed_out": timed_out, "seconds": time.monotonic() - start, "error": ""}
 

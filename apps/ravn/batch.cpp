@@ -97,6 +97,7 @@ struct Options {
 struct Job {
     size_t index = 0;
     std::string file;                // absolute
+    std::string saveTo;              // where the worker saves, or empty
     std::vector<std::string> argv;   // the worker's command line, console first
 };
 
@@ -314,6 +315,25 @@ bool drain(int fd, std::string& into) {
     }
 }
 
+// A worker killed while saving leaves the temporary file of its atomic
+// write beside the target (".NAME.PID-N.tmp", jdatomicfile.h); the target
+// itself is whole, old or new. The runner removes that file.
+void removeTemporaries(const std::string& saveTo, pid_t pid) {
+    if (saveTo.empty()) return;
+    const fs::path target(saveTo);
+    const std::string prefix = "." + target.filename().string() + "." + std::to_string(pid) + "-";
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(target.parent_path(), ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > prefix.size() + 4 && name.compare(0, prefix.size(), prefix) == 0 &&
+            name.compare(name.size() - 4, 4, ".tmp") == 0) {
+            std::error_code rm;
+            fs::remove(it->path(), rm);
+        }
+    }
+}
+
 using Clock = std::chrono::steady_clock;
 using Finished = std::function<void(const Job&, const Outcome&)>;
 
@@ -356,6 +376,7 @@ bool runLocal(const std::vector<Job>& jobs, unsigned workers, double timeout, co
                 if (s.job) {
                     ::kill(-s.pid, SIGKILL);
                     ::waitpid(s.pid, nullptr, 0);
+                    removeTemporaries(s.job->saveTo, s.pid);
                     if (s.fd >= 0) ::close(s.fd);
                     s.job = nullptr;
                 }
@@ -398,7 +419,7 @@ bool runLocal(const std::vector<Job>& jobs, unsigned workers, double timeout, co
                 s.timedOut = true;
             }
             int status = 0;
-            const pid_t r = ::waitpid(s.pid, &status, s.fd < 0 || s.timedOut ? WNOHANG : WNOHANG);
+            const pid_t r = ::waitpid(s.pid, &status, WNOHANG);
             if (r != s.pid) continue;
             if (s.fd >= 0) {
                 drain(s.fd, s.out);
@@ -412,6 +433,7 @@ bool runLocal(const std::vector<Job>& jobs, unsigned workers, double timeout, co
             if (s.timedOut) o.kind = Outcome::TimedOut;
             else if (WIFSIGNALED(status)) o.kind = Outcome::Signalled, o.code = WTERMSIG(status);
             else o.kind = Outcome::Exited, o.code = WEXITSTATUS(status);
+            if (o.kind != Outcome::Exited || o.code != 0) removeTemporaries(s.job->saveTo, s.pid);
             const Job& job = *s.job;
             s.job = nullptr;
             finished(job, o);
@@ -747,6 +769,7 @@ int batchMain(int argc, char** argv) {
         w.drawing = d;
         w.program = programPath;
         if (!o.noSave) w.saveTo = outputDir.empty() ? d : (fs::path(outputDir) / fs::path(d).filename()).string();
+        job.saveTo = w.saveTo;
         w.command = o.command;
         w.answers = o.answers;
         w.support = o.support;
