@@ -685,6 +685,10 @@ int batchMain(int argc, char** argv) {
     }
     std::vector<std::string> drawings;
     if (!expandDrawings(o.drawings, drawings)) return 2;
+    if (drawings.empty()) {
+        std::fprintf(stderr, "ravn batch: no drawings (.dxf files) in the folders given\n");
+        return 1;
+    }
 
     // The job: what the program is and how it runs. The same program text
     // run another way is another job.

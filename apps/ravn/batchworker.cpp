@@ -242,9 +242,10 @@ int batchWorkerMain(int argc, char** argv) {
     std::string path;
     for (const auto& dir : o.support) path += (path.empty() ? "" : ":") + dir;
     jdhostSetSupportPath(wide(path));
-    // Start-up files only from the support path: the worker runs in the
-    // runner's folder, which may well be a folder of drawings.
-    jdhostSetStartup(o.noStartup ? JdHostStartup::None : JdHostStartup::SupportPathOnly);
+    // The empty drawing the engine boots with runs no start-up: the drawing
+    // of the batch is the session's first, and gets the whole start-up
+    // (ravn2022.lsp too) in its own namespace, where the program runs.
+    jdhostSetStartup(JdHostStartup::None);
     std::shared_ptr<std::ifstream> answers;
     if (!o.answers.empty()) answers = std::make_shared<std::ifstream>(o.answers, std::ios::binary);
 
@@ -264,6 +265,9 @@ int batchWorkerMain(int argc, char** argv) {
         if (!booted) fail("start", bootError, "", 0);
     }
     if (booted) {
+        // Start-up files only from the support path: the worker runs in the
+        // runner's folder, which may well be a folder of drawings.
+        jdhostSetStartup(o.noStartup ? JdHostStartup::None : JdHostStartup::SupportPathOnly);
         std::wstring openError;
         {
             EvaluationScope scope;

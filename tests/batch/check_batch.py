@@ -34,10 +34,13 @@ def main(console):
         os.makedirs(support)
         with open(os.path.join(support, "ravndoc.lsp"), "w") as f:
             f.write("(setq *support* T)\n")
+        with open(os.path.join(support, "ravn2022.lsp"), "w") as f:
+            f.write("(setq *first* T)\n")
         # A start-up file planted among the drawings: the batch runs in that
         # folder, and the file must never run.
-        with open(os.path.join(folder, "ravndoc.lsp"), "w") as f:
-            f.write('(setq *planted* T)\n(entmake \'((0 . "POINT") (10 0 0 0)))\n')
+        for planted in ("ravndoc.lsp", "ravn2022.lsp"):
+            with open(os.path.join(folder, planted), "w") as f:
+                f.write('(setq *planted* T)\n(entmake \'((0 . "POINT") (10 0 0 0)))\n')
         inodes = {n: os.stat(os.path.join(folder, n)).st_ino for n in counts}
         report = os.path.join(tmp, "report.jsonl")
         env = dict(os.environ)
@@ -56,7 +59,7 @@ def main(console):
             ln = by[name]
             check(ln["status"] == "ok", "%s ok: %s" % (name, ln))
             check(ln["value"] == str(n) and ln["output"].endswith("renamed %d" % n), "%s renamed %d: %s" % (name, n, ln))
-            check("support start-up ran" in ln["output"] and "planted" not in ln["output"],
+            check("first start-up ran support start-up ran" in ln["output"] and "planted" not in ln["output"],
                   "%s: start-up from the support path only: %r" % (name, ln["output"]))
             check(ln["entities_before"] == ln["entities_after"] == n + 1, "%s entity counts: %s" % (name, ln))
             path = os.path.join(folder, name)
@@ -67,7 +70,7 @@ def main(console):
         bad = by["bad.dxf"]
         check(bad["status"] == "error" and bad["error"]["stage"] == "program"
               and bad["error"]["message"] == "参数类型错误: consp 5"
-              and bad["error"]["file"] == PROGRAM and bad["error"]["line"] == 8, "the program's error: %s" % bad)
+              and bad["error"]["file"] == PROGRAM and bad["error"]["line"] == 9, "the program's error: %s" % bad)
         check(not bad["saved"] and layer_count(console, os.path.join(folder, "bad.dxf"), "OLD") == 1,
               "a drawing the program failed on is not saved")
         broken = by["broken.dxf"]
@@ -146,6 +149,10 @@ def main(console):
                          [os.path.join(tmp, "missing.lsp"), folder]):
             done = subprocess.run([console, "batch", *bad_args], capture_output=True, text=True, timeout=30)
             check(done.returncode == 2 and done.stdout == "", "refused: %s -> %d" % (bad_args, done.returncode))
+        empty = os.path.join(tmp, "empty")
+        os.makedirs(empty)
+        done = subprocess.run([console, "batch", PROGRAM, empty], capture_output=True, text=True, timeout=30)
+        check(done.returncode == 1 and "no drawings" in done.stderr, "a folder without drawings is an error")
 
     if failures:
         sys.exit("%d failure(s)" % len(failures))

@@ -1,9 +1,10 @@
 ; The layer-renaming program of the batch tests: every entity of layer OLD
 ; moves to layer NEW (made when missing). A drawing named bad* fails on
-; line 8, one named hang* never ends. Prints what the start-up files left.
+; line 9, one named hang* never ends. Prints what the start-up files left.
 (if (not (tblsearch "LAYER" "NEW"))
   (entmake '((0 . "LAYER") (100 . "AcDbSymbolTableRecord") (100 . "AcDbLayerTableRecord") (2 . "NEW") (70 . 0) (62 . 3))))
 (if *planted* (princ "planted start-up ran "))
+(if *first* (princ "first start-up ran "))
 (if *support* (princ "support start-up ran "))
 (if (wcmatch (getvar "DWGNAME") "bad*") (car 5))
 (if (wcmatch (getvar "DWGNAME") "hang*") (while T))
