@@ -6,6 +6,7 @@ start-up files only from the support path.
 
 usage: check_batch.py CONSOLE
 """
+import hashlib
 import json
 import os
 import signal
@@ -61,8 +62,11 @@ def main(console):
             check(ln["value"] == str(n) and ln["output"].endswith("renamed %d" % n), "%s renamed %d: %s" % (name, n, ln))
             check("first start-up ran support start-up ran" in ln["output"] and "planted" not in ln["output"],
                   "%s: start-up from the support path only: %r" % (name, ln["output"]))
+            check(ln["output"].startswith('tab\tctl\x01quote"back\\ 中 '), "%s: printed text kept: %r" % (name, ln["output"]))
             check(ln["entities_before"] == ln["entities_after"] == n + 1, "%s entity counts: %s" % (name, ln))
             path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                check(ln["output_hash"] == hashlib.sha256(f.read()).hexdigest(), "%s: the output hash" % name)
             check(layer_count(console, path, "NEW") == n and layer_count(console, path, "OLD") == 0,
                   "%s saved with its lines on NEW" % name)
             # Written atomically: a new file renamed over the old one.
@@ -70,9 +74,11 @@ def main(console):
         bad = by["bad.dxf"]
         check(bad["status"] == "error" and bad["error"]["stage"] == "program"
               and bad["error"]["message"] == "参数类型错误: consp 5"
-              and bad["error"]["file"] == PROGRAM and bad["error"]["line"] == 9, "the program's error: %s" % bad)
+              and bad["error"]["file"] == PROGRAM and bad["error"]["line"] == 10, "the program's error: %s" % bad)
         check(not bad["saved"] and layer_count(console, os.path.join(folder, "bad.dxf"), "OLD") == 1,
               "a drawing the program failed on is not saved")
+        with open(os.path.join(folder, "bad.dxf"), "rb") as f:
+            check(bad["input_hash"] == hashlib.sha256(f.read()).hexdigest(), "the input hash")
         broken = by["broken.dxf"]
         check(broken["status"] == "error" and broken["error"]["stage"] == "open" and broken["error"]["line"] == 7,
               "the broken drawing's error: %s" % broken)

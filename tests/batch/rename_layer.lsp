@@ -1,8 +1,9 @@
 ; The layer-renaming program of the batch tests: every entity of layer OLD
 ; moves to layer NEW (made when missing). A drawing named bad* fails on
-; line 9, one named hang* never ends. Prints what the start-up files left.
+; line 10, one named hang* never ends. Prints what the start-up files left.
 (if (not (tblsearch "LAYER" "NEW"))
   (entmake '((0 . "LAYER") (100 . "AcDbSymbolTableRecord") (100 . "AcDbLayerTableRecord") (2 . "NEW") (70 . 0) (62 . 3))))
+(princ (strcat "tab" (chr 9) "ctl" (chr 1) "quote\"back\\ 中 "))
 (if *planted* (princ "planted start-up ran "))
 (if *first* (princ "first start-up ran "))
 (if *support* (princ "support start-up ran "))
