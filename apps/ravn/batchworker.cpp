@@ -311,8 +311,18 @@ int batchWorkerMain(int argc, char** argv) {
             commandLine.finish();
             Split c = splitOutput(capture, from, false, commandLine.anyFailed());
             printed += c.output;
-            if (commandLine.anyFailed())
-                fail("command", c.hasError ? c.message : "the command " + o.command + " failed", c.file, c.line);
+            if (commandLine.anyFailed()) {
+                // Without an error of the engine, the host said why (an
+                // unknown command, a refusal) on the last line it printed.
+                std::string why = c.message;
+                if (!c.hasError) {
+                    std::string text = c.output;
+                    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+                    why = text.substr(text.find_last_of('\n') == std::string::npos ? 0 : text.find_last_of('\n') + 1);
+                    if (why.empty()) why = "the command " + o.command + " failed";
+                }
+                fail("command", why, c.file, c.line);
+            }
         }
         output = printed + (capture.dropped ? "\n[" + std::to_string(capture.dropped) + " bytes more]" : "");
         JdApDocument* current = jdDocManager()->curDocument();

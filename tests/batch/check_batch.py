@@ -122,6 +122,12 @@ def main(console):
         check(ln.get("status") == "error" and ln["error"]["message"] == "函数被取消",
               "an input request without answers is cancelled: %s" % ln)
 
+        done, by, _ = run_batch(console, [PROGRAM, os.path.join(tmp, "ask.dxf"), "--no-save", "--input", answers,
+                                          "--command", "NOSUCH"], cwd=tmp, env=env)
+        ln = by.get("ask.dxf", {})
+        check(ln.get("status") == "error" and ln["error"]["stage"] == "command" and "NOSUCH" in ln["error"]["message"],
+              "an unknown command fails the drawing with the host's answer: %s" % ln)
+
         # --- a killed worker and a hung one -----------------------------------
         hung = os.path.join(tmp, "hung")
         os.makedirs(hung)
