@@ -9,7 +9,8 @@ each, made once by the console and copied:
   engine booted, no drawing), open (the drawing read) and save (written),
   each the minimum over repeated single runs, one subtracted from the next;
 - throughput of the layer-renaming program with -j 1 and -j 2, on fresh
-  copies of the drawings each time, and the speed-up;
+  copies of the drawings each time (the best of three rounds in
+  alternation), and the speed-up;
 - the same batch through a local Dask cluster (a scheduler and two
   single-thread workers on localhost), and its overhead per drawing: the
   extra wall time against the local -j 2 run, divided by N.
@@ -28,7 +29,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = os.path.join(HERE, "rename.lsp")
-FULL = (200, 200)    # drawings, entities per drawing (half on layer OLD)
+FULL = (200, 1000)   # drawings, entities per drawing (half on layer OLD)
+ROUNDS = 3           # rounds of -j 1 and -j 2 in full mode
 QUICK = (10, 50)
 SPEEDUP_TARGET = 1.8
 DASK_OVERHEAD_TARGET = 0.050
@@ -139,12 +141,16 @@ def run(console, quick=False, tmp=None):
 
         folder = os.path.join(work, "drawings")
         results = {}
-        for jobs in (1, 2):
-            copies(master, folder, n)
-            t, problem = batch(console, [PROGRAM, folder, "-j", str(jobs)], work, n, expect)
-            results["-j %d" % jobs] = t
-            if problem:
-                failures.append("batch -j %d: %s" % (jobs, problem))
+        # -j 1 and -j 2 in alternation, the best of each: the machine is
+        # shared, and a second worker only helps while a processor is free.
+        for _ in range(1 if quick else ROUNDS):
+            for jobs in (1, 2):
+                copies(master, folder, n)
+                t, problem = batch(console, [PROGRAM, folder, "-j", str(jobs)], work, n, expect)
+                key = "-j %d" % jobs
+                results[key] = min(t, results.get(key, t))
+                if problem:
+                    failures.append("batch -j %d: %s" % (jobs, problem))
         address, procs = start_dask(work)
         dask_note = ""
         if address:
@@ -169,8 +175,9 @@ def run(console, quick=False, tmp=None):
     speedup = j1 / j2 if j1 and j2 else 0
     lines = ["## Batch (`ravn batch`)", "",
              "%d drawings of %d lines each (half on layer OLD), made by the console and copied; the layer-renaming "
-             "program `bench/batch/rename.lsp`, every drawing saved in place. Wall time of the whole batch; "
-             "%d processors on this machine, shared with other work." % (n, entities, os.cpu_count() or 0), "",
+             "program `bench/batch/rename.lsp`, every drawing saved in place. Wall time of the whole batch "
+             "(local runs: the best of %d rounds of -j 1 and -j 2 in alternation); %d processors on this machine, "
+             "shared with other work." % (n, entities, 1 if quick else ROUNDS, os.cpu_count() or 0), "",
              "| run | seconds | drawings/s | ms per drawing |", "|---|---|---|---|"]
     for key in ("-j 1", "-j 2", "dask"):
         if key in results:
