@@ -698,6 +698,10 @@ int batchMain(int argc, char** argv) {
         h.update("\0", 1);
     }
     h.update(o.noStartup ? "no-startup" : "startup");
+    // Where the results go is part of the job: a run that saved nothing, or
+    // saved elsewhere, has not done this one.
+    h.update(o.noSave ? std::string("\0no-save", 8)
+                      : o.outputDir.empty() ? std::string("\0in-place", 9) : "\0into " + absolutePath(o.outputDir));
     const std::string jobHash = h.hex();
 
     std::string outputDir;

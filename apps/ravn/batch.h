@@ -12,7 +12,8 @@
 // lines. Each drawing yields one JSON line (stdout, and appended and
 // flushed to `--report FILE` as it comes, so an interrupted batch keeps
 // what it finished). Skip-done: a drawing whose `--report` holds an "ok"
-// line for the same job hash (program text, command, answers) and whose
+// line for the same job hash (program text, command, answers, start-up and
+// where the drawings are saved) and whose
 // content is the one that line read or wrote is skipped unless `--force`.
 // Costs: one process start, drawing open and save per drawing; the runner
 // itself O(drawings + report lines), hashing each drawing that the report

@@ -102,6 +102,10 @@ def main(console):
         other = [PROGRAM, folder, "--report", report, "--command", "REGEN", "--support", support]
         done, by, _ = run_batch(console, other, cwd=folder, env=env)
         check(by["a.dxf"]["status"] == "ok", "another command is another job: %s" % by["a.dxf"])
+        dry = os.path.join(tmp, "dry.jsonl")
+        run_batch(console, [PROGRAM, os.path.join(folder, "a.dxf"), "--report", dry, "--no-save"], cwd=tmp, env=env)
+        done, by, _ = run_batch(console, [PROGRAM, os.path.join(folder, "a.dxf"), "--report", dry], cwd=tmp, env=env)
+        check(by["a.dxf"]["status"] == "ok", "a run that saved nothing does not count as done: %s" % by["a.dxf"])
 
         # --- output folder, --no-startup, answers -----------------------------
         out = os.path.join(tmp, "out")
