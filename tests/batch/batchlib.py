@@ -18,9 +18,11 @@ def make_drawing(console, path, lines_on_old, lines_on_other=1):
         forms.append("(entmake '((0 . \"LINE\") (8 . \"OLD\") (10 %d 0 0) (11 %d 5 0)))" % (i, i))
     for i in range(lines_on_other):
         forms.append("(entmake '((0 . \"CIRCLE\") (8 . \"0\") (10 %d 0 0) (40 . 1.0)))" % i)
+    # Run from this folder: the console loads start-up files from its
+    # current folder, and the checks plant some among the drawings.
     done = subprocess.run([console, "-e", "(progn " + " ".join(forms) + " (princ))",
                           "--save", path], stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60,
-                          cwd=os.path.dirname(path))
+                          cwd=HERE)
     if done.returncode != 0:
         raise SystemExit("making %s failed: %s %s" % (path, done.stdout, done.stderr))
 
@@ -51,8 +53,7 @@ def run_batch(console, args, cwd, env=None, timeout=120):
 def layer_count(console, drawing, layer):
     """Entities on `layer` in the drawing, as the console reads it."""
     done = subprocess.run([console, drawing, "-e", "(if (setq s (ssget \"X\" '((8 . \"%s\")))) (sslength s) 0)" % layer],
-                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60,
-                          cwd=os.path.dirname(drawing))
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60, cwd=HERE)
     return int(done.stdout.strip().splitlines()[-1])
 
 
