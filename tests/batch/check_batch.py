@@ -135,13 +135,14 @@ def main(console):
         # --- a killed worker and a hung one -----------------------------------
         hung = os.path.join(tmp, "hung")
         os.makedirs(hung)
-        for name in ("hang.dxf", "hang-victim.dxf", "e.dxf", "f.dxf"):
+        # In name order the two hanging drawings start first, side by side.
+        for name in ("hang.dxf", "hang-victim.dxf", "x.dxf", "y.dxf"):
             make_drawing(console, os.path.join(hung, name), 1)
-        proc = subprocess.Popen([console, "batch", PROGRAM, hung, "-j", "2", "--timeout", "3", "--no-progress"],
+        proc = subprocess.Popen([console, "batch", PROGRAM, hung, "-j", "2", "--timeout", "5", "--no-progress"],
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                 cwd=tmp, env=env)
         victim = None
-        deadline = time.monotonic() + 2.5
+        deadline = time.monotonic() + 4.5
         while victim is None and time.monotonic() < deadline:
             victim = find_worker(proc.pid, "hang-victim.dxf")
             time.sleep(0.02)
@@ -154,8 +155,8 @@ def main(console):
         check(v.get("status") == "crashed" and v.get("signal") == 9 and "signal 9" in v["error"]["message"],
               "a killed worker is reported: %s" % v)
         h = by.get("hang.dxf", {})
-        check(h.get("status") == "timeout" and h["seconds"] >= 2.9, "a hung program is stopped: %s" % h)
-        check(by.get("e.dxf", {}).get("status") == "ok" and by.get("f.dxf", {}).get("status") == "ok",
+        check(h.get("status") == "timeout" and h["seconds"] >= 4.9, "a hung program is stopped: %s" % h)
+        check(by.get("x.dxf", {}).get("status") == "ok" and by.get("y.dxf", {}).get("status") == "ok",
               "the other drawings still run: %s" % stdout)
         check(proc.returncode == 1, "exit status 1 after a crash")
         check(not [n for n in os.listdir(hung) if n.endswith(".tmp")], "no temporary files left after the kill")
