@@ -776,7 +776,15 @@ int batchMain(int argc, char** argv) {
         BatchWorkerOptions w;
         w.drawing = d;
         w.program = programPath;
-        if (!o.noSave) w.saveTo = outputDir.empty() ? d : (fs::path(outputDir) / fs::path(d).filename()).string();
+        if (!o.noSave && outputDir.empty()) {
+            // In place through a symbolic link the file it names is replaced,
+            // not the link.
+            std::error_code ec;
+            const fs::path real = fs::canonical(d, ec);
+            w.saveTo = ec ? d : real.string();
+        } else if (!o.noSave) {
+            w.saveTo = (fs::path(outputDir) / fs::path(d).filename()).string();
+        }
         job.saveTo = w.saveTo;
         w.command = o.command;
         w.answers = o.answers;

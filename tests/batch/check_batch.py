@@ -132,6 +132,16 @@ def main(console):
         check(ln.get("status") == "error" and ln["error"]["stage"] == "command" and "NOSUCH" in ln["error"]["message"],
               "an unknown command fails the drawing with the host's answer: %s" % ln)
 
+        real = os.path.join(tmp, "real")
+        os.makedirs(real)
+        make_drawing(console, os.path.join(real, "r.dxf"), 2)
+        link = os.path.join(tmp, "link.dxf")
+        os.symlink(os.path.join(real, "r.dxf"), link)
+        done, by, _ = run_batch(console, [PROGRAM, link], cwd=tmp, env=env)
+        check(by.get("link.dxf", {}).get("status") == "ok" and os.path.islink(link)
+              and layer_count(console, os.path.join(real, "r.dxf"), "NEW") == 2,
+              "in place through a link the linked file is replaced: %s" % by.get("link.dxf"))
+
         # --- a killed worker and a hung one -----------------------------------
         hung = os.path.join(tmp, "hung")
         os.makedirs(hung)
