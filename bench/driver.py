@@ -257,6 +257,20 @@ class Bench:
         return any(i == impl_key and a for i, a, _ in self.notes)
 
 
+def batch_selected(args):
+    """The batch benchmark (bench/batch, run by its own module: it measures
+    `ravn batch` over many drawings, not one program per implementation)."""
+    return not args.only or "batch" in args.only.split(",")
+
+
+def run_batch_bench(runner, console, quick):
+    sys.path.insert(0, os.path.join(BENCH_DIR, "batch"))
+    import batch_bench
+    print("  batch: %s" % ("10 drawings" if quick else "200 drawings"), flush=True)
+    lines, failures = batch_bench.run(console, quick=quick, tmp=runner.tmp)
+    return lines, failures
+
+
 def discover():
     names = [d for d in os.listdir(BENCH_DIR)
              if os.path.isfile(os.path.join(BENCH_DIR, d, "expected"))]
@@ -616,6 +630,10 @@ def quick_mode(args, runner, impls, benches, timeout, console):
         print(f"  {b.name}: " + " ".join(f"{h}={c}" for h, c in zip(header[2:], row[2:])), flush=True)
     print()
     print(markdown_table(header, rows))
+    if batch_selected(args) and impls[0].available:
+        lines, bad = run_batch_bench(runner, console, True)
+        print("\n" + "\n".join(lines))
+        failures += ["batch: " + b for b in bad]
     print(f"\nquick mode: {len(benches)} benchmarks in {time.perf_counter() - t0:.1f} s; "
           f"console {'measured' if impls[0].available else 'not available: ' + impls[0].why}")
     if failures:
@@ -666,6 +684,10 @@ def full_mode(args, runner, impls, benches, timeout, console):
 
     report = render(args, impls, benches, startup, all_results, complexity,
                     started, machine, console)
+    batch_failures = []
+    if batch_selected(args) and impls[0].available:
+        lines, batch_failures = run_batch_bench(runner, console, False)
+        report = report.replace("\n## Targets\n", "\n" + "\n".join(lines) + "\n## Targets\n", 1)
     print()
     print(report)
     if not args.no_write:
@@ -676,6 +698,9 @@ def full_mode(args, runner, impls, benches, timeout, console):
              if all_results[b.name]["ravn"] and all_results[b.name]["ravn"][0].status in ("wrong", "error")]
     if wrong:
         print(f"bench: the console's answer is wrong or missing in: {', '.join(wrong)}", file=sys.stderr)
+        return 1
+    if batch_failures:
+        print("bench: the batch went wrong:\n  " + "\n  ".join(batch_failures), file=sys.stderr)
         return 1
     return 0
 

@@ -3,6 +3,8 @@
 // document of its own, the last one current), and drives the engine only
 // through its interface: text given with -e, LISP files named on the command line, or
 // lines typed at the terminal or read from standard input.
+#include "batch.h"
+#include "batchworker.h"
 #include "commandline.h"
 #include "interrupt.h"
 #include "output.h"
@@ -45,6 +47,7 @@ const char* const kUsage =
     "       ravn compile IN.lsp [OUT.fas]\n"
     "       ravn pack [--source] PROJECT.prv [OUT.vlx]\n"
     "       ravn pack [--source] [--name NAME] [--separate-namespace] [--active-x] [-o OUT.vlx] FILE...\n"
+    "       ravn batch PROGRAM.lsp DRAWING.dxf|FOLDER... [options]   (ravn batch --help)\n"
     "  -e TEXT        evaluate TEXT and print what the command line receives\n"
     "  FILE.dxf       open the drawing as a new current document (in turn with\n"
     "                 the others)\n"
@@ -244,6 +247,8 @@ int consoleMain(int argc, char** argv) {
     }
 
     if (argc >= 2 && std::strcmp(argv[1], "pack") == 0) return packMain(argc - 2, argv + 2, compileFile);
+    if (argc >= 2 && std::strcmp(argv[1], "batch") == 0) return batchMain(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], kBatchWorkerFlag) == 0) return batchWorkerMain(argc, argv);
 
     std::vector<Action> actions;
     std::vector<std::string> support;

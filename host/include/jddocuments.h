@@ -34,6 +34,15 @@ void jdhostRemoveDrawingModule(JdRxEntryPointFn entryPoint);
 // line) when the file does not read; no document is left then.
 JdApDocument* jdhostOpenDocument(const std::wstring& path, std::wstring& error);
 
+// How an opened drawing runs its start-up ("_LspInnerLoadInit": the start-up
+// files, the automatic load list, S::STARTUP). `All` looks for the start-up
+// files as every file is looked for (the current folder, then the support
+// path); `SupportPathOnly` never looks in the current folder, so a start-up
+// file lying among drawings never runs when the program is started there;
+// `None` skips the start-up. Initially `All`.
+enum class JdHostStartup { All, SupportPathOnly, None };
+void jdhostSetStartup(JdHostStartup startup);
+
 // Closes a document (reactors told first). JdNormal, or JdError when it is
 // not an open document.
 int jdhostCloseDocument(JdApDocument* doc);

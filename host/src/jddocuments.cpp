@@ -5,6 +5,7 @@
 #include "jdapdoc.h"
 #include "jdcmd.h"
 #include "jddocfile.h"
+#include "jdhost_internal.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -24,12 +25,18 @@ std::wstring nextUntitledName() {
     return L"Drawing" + std::to_wstring(++counter) + L".dwg";
 }
 
+JdHostStartup g_startup = JdHostStartup::All;
+
 // Message JdRxLoadDwg to the modules, then the start-up command a module
-// registered for new drawings.
+// registered for new drawings (as the start-up setting says).
 void drawingLoaded() {
     const auto modules = drawingModules();   // a module may leave while told
     for (const auto& [entryPoint, appId] : modules) entryPoint(JdRxLoadDwg, appId);
+    if (g_startup == JdHostStartup::None) return;
+    const bool inCurrentFolder = jdhost::findInCurrentFolder();
+    if (g_startup == JdHostStartup::SupportPathOnly) jdhost::setFindInCurrentFolder(false);
     jdedCommandStack()->runCommand(L"_LspInnerLoadInit");
+    jdhost::setFindInCurrentFolder(inCurrentFolder);
 }
 
 }  // namespace
@@ -46,6 +53,8 @@ void jdhostRemoveDrawingModule(JdRxEntryPointFn entryPoint) {
     modules.erase(std::remove_if(modules.begin(), modules.end(), [entryPoint](const auto& m) { return m.first == entryPoint; }),
                   modules.end());
 }
+
+void jdhostSetStartup(JdHostStartup startup) { g_startup = startup; }
 
 JdApDocument* jdhostOpenDocument(const std::wstring& path, std::wstring& error) {
     JdApDocManager* docs = jdDocManager();

@@ -78,6 +78,13 @@ int jdedInitDialog(int dialog) {
 
 int jdhostInitDialogFlag() { return g_dialogFlag; }
 
+namespace {
+bool g_findInCurrentFolder = true;
+}
+
+bool jdhost::findInCurrentFolder() { return g_findInCurrentFolder; }
+void jdhost::setFindInCurrentFolder(bool on) { g_findInCurrentFolder = on; }
+
 int jdedFindFile(const wchar_t* name, wchar_t* result, int length) {
     if (!result || length <= 0) return JdError;
     result[0] = L'\0';
@@ -89,8 +96,8 @@ int jdedFindFile(const wchar_t* name, wchar_t* result, int length) {
     }
     std::vector<std::string> folders;
     std::error_code ec;
-    const fs::path cwd = fs::current_path(ec);
-    if (!ec) folders.push_back(cwd.string());
+    const fs::path cwd = g_findInCurrentFolder ? fs::current_path(ec) : fs::path();
+    if (g_findInCurrentFolder && !ec) folders.push_back(cwd.string());
     appendFolders(jdhostSupportPath(), folders);
     if (const char* env = std::getenv("RAVN_SUPPORT"))
         appendFolders(JdString::fromUtf8(env).str(), folders);

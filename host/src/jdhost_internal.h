@@ -43,5 +43,9 @@ bool readLine(const std::wstring& prompt, std::wstring& line);
 // 1 once after a break request, else 0.
 int consumeUserBreak();
 void noteAssert();
+// Whether jdedFindFile looks in the current folder before the support path
+// (off while a drawing's start-up runs under JdHostStartup::SupportPathOnly).
+bool findInCurrentFolder();
+void setFindInCurrentFolder(bool on);
 
 }  // namespace jdhost

@@ -2,11 +2,14 @@
 // reactor notifications (also when a reactor leaves while being called),
 // the current document after a close, the modification-counter stack,
 // command look-up by name, and the boot helper's answers for a missing or
-// unusable module.
+// unusable module; the start-up settings (which folders the start-up
+// searches, or no start-up at all).
 #include "jdads.h"
 #include "jdapdoc.h"
 #include "jdcmd.h"
 #include "jddocuments.h"
+#include "jdedit.h"
+#include "jdhost.h"
 #include "jdhostboot.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +107,61 @@ TEST(HostDocuments, OpeningRunsTheStartupAndAFailedOpenLeavesNothing) {
     jdhostRemoveDrawingModule(recordMessage);
     docs->removeReactor(&rec);
     g_events = nullptr;
+}
+
+// What the start-up found of a file in the current folder and of one on the
+// support path, under each start-up setting; afterwards the current folder
+// is searched again.
+std::vector<std::wstring>* g_found = nullptr;
+void recordFinds() {
+    for (const wchar_t* name : {L"beside.lsp", L"onpath.lsp"}) {
+        wchar_t found[4096];
+        g_found->push_back(jdedFindFile(name, found, 4096) == JdNormal ? std::filesystem::path(found).filename().wstring()
+                                                                       : L"-");
+    }
+}
+
+TEST(HostDocuments, StartupSettingDecidesWhereTheStartupLooks) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("ravn-startup-" + std::to_string(::getpid()));
+    fs::create_directories(root / "drawings");
+    fs::create_directories(root / "support");
+    std::ofstream(root / "drawings" / "beside.lsp") << "1\n";
+    std::ofstream(root / "support" / "onpath.lsp") << "2\n";
+    const fs::path cwd = fs::current_path();
+    fs::current_path(root / "drawings");
+    const std::wstring oldPath = jdhostSupportPath();
+    jdhostSetSupportPath((root / "support").wstring());
+    ASSERT_EQ(jdedCommandStack()->addCommand(L"", L"_LspInnerLoadInit", L"_LspInnerLoadInit", 0, recordFinds), JdNormal);
+
+    const struct {
+        JdHostStartup startup;
+        std::vector<std::wstring> found;
+    } cases[] = {
+        {JdHostStartup::All, {L"beside.lsp", L"onpath.lsp"}},
+        {JdHostStartup::SupportPathOnly, {L"-", L"onpath.lsp"}},
+        {JdHostStartup::None, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::wstring> found;
+        g_found = &found;
+        jdhostSetStartup(c.startup);
+        std::wstring error;
+        JdApDocument* doc = jdhostOpenDocument(L"", error);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(found, c.found) << int(c.startup);
+        jdhostCloseDocument(doc);
+        found.clear();
+        recordFinds();
+        EXPECT_EQ(found, (std::vector<std::wstring>{L"beside.lsp", L"onpath.lsp"})) << "afterwards, " << int(c.startup);
+    }
+
+    jdhostSetStartup(JdHostStartup::All);
+    g_found = nullptr;
+    jdedCommandStack()->removeCmd(L"", L"_LspInnerLoadInit");
+    jdhostSetSupportPath(oldPath);
+    fs::current_path(cwd);
+    fs::remove_all(root);
 }
 
 TEST(HostDocuments, DbmodStackRestoresSavedValues) {
