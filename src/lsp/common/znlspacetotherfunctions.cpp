@@ -669,12 +669,17 @@ std::vector<JdString> frozenLayers(const ZnLspNode* data, ZnLspEnv& env) {
 }
 
 // Rewrites a viewport's frozen layers (names of existing layers; others are
-// skipped); T when the viewport took them.
+// skipped); T when the viewport took them. The drawing replaces a run of
+// groups only by another one (ENTMOD keeps groups not given), so a
+// viewport's last frozen layers cannot be thawed this way: an empty list is
+// then refused (nil) rather than reported done.
 ZnLspNode* setFrozenLayers(const ZnLspNode* data, const std::vector<JdString>& names, ZnLspEnv& env,
                            ZnLspErrorObjectNode& err) {
     ZnAcetList out;
     copyWithout(data, {341}, out);
     std::vector<JdString> seen;
+    size_t layers = 0;
+    auto have341 = [&](const ZnAcetList&) { return layers > 0; };
     ZnLspNodeRef table = str("LAYER");
     for (const JdString& n : names) {
         JdString up = n;
@@ -683,8 +688,12 @@ ZnLspNode* setFrozenLayers(const ZnLspNode* data, const std::vector<JdString>& n
         seen.push_back(up);
         ZnLspNodeRef rec = call("TBLOBJNAME", {table.get(), str(n).get()}, env, err);
         if (!rec) return nullptr;
-        if (!rec->IsLspFalse()) out.add(pair(341, rec.release()));
+        if (!rec->IsLspFalse()) {
+            out.add(pair(341, rec.release()));
+            ++layers;
+        }
     }
+    if (!have341(out)) return znBool(env, groupValues(data, 341).empty());
     ZnLspNodeRef elist(out.take());
     ZnLspNodeRef r = call("ENTMOD", {elist.get()}, env, err);
     if (!r) return nullptr;
