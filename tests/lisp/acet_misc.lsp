@@ -130,3 +130,73 @@ blk ; => "*U0"
 (bns_blktbl_match) ; => ; 错误: 参数太少
 (bns_ss_mod (ssget "X")) ; => ; 错误: 参数太少
 (bns_annotation_ss) ; => ; 错误: 参数太少
+
+; --- loading: LISP files written here, the sample host module
+(setq f (open "tools.lsp" "w"))
+(write-line "(defun tool-add (a b) (+ a b))" f)
+(write-line "(defun c:tool () (setq tool-ran T) 'ran)" f)
+(write-line "'loaded" f)
+(close f)
+(acet-lsp-load "missing-file.lsp") ; => nil
+(_acetautoqload "missing-file.lsp") ; => nil
+(_acetautoload "missing-file.lsp") ; => ; 错误: LOAD 失败: missing-file.lsp
+(acet-autoload-apply "tools.lsp" 'tool-add '(2 3)) ; => 5
+(setq tool-add nil)
+(acet-lsp-load "tools.lsp") ; => LOADED
+(setq c:tool nil)
+(acet-autoload-exec "tools.lsp" "tool") ; => RAN
+(_acetautoload "tools.lsp") ; => LOADED
+(setq c:tool nil)
+(acet-autoload "tools.lsp" '("tool")) ; => nil
+(acet-autoload2 "libravnsample.so" '("ravnsample")) ; => nil
+(vl-filename-base (findfileet "tools.lsp")) ; => "tools"
+(findfileet "missing-file.lsp") ; => nil
+(vl-filename-base (findtrustedfile "tools.lsp")) ; => "tools"
+(getfilesupportlang "load/empty.lsp") ; => "$FIXTURES/load/empty.lsp"
+(close (open "notes.txt" "w"))
+;; stdin: notes.txt
+(vl-filename-base (getfileet "File" "" "txt" 0)) ; => File:
+; .. "notes"
+(_acetautoarxload "nosuch-module.so") ; => nil
+(acet-arxload-or-bust "nosuch-module.so") ; => ; 错误: ARXLOAD 失败
+(acet-arxload-or-bust "libravnsample.so") ; => "libravnsample.so"
+(acet-arxload-or-bust "libravnsample.so") ; => "libravnsample.so"
+(acet-arx-re-load "libravnsample.so") ; => "libravnsample.so"
+(arx) ; => ("libravnsample.so")
+(acet-arx-re-load 5) ; => ; 错误: 参数类型错误: stringp 5
+
+; --- the progress indication on the command line, every tenth shown once
+(acet-ui-progress-init "Working" 20) ; => Working [..........] 0%
+; .. T
+(acet-ui-progress-safe 1) ; => T
+(acet-ui-progress-safe 5) ; => Working [##........] 20%
+; .. T
+(acet-ui-progress-safe 99) ; => Working [##########] 100%
+; .. T
+(acet-ui-progress-done) ; => T
+(acet-ui-progress-safe 3) ; => nil
+(acet-ui-progress "Counting" 4) ; => Counting [..........] 0%
+; .. T
+(acet-ui-progress 2) ; => Counting [#####.....] 50%
+; .. T
+(acet-ui-progress) ; => T
+(acet-ui-progress-init "Bad" -1) ; => ; 错误: 参数值错误: 非负: -1
+
+(acet-arx-re-load) ; => ; 错误: 参数太少
+(acet-arxload-or-bust) ; => ; 错误: 参数太少
+(acet-autoload "a") ; => ; 错误: 参数太少
+(acet-autoload-apply "a" 'b) ; => ; 错误: 参数太少
+(acet-autoload-exec "a") ; => ; 错误: 参数太少
+(acet-autoload2 "a") ; => ; 错误: 参数太少
+(acet-lsp-load) ; => ; 错误: 参数太少
+(_acetautoarxload) ; => ; 错误: 参数太少
+(_acetautoload) ; => ; 错误: 参数太少
+(_acetautoqload) ; => ; 错误: 参数太少
+(getfileet "a" "" "txt") ; => ; 错误: 参数太少
+(findtrustedfile) ; => ; 错误: 参数太少
+(findfileet) ; => ; 错误: 参数太少
+(getfilesupportlang) ; => ; 错误: 参数太少
+(acet-ui-progress 1 2 3) ; => ; 错误: 参数太多
+(acet-ui-progress-init "a") ; => ; 错误: 参数太少
+(acet-ui-progress-safe) ; => ; 错误: 参数太少
+(acet-ui-progress-done 1) ; => ; 错误: 参数太多

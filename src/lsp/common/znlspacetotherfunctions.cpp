@@ -818,6 +818,41 @@ ZnLspNode* fnViewportNextPickable(ZnLspArgument&, ZnLspEnv& env, ZnLspErrorObjec
     return vps.front().second.release();
 }
 
+// (acet-alt-viewport): makes the viewport that follows the current one in
+// the current layout (as ACET-VIEWPORT-NEXT-PICKABLE finds it) current;
+// its id number, or nil when there is no other viewport to go to.
+ZnLspNode* fnAltViewport(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    ZnLspNodeRef next(fnViewportNextPickable(args, env, err));
+    if (!next) return nullptr;
+    if (next->IsLspFalse()) return znNil();
+    ZnLspNodeRef data = entget(next.get(), env, err);
+    if (!data) return nullptr;
+    ZnLspNodeRef keep;
+    ZnLspNode* id = znAcetDxf(69, data.get(), keep);
+    int cvport = 0;
+    long long want = 0;
+    if (!id || !id->isFixNump(want, nullptr) || (znAcetGetVarInt(L"CVPORT", cvport) && cvport == want))
+        return znNil();
+    ZnLspErrorObjectNode refused;
+    ZnLspNodeRef set = call("SETVAR", {str("CVPORT").get(), id}, env, refused);
+    return set ? znInt(want) : znNil();
+}
+
+// (acet-ucs-cmd arguments): runs the host's UCS command with the list of
+// arguments (as VL-CMDF sends them); T when the host took them all, nil
+// when it refused them (or has no such command).
+ZnLspNode* fnUcsCmd(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    const ZnLspListNode* list = nullptr;
+    if (!znArgList(args, 0, list, err)) return nullptr;
+    ZnLspArgument cmd;
+    cmd.PushArg(znStr(std::string("_.UCS")));
+    if (list) list->scan([&](ZnLspNode* item) { cmd.PushArg(item->AddRef()); return true; });
+    ZnLspNodeRef r(znAcetCallArgs("VL-CMDF", cmd, env, err));
+    if (!r) return nullptr;
+    if (r->IsLspFalse()) znAcetCmdExit();
+    return r.release();
+}
+
 // Transforms a point between two TRANS coordinate codes through the DCS.
 ZnLspNode* transVia(ZnLspArgument& args, int from, int mid, int to, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     double p[3];
@@ -1184,6 +1219,7 @@ ZnLspNode* fnBlockMakeAnon(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
 extern const ZnLspBuiltinDef g_znAcetMiscFunctions[] = {
     ZN_BUILTIN("ACET-ACAD-REFRESH", fnAcadRefresh, 0, 0),
     ZN_BUILTIN("ACET-ALERT", fnAlert, 1, 1),
+    ZN_BUILTIN("ACET-ALT-VIEWPORT", fnAltViewport, 0, 0),
     ZN_BUILTIN("ACET-ANGLE-EQUAL", fnAngleEqual, 2, 3),
     ZN_BUILTIN("ACET-ANGLE-FORMAT", fnAngleFormat, 1, 1),
     ZN_BUILTIN("ACET-APPID-DELETE", fnAppidDelete, 1, 1),
@@ -1271,6 +1307,7 @@ extern const ZnLspBuiltinDef g_znAcetCoreFunctions[] = {
     ZN_BUILTIN("ACET-VIEWPORT-NEXT-PICKABLE", fnViewportNextPickable, 0, 0),
     ZN_BUILTIN("ACET-CURRENTVIEWPORT-ENAME", fnCurrentViewportEname, 0, 0),
     ZN_BUILTIN("ACET-VIEWPORT-LOCK-SET", fnViewportLockSet, 2, 2),
+    ZN_BUILTIN("ACET-UCS-CMD", fnUcsCmd, 1, 1),
     ZN_BUILTIN("ACET-ENT-GEOMEXTENTS", fnEntGeomExtents, 1, 1),
     ZN_BUILTIN("ACET-ENT-CURVEPOINTS", fnEntCurvePoints, 1, 2),
     ZN_BUILTIN("ACDIMENABLEUPDATE", fnDimEnableUpdate, 1, 1),
