@@ -31,6 +31,12 @@
 (ai_rtos 1.5) ; => "1.5"
 (getvar "DIMZIN") ; => 0
 
+; a segment clipped to the view: centre (210 148.5), 297 high, 396 wide
+(bns_truncate_2_view '(-100 148.5) '(1000 148.5 11)) ; => ((12.0 148.5 1.12) (408.0 148.5 5.08))
+(bns_truncate_2_view '(0 0) '(10 10)) ; => nil
+(bns_truncate_2_view '(100 100) '(200 120)) ; => ((100.0 100.0 0.0) (200.0 120.0 0.0))
+(bns_truncate_2_view '(0 0) "x") ; => ; 错误: 参数类型错误: 二维/三维点: "x"
+
 ; --- the command line
 (acet-acad-refresh) ; => nil
 (acet-alert "Done") ; => ** Alert ** Done
@@ -130,6 +136,7 @@ blk ; => "*U0"
 (bns_blktbl_match) ; => ; 错误: 参数太少
 (bns_ss_mod (ssget "X")) ; => ; 错误: 参数太少
 (bns_annotation_ss) ; => ; 错误: 参数太少
+(bns_truncate_2_view '(0 0)) ; => ; 错误: 参数太少
 
 ; --- loading: LISP files written here, the sample host module
 (setq f (open "tools.lsp" "w"))

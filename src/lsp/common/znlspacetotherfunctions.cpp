@@ -838,6 +838,61 @@ ZnLspNode* fnAltViewport(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNod
     return set ? znInt(want) : znNil();
 }
 
+// A point system variable.
+bool varPoint(const char* name, double (&p)[3], ZnLspEnv& env) {
+    ZnLspErrorObjectNode e;
+    ZnLspNodeRef v = call("GETVAR", {str(name).get()}, env, e);
+    int dim = 0;
+    p[2] = 0.0;
+    return v && v->isPointp(p, dim, nullptr);
+}
+
+// (bns_truncate_2_view point1 point2): the part of the segment between the
+// two points (user coordinates) that lies inside the current view's
+// rectangle (VIEWCTR, VIEWSIZE and the shape of SCREENSIZE, turned by
+// VIEWTWIST), as a list of its two end points, z following the segment;
+// nil when the segment lies wholly outside the view.
+ZnLspNode* fnTruncateToView(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    double a[3], b[3], ctr[3], screen[3];
+    if (!znAcetArgPoint(args, 0, a, err) || !znAcetArgPoint(args, 1, b, err)) return nullptr;
+    ZnLspNodeRef size = call("GETVAR", {str("VIEWSIZE").get()}, env, err);
+    ZnLspNodeRef twistVar = call("GETVAR", {str("VIEWTWIST").get()}, env, err);
+    double height = 0, twist = 0;
+    if (!size || !twistVar || !size->isNumberp(height, nullptr) || !varPoint("VIEWCTR", ctr, env) ||
+        !varPoint("SCREENSIZE", screen, env) || screen[1] <= 0 || height <= 0)
+        return err.IsOk() ? znNil() : nullptr;
+    twistVar->isNumberp(twist, nullptr);
+    const double hw = height * screen[0] / screen[1] / 2, hh = height / 2;
+    // Both ends in the view's own axes, centred on the view.
+    const double cs = std::cos(-twist), sn = std::sin(-twist);
+    auto local = [&](const double (&p)[3], double& x, double& y) {
+        const double dx = p[0] - ctr[0], dy = p[1] - ctr[1];
+        x = dx * cs - dy * sn;
+        y = dx * sn + dy * cs;
+    };
+    double x0, y0, x1, y1;
+    local(a, x0, y0);
+    local(b, x1, y1);
+    // Liang-Barsky clipping of the parameter range [t0, t1].
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double p[4] = {-dx, dx, -dy, dy}, q[4] = {x0 + hw, hw - x0, y0 + hh, hh - y0};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0.0) {
+            if (q[k] < 0.0) return znNil();
+            continue;
+        }
+        const double t = q[k] / p[k];
+        if (p[k] < 0.0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return znNil();
+    }
+    ZnAcetList out;
+    for (double t : {t0, t1})
+        out.add(znAcetPoint(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t));
+    return out.take();
+}
+
 // (acet-ucs-cmd arguments): runs the host's UCS command with the list of
 // arguments (as VL-CMDF sends them); T when the host took them all, nil
 // when it refused them (or has no such command).
@@ -1262,6 +1317,7 @@ extern const ZnLspBuiltinDef g_znAcetMiscFunctions[] = {
     ZN_BUILTIN("FINDFILEET", fnFindFile, 1, 1),
     ZN_BUILTIN("GETFILESUPPORTLANG", fnFindFile, 1, 1),
     ZN_BUILTIN("AI_RTOS", fnAiRtos, 1, 1),
+    ZN_BUILTIN("BNS_TRUNCATE_2_VIEW", fnTruncateToView, 2, 2),
     ZN_BUILTIN("BNS_TBL_MATCH", fnTblMatch, 2, 2),
     ZN_BUILTIN("BNS_BLKTBL_MATCH", fnBlktblMatch, 1, 1),
     ZN_BUILTIN("BNS_SS_MOD", fnSsMod, 2, 3),
