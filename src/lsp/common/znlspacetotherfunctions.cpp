@@ -260,7 +260,8 @@ void progressShow(long long current) {
     p.shownTenth = tenth;
     std::wstring bar(size_t(tenth), L'#');
     bar.append(size_t(10 - tenth), L'.');
-    jdutPrintf(L"\n%ls [%ls] %d%%", p.label.kwszPtr(), bar.c_str(), tenth * 10);
+    const JdString line = znMessage(MSG_ACET_PROGRESS, {p.label, JdString(std::move(bar)), JdString(std::to_wstring(tenth * 10))});
+    jdutPrintf(L"\n%ls", line.kwszPtr());
 }
 
 void progressDone() {
