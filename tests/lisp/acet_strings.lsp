@@ -70,3 +70,13 @@
 (acet-str-space-trim) ; => ; 错误: 参数太少
 (acet-str-to-list ",") ; => ; 错误: 参数太少
 (acet-str-wcmatch "a") ; => ; 错误: 参数太少
+
+; Expressions the matcher cannot take safely are refused as malformed ones:
+; too long, nested too deep, or repeated past a million states.
+(progn (setq p "a") (repeat 13 (setq p (strcat p p))) (strlen p)) ; => 8192
+(acet-str-replace p "x" "aaa" nil T) ; => Usage: (acet-str-replace <find> <replace> <string> [<ignore-case> [<use-regexp> [<count>]]])
+; .. ; 错误: ADS 请求错误
+(acet-str-replace "((a{255}){255}){255}" "x" "aaa" nil T) ; => Usage: (acet-str-replace <find> <replace> <string> [<ignore-case> [<use-regexp> [<count>]]])
+; .. ; 错误: ADS 请求错误
+(acet-str-replace "[0-9]{4}-[0-9]{2}" "DATE" "on 2024-05 and 1999-12" nil T 1) ; => "on DATE and 1999-12"
+(acet-str-find "(" "a(b" nil T) ; => ; 错误: 参数值错误: "("

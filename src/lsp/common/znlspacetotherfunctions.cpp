@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "jddbdatabase.h"
@@ -115,7 +116,7 @@ ZnLspNode* fnCalcRound(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err
     if (!numberArg(args, 0, v, vInt, err) || !numberArg(args, 1, fuzz, fInt, err)) return nullptr;
     if (fuzz == 0) return args.getArgEx(0)->AddRef();
     const double r = std::round(v / fuzz) * fuzz;
-    if (vInt && fInt) return znInt((long long)r);
+    if (vInt && fInt && std::fabs(r) < 9.2e18) return znInt((long long)r);
     return znReal(r);
 }
 
@@ -255,12 +256,12 @@ void progressShow(long long current) {
     Progress& p = progress();
     if (!p.active || p.max <= 0) return;
     const long long c = std::clamp(current, 0LL, p.max);
-    const int tenth = int(c * 10 / p.max);
+    const int tenth = int((long double)c * 10 / (long double)p.max);
     if (tenth == p.shownTenth) return;
     p.shownTenth = tenth;
     std::wstring bar(size_t(tenth), L'#');
     bar.append(size_t(10 - tenth), L'.');
-    const JdString line = znMessage(MSG_ACET_PROGRESS, {p.label, JdString(std::move(bar)), JdString(std::to_wstring(tenth * 10))});
+    const JdString line = znMessage(MSG_ACET_PROGRESS, {p.label, JdString(std::move(bar)), JdString(std::to_wstring(tenth * 10) + L'%')});
     jdutPrintf(L"\n%ls", line.kwszPtr());
 }
 
@@ -618,8 +619,11 @@ ZnLspNode* fnDictMake(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& 
     ZnLspNodeRef made = call("ENTMAKEX", {elist.get()}, env, err);
     if (!made || made->IsLspFalse()) return made.release();
     ZnLspNodeRef added = call("DICTADD", {parent.get(), args.getArgEx(0), made.get()}, env, err);
-    if (!added) return nullptr;
-    return added->IsLspFalse() ? znNil() : made.release();
+    if (added && !added->IsLspFalse()) return made.release();
+    // A dictionary no dictionary owns is not left behind.
+    ZnLspErrorObjectNode scratch;
+    call("ENTDEL", {made.get()}, env, scratch);
+    return added ? znNil() : nullptr;
 }
 
 // (acet-appid-delete application): removes the application's registration
@@ -1089,7 +1093,7 @@ ZnLspNode* fnBlktblMatch(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNod
 ZnLspNode* fnLaytrans(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     const ZnLspListNode* mapping = nullptr;
     if (!znArgList(args, 0, mapping, err)) return nullptr;
-    std::vector<std::pair<JdString, ZnLspNode*>> map;
+    std::unordered_map<std::wstring, ZnLspNode*> map;
     bool ok = true;
     if (mapping) mapping->scan([&](ZnLspNode* item) {
         const ZnLspListNode* p = asList(item);
@@ -1097,7 +1101,7 @@ ZnLspNode* fnLaytrans(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& 
         if (!p || p->length() != 3 || !p->item(1)->IsDot() || !p->first()->isStringp(from, nullptr) ||
             !p->item(2)->isStringp(to, nullptr))
             return znFailType(err, MSG_DETAIL_VALUE, item), ok = false;
-        map.emplace_back(from.makeUpper(), p->item(2));
+        map.emplace(from.makeUpper().str(), p->item(2));
         return true;
     });
     if (!ok) return nullptr;
@@ -1123,7 +1127,7 @@ ZnLspNode* fnLaytrans(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& 
         if (!data) return nullptr;
         JdString layer = groupText(data.get(), 8);
         layer.makeUpper();
-        auto hit = std::find_if(map.begin(), map.end(), [&](const auto& p) { return p.first == layer; });
+        auto hit = map.find(layer.str());
         if (hit == map.end()) continue;
         ZnAcetList out;
         copyWithout(data.get(), {8}, out);

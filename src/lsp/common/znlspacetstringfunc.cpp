@@ -7,8 +7,11 @@
 // library's breadth-first matcher (libstdc++'s polynomial mode, which POSIX
 // extended syntax allows as it has no back-references): the default
 // depth-first matcher recurses once per character and overflows the stack
-// on long strings. Patterns nested deeper than kMaxRegexDepth are refused,
-// as the pattern compiler recurses once per level.
+// on long strings. The pattern compiler recurses once per element and per
+// nesting level, and bounded repetition copies the repeated part, so a
+// pattern longer than kMaxRegexLength characters, nested deeper than
+// kMaxRegexDepth, or whose repetitions could multiply it past
+// kMaxRegexStates is refused as a malformed one is.
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
@@ -22,7 +25,9 @@
 
 namespace {
 
+constexpr size_t kMaxRegexLength = 4096;
 constexpr size_t kMaxRegexDepth = 256;
+constexpr double kMaxRegexStates = 1e6;
 
 std::regex_constants::syntax_option_type regexFlags(bool ignoreCase) {
     auto flags = std::regex::extended;
@@ -36,11 +41,29 @@ std::regex_constants::syntax_option_type regexFlags(bool ignoreCase) {
 // Compiles a POSIX extended expression; nothing for a malformed or too
 // deeply nested one.
 std::optional<std::wregex> compileRegex(const std::wstring& pattern, bool ignoreCase) {
+    if (pattern.size() > kMaxRegexLength) return std::nullopt;
+    // Nesting, and an upper bound of the size the repetitions {m,n} give.
     size_t depth = 0, deepest = 0;
+    double states = double(pattern.size()) + 1;
     for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == L'\\') ++i;
-        else if (pattern[i] == L'(') deepest = std::max(deepest, ++depth);
-        else if (pattern[i] == L')' && depth) --depth;
+        const wchar_t c = pattern[i];
+        if (c == L'\\') {
+            ++i;
+        } else if (c == L'(') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == L')' && depth) {
+            --depth;
+        } else if (c == L'{') {
+            double bound = 0, part = 0;
+            for (size_t k = i + 1; k < pattern.size() && pattern[k] != L'}'; ++k) {
+                if (std::iswdigit(pattern[k])) part = std::min(part * 10 + (pattern[k] - L'0'), 1e9);
+                else if (pattern[k] == L',') part = 0;
+                else break;
+                bound = std::max(bound, part);
+            }
+            states *= bound + 1;
+        }
+        if (states > kMaxRegexStates) return std::nullopt;
     }
     if (deepest > kMaxRegexDepth) return std::nullopt;
     try {
