@@ -348,7 +348,7 @@ ZnLspNode* fnStrFormat(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err
 // (acet-lsp-load file): loads the LISP file; its last value, or nil when it
 // could not be loaded.
 ZnLspNode* fnLspLoad(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    return znAcetCall("LOAD", {args.getArgEx(0), znNil()}, env, err);
+    return znAcetCall("LOAD", {args.getArgEx(0), nullptr}, env, err);
 }
 
 // (_acetautoload file): loads the LISP file as LOAD does (failing as it does).
@@ -358,7 +358,7 @@ ZnLspNode* fnAutoLoadFile(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNo
 
 // (_acetautoarxload module): loads the host module; its path, or nil.
 ZnLspNode* fnAutoArxLoad(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    return znAcetCall("ARXLOAD", {args.getArgEx(0), znNil()}, env, err);
+    return znAcetCall("ARXLOAD", {args.getArgEx(0), nullptr}, env, err);
 }
 
 // Whether the host module named (by path or base name) is loaded.
@@ -386,9 +386,9 @@ bool arxLoaded(const ZnLspNode* name, ZnLspEnv& env) {
 // then loads it; its path, or nil when it could not be loaded.
 ZnLspNode* fnArxReLoad(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (!args.getArgEx(0)->IsString()) return znFailType(err, TE_STRINGP, args.getArgEx(0));
-    if (arxLoaded(args.getArgEx(0), env) && !call("ARXUNLOAD", {args.getArgEx(0), znNil()}, env, err))
+    if (arxLoaded(args.getArgEx(0), env) && !call("ARXUNLOAD", {args.getArgEx(0), nullptr}, env, err))
         return nullptr;
-    return znAcetCall("ARXLOAD", {args.getArgEx(0), znNil()}, env, err);
+    return znAcetCall("ARXLOAD", {args.getArgEx(0), nullptr}, env, err);
 }
 
 // (acet-arxload-or-bust module): makes sure the host module is loaded and
@@ -396,7 +396,7 @@ ZnLspNode* fnArxReLoad(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&
 ZnLspNode* fnArxLoadOrBust(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (!args.getArgEx(0)->IsString()) return znFailType(err, TE_STRINGP, args.getArgEx(0));
     if (arxLoaded(args.getArgEx(0), env)) return args.getArgEx(0)->AddRef();
-    ZnLspNodeRef r = call("ARXLOAD", {args.getArgEx(0), znNil()}, env, err);
+    ZnLspNodeRef r = call("ARXLOAD", {args.getArgEx(0), nullptr}, env, err);
     if (!r) return nullptr;
     if (r->IsLspFalse()) return znFail(err, MSG_ARXLOAD_FAILED);
     return args.getArgEx(0)->AddRef();
@@ -1061,7 +1061,8 @@ ZnLspNode* tableMatch(const char* table, ZnLspNode* tableArg, const ZnLspListNod
                       ZnLspErrorObjectNode& err) {
     ZnLspNodeRef t = tableArg ? ZnLspNodeRef::share(tableArg) : str(table);
     ZnAcetList out;
-    ZnLspNodeRef rec = call("TBLNEXT", {t.get(), znT(env)}, env, err);
+    ZnLspNodeRef rewind(znT(env));
+    ZnLspNodeRef rec = call("TBLNEXT", {t.get(), rewind.get()}, env, err);
     while (rec && !rec->IsLspFalse()) {
         if (matchesAll(rec.get(), filter)) out.add(znStr(groupText(rec.get(), 2)));
         rec = call("TBLNEXT", {t.get()}, env, err);
