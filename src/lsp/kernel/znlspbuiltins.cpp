@@ -21,6 +21,9 @@ extern const ZnLspBuiltinDef g_znSelectionFunctions[];
 extern const ZnLspBuiltinDef g_znInputFunctions[];
 extern const ZnLspBuiltinDef g_znDisplayFunctions[], g_znGeometryFunctions[], g_znHelpColorFunctions[];
 extern const ZnLspBuiltinDef g_znCommandFunctions[];
+extern const ZnLspBuiltinDef g_znAcetMiscFunctions[], g_znAcetInitFunctions[], g_znAcetStringFunctions[];
+extern const ZnLspBuiltinDef g_znAcetAutoloadFunctions[];
+extern const ZnLspBuiltinDef g_znAcetCoreFunctions[];
 
 const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znSpecialForms,
@@ -41,5 +44,9 @@ const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znInputFunctions,
     g_znDisplayFunctions, g_znGeometryFunctions, g_znHelpColorFunctions,
     g_znCommandFunctions,
+    // The express-tools library, group by group.
+    g_znAcetMiscFunctions, g_znAcetInitFunctions, g_znAcetStringFunctions,
+    g_znAcetAutoloadFunctions,
+    g_znAcetCoreFunctions,
     nullptr,
 };
