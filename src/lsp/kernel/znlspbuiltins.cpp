@@ -21,6 +21,8 @@ extern const ZnLspBuiltinDef g_znSelectionFunctions[];
 extern const ZnLspBuiltinDef g_znInputFunctions[];
 extern const ZnLspBuiltinDef g_znDisplayFunctions[], g_znGeometryFunctions[], g_znHelpColorFunctions[];
 extern const ZnLspBuiltinDef g_znCommandFunctions[];
+extern const ZnLspBuiltinDef g_znAcetGeomFunctions[];
+extern const ZnLspBuiltinDef g_znAcetSelectionSetFunctions[];
 
 const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znSpecialForms,
@@ -41,5 +43,8 @@ const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znInputFunctions,
     g_znDisplayFunctions, g_znGeometryFunctions, g_znHelpColorFunctions,
     g_znCommandFunctions,
+    // The express-tools library, group by group.
+    g_znAcetGeomFunctions,
+    g_znAcetSelectionSetFunctions,
     nullptr,
 };
