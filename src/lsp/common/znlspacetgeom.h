@@ -17,6 +17,7 @@
 #include "jdads.h"
 
 struct JdDbExtents;
+class ZnLspEnv;
 
 // The extents of one entity (see above); false when it has none or the
 // name is stale.
@@ -31,4 +32,4 @@ bool znAcetZoomToBox(const double lo[3], const double hi[3]);
 // gives a closed polyline) and erases the ellipse. `spans` is the number of
 // arcs for a whole turn (0: the default of 16). False, with nothing
 // changed, when the entity is no ellipse or the host refuses.
-bool znAcetEllipseToPline(const jds_name ellipse, int spans, jds_name made);
+bool znAcetEllipseToPline(const jds_name ellipse, int spans, jds_name made, ZnLspEnv& env);

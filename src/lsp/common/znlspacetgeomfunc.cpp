@@ -18,7 +18,6 @@
 
 #include "jddb.h"
 #include "jddbdatabase.h"
-#include "jddisplay.h"
 #include "jdedit.h"
 #include "jdedview.h"
 #include "jdgecurves.h"
@@ -27,7 +26,7 @@
 #include "jdutil.h"
 #include "znlspacetgeom.h"
 #include "znlspbuiltin.h"
-#include "znlspacetentdata.h"
+#include "znlspacet.h"
 
 namespace {
 
@@ -101,37 +100,14 @@ ZnLspNode* pointNode(V3 p, int dim = 3) {
     return dim == 2 ? ZnLspNode::createListNodePnt2D(a) : ZnLspNode::create3DPointNode(a);
 }
 
-// Collects nodes into a new list value.
-class ListBuilder {
-public:
-    ListBuilder() : m_items(ZnLspNodePtrArray::alloc_me()) {}
-    ~ListBuilder() {
-        if (m_items) ZnLspNodePtrArray::FreeNodesArray(m_items);
-    }
-    ListBuilder(const ListBuilder&) = delete;
-    ListBuilder& operator=(const ListBuilder&) = delete;
-    void add(ZnLspNode* n) { m_items->AddNode(n); }
-    size_t size() const { return m_items->arrayLength(); }
-    // The list (nil when empty); the builder is spent.
-    ZnLspNode* take() {
-        if (m_items->isEmpty()) return znNil();
-        ZnLspNodePtrArray* items = m_items;
-        m_items = nullptr;  // handed to the list node
-        return ZnLspNode::createListNode(items);
-    }
-
-private:
-    ZnLspNodePtrArray* m_items;
-};
-
 ZnLspNode* pointsNode(const std::vector<V3>& pts, int dim = 3) {
-    ListBuilder out;
+    ZnAcetList out;
     for (const V3& p : pts) out.add(pointNode(p, dim));
     return out.take();
 }
 
 ZnLspNode* boxNode(V3 lo, V3 hi) {
-    ListBuilder out;
+    ZnAcetList out;
     out.add(pointNode(lo));
     out.add(pointNode(hi));
     return out.take();
@@ -213,34 +189,45 @@ bool worldToUcs(V3 p, V3& out, bool displacement = false) {
 
 // --- entity data ------------------------------------------------------------------
 
-// An entity's data chain, from its name (ENTGET's host call) or from an
-// entity data list, with lookups by group code.
+// An entity's data list, from its name (through ENTGET) or given as a list,
+// indexed once by group code.
 class EntData {
 public:
     // False with an error for an argument of another kind; false without
     // one when the name is stale or the entity erased.
-    bool read(const ZnLspNode* n, ZnLspErrorObjectNode& err) {
-        if (const ZnLspEnityNode* e = asEntityNode(n)) {
-            e->getEntityName(m_name);
-            m_haveName = true;
-            m_chain.reset(jddbEntGet(m_name));
+    bool read(ZnLspNode* n, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+        if (asEntityNode(n)) {
+            ZnLspNode* got = znAcetCall("ENTGET", {n}, env, err);
+            if (!got) return false;
+            m_list.reset(got);
         } else if (n->IsList() && !n->IsLspFalse()) {
-            m_chain.reset(znAcetEntListToChain(n, err));
-            if (!m_chain) return false;
-            if (const resbuf* rb = find(-1)) {
-                m_name[0] = rb->resval.rlname[0];
-                m_name[1] = rb->resval.rlname[1];
-                m_haveName = true;
-            }
+            m_list.reset(n->AddRef());
         } else {
             return znFailType(err, TE_ENTITYP, n), false;
         }
-        if (!m_chain) return false;
-        if (const resbuf* t = find(0)) {
-            if (t->resval.rstring) m_type = t->resval.rstring;
-        } else if (const resbuf* t5020 = find(JdRtDxf0)) {
-            if (t5020->resval.rstring) m_type = t5020->resval.rstring;
+        if (m_list->IsLspFalse()) return false;
+        const auto* list = static_cast<const ZnLspListNode*>(m_list.get());
+        m_groups.reserve(list->length());
+        for (size_t i = 0; i < list->length(); ++i) {
+            const ZnLspNode* item = list->item(i);
+            if (!item->IsList() || item->IsLspFalse()) continue;
+            const auto* el = static_cast<const ZnLspListNode*>(item);
+            long long code = 0;
+            if (el->length() < 2 || !el->first()->IsInteger() || !el->first()->isFixNump(code, nullptr)) continue;
+            const ZnLspNode* value = nullptr;
+            if (el->length() == 3 && el->item(1)->IsDot()) {
+                value = el->item(2);
+            } else {
+                m_keep.emplace_back(el->tailFrom(1));
+                value = m_keep.back().get();
+            }
+            m_groups.push_back({static_cast<int>(code), value});
         }
+        if (const ZnLspNode* t = find(0)) {
+            JdString type;
+            if (t->isStringp(type, nullptr)) m_type = type.kwszPtr();
+        }
+        if (const ZnLspNode* e = find(-1)) m_haveName = e->isEntityp(m_name, nullptr);
         return true;
     }
 
@@ -248,49 +235,54 @@ public:
     bool is(const wchar_t* type) const { return m_type == type; }
     bool haveName() const { return m_haveName; }
     const long* name() const { return m_name; }
-    const resbuf* chain() const { return m_chain.get(); }
+    ZnLspNode* list() const { return m_list.get(); }
 
-    const resbuf* find(int code) const {
-        for (const resbuf* rb = m_chain.get(); rb; rb = rb->rbnext)
-            if (rb->restype == code) return rb;
+    const ZnLspNode* find(int code) const {
+        for (const Group& g : m_groups)
+            if (g.code == code) return g.value;
         return nullptr;
     }
     V3 point(int code, V3 fallback = {}) const {
-        const resbuf* rb = find(code);
-        return rb ? fromArray(rb->resval.rpoint) : fallback;
+        const ZnLspNode* v = find(code);
+        double a[3];
+        int dim = 0;
+        return v && v->isPointp(a, dim, nullptr) ? fromArray(a) : fallback;
     }
     double real(int code, double fallback = 0) const {
-        const resbuf* rb = find(code);
-        if (!rb) return fallback;
-        switch (jdutRbSlot(code)) {
-        case JdRbSlot::Real: return rb->resval.rreal;
-        case JdRbSlot::Short: return rb->resval.rint;
-        case JdRbSlot::Long: return rb->resval.rlong;
-        default: return fallback;
-        }
+        const ZnLspNode* v = find(code);
+        double r;
+        return v && v->isNumberp(r, nullptr) ? r : fallback;
     }
     long integer(int code, long fallback = 0) const {
-        const resbuf* rb = find(code);
-        if (!rb) return fallback;
-        switch (jdutRbSlot(code)) {
-        case JdRbSlot::Short: return rb->resval.rint;
-        case JdRbSlot::Long: return rb->resval.rlong;
-        case JdRbSlot::Int64: return static_cast<long>(rb->resval.mnInt64);
-        case JdRbSlot::Real: return static_cast<long>(rb->resval.rreal);
-        default: return fallback;
-        }
+        const ZnLspNode* v = find(code);
+        long long i;
+        return v && v->isFixNump(i, nullptr) ? static_cast<long>(i) : fallback;
     }
     // Every value of a repeated point group, in order.
     std::vector<V3> points(int code) const {
         std::vector<V3> out;
-        for (const resbuf* rb = m_chain.get(); rb; rb = rb->rbnext)
-            if (rb->restype == code) out.push_back(fromArray(rb->resval.rpoint));
+        for (const Group& g : m_groups) {
+            double a[3];
+            int dim = 0;
+            if (g.code == code && g.value->isPointp(a, dim, nullptr)) out.push_back(fromArray(a));
+        }
         return out;
+    }
+    // Calls visit(code, value) for every group in order.
+    template <class Visit>
+    void forEach(Visit visit) const {
+        for (const Group& g : m_groups) visit(g.code, g.value);
     }
     V3 normal() const { return point(210, {0, 0, 1}); }
 
 private:
-    ZnAcetChain m_chain;
+    struct Group {
+        int code;
+        const ZnLspNode* value;  // borrowed from m_list or m_keep
+    };
+    ZnLspNodeRef m_list;
+    std::vector<ZnLspNodeRef> m_keep;
+    std::vector<Group> m_groups;
     long m_name[2] = {0, 0};
     bool m_haveName = false;
     std::wstring m_type;
@@ -298,8 +290,8 @@ private:
 
 // The entity argument i; a stale name gives false without an error (the
 // built-in then answers nil).
-bool argEnt(ZnLspArgument& args, size_t i, EntData& d, ZnLspErrorObjectNode& err) {
-    return d.read(args.getArgEx(i), err);
+bool argEnt(ZnLspArgument& args, size_t i, EntData& d, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    return d.read(args.getArgEx(i), env, err);
 }
 ZnLspNode* nilOrFail(ZnLspErrorObjectNode& err) { return err.IsOk() ? znNil() : nullptr; }
 
@@ -433,20 +425,17 @@ struct Pline {
     bool planar = true;  // 2D: vertices in the OCS of `ocs`
     Ocs ocs;
 };
-bool plineOf(const EntData& d, Pline& pl) {
+bool plineOf(const EntData& d, Pline& pl, ZnLspEnv& env) {
     if (d.is(L"LWPOLYLINE")) {
         pl.ocs = Ocs(d.normal());
         const double elevation = d.real(38, 0);
         pl.closed = (d.integer(70, 0) & 1) != 0;
-        Vertex* last = nullptr;
-        for (const resbuf* rb = d.chain(); rb; rb = rb->rbnext) {
-            if (rb->restype == 10) {
-                pl.vertices.push_back({{rb->resval.rpoint[0], rb->resval.rpoint[1], elevation}, 0});
-                last = &pl.vertices.back();
-            } else if (rb->restype == 42 && last) {
-                last->bulge = rb->resval.rreal;
-            }
-        }
+        d.forEach([&](int code, const ZnLspNode* v) {
+            double a[3];
+            int dim = 0;
+            if (code == 10 && v->isPointp(a, dim, nullptr)) pl.vertices.push_back({{a[0], a[1], elevation}, 0});
+            else if (code == 42 && !pl.vertices.empty()) v->isNumberp(pl.vertices.back().bulge, nullptr);
+        });
         return true;
     }
     if (!d.is(L"POLYLINE") || !d.haveName()) return false;
@@ -456,24 +445,16 @@ bool plineOf(const EntData& d, Pline& pl) {
     pl.ocs = pl.planar ? Ocs(d.normal()) : Ocs();
     const double elevation = d.point(10).z;
     jds_name at = {d.name()[0], d.name()[1]};
-    for (;;) {
-        jds_name next;
-        if (jddbEntNext(at, next) != JdNormal) break;
-        ZnAcetChain v(jddbEntGet(next));
+    jds_name next;
+    while (jddbEntNext(at, next) == JdNormal) {
         at[0] = next[0];
         at[1] = next[1];
-        const resbuf* t = nullptr;
-        for (const resbuf* rb = v.get(); rb; rb = rb->rbnext)
-            if (rb->restype == 0 || rb->restype == JdRtDxf0) t = rb;
-        if (!t || !t->resval.rstring || std::wstring(t->resval.rstring) != L"VERTEX") break;
-        Vertex vx;
-        long vflags = 0;
-        for (const resbuf* rb = v.get(); rb; rb = rb->rbnext) {
-            if (rb->restype == 10) vx.p = fromArray(rb->resval.rpoint);
-            else if (rb->restype == 42) vx.bulge = rb->resval.rreal;
-            else if (rb->restype == 70) vflags = rb->resval.rint;
-        }
-        if (vflags & 16) continue;  // spline frame points are not on the curve
+        ZnLspNodeRef name(ZnLspNode::createEntityNameNode(next));
+        ZnLspErrorObjectNode quiet;
+        EntData v;
+        if (!v.read(name.get(), env, quiet) || !v.is(L"VERTEX")) break;
+        if (v.integer(70, 0) & 16) continue;  // spline frame points are not on the curve
+        Vertex vx{v.point(10), v.real(42, 0)};
         if (pl.planar) vx.p.z = elevation;
         pl.vertices.push_back(vx);
     }
@@ -507,7 +488,7 @@ std::vector<V3> plinePoints(const Pline& pl, double error, bool densify) {
 // arcs, circles, polylines, ellipses), a spline's fit points (else its
 // control points), a point's location; anything else the corners of its
 // plan shape from the host's geometry (a text's or block reference's box).
-bool objectPoints(const EntData& d, double error, std::vector<V3>& out) {
+bool objectPoints(const EntData& d, double error, std::vector<V3>& out, ZnLspEnv& env) {
     if (d.is(L"LINE")) {
         out = {d.point(10), d.point(11)};
         return true;
@@ -525,7 +506,7 @@ bool objectPoints(const EntData& d, double error, std::vector<V3>& out) {
         return true;
     }
     Pline pl;
-    if (plineOf(d, pl)) {
+    if (plineOf(d, pl, env)) {
         out = plinePoints(pl, error, true);
         return !out.empty();
     }
@@ -667,7 +648,7 @@ double shapeTol(const JdGeShape& s) {
 }
 
 ZnLspNode* planPointsNode(const std::vector<JdGePoint2d>& pts) {
-    ListBuilder out;
+    ZnAcetList out;
     for (const JdGePoint2d& p : pts) out.add(pointNode({p.x, p.y, 0}));
     return out.take();
 }
@@ -860,12 +841,12 @@ ZnLspNode* fnArcDAngle(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err
 // (acet-geom-arc-delta-angle bulge-or-arc): the included angle of a
 // polyline segment's bulge (signed: negative clockwise), or of an ARC
 // entity (0 to 2 pi; a CIRCLE's is 2 pi).
-ZnLspNode* fnArcDeltaAngle(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnArcDeltaAngle(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     const ZnLspNode* a = args.getArgEx(0);
     double bulge;
     if (a->isNumberp(bulge, nullptr)) return znReal(4 * std::atan(bulge));
     EntData d;
-    if (!argEnt(args, 0, d, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
     if (d.is(L"CIRCLE")) return znReal(kTwoPi);
     if (!d.is(L"ARC")) return znNil();
     const double sweep = normAngle(radians(d.real(51) - d.real(50)));
@@ -922,7 +903,7 @@ ZnLspNode* fnPlineArcInfo(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& 
         return nullptr;
     BulgeArc arc;
     if (!bulgeArc(a, b, bulge, arc)) return znNil();
-    ListBuilder out;
+    ZnAcetList out;
     out.add(pointNode(arc.centre, dim));
     out.add(znReal(arc.radius));
     out.add(znReal(normAngle(arc.start)));
@@ -937,10 +918,10 @@ ZnLspNode* fnIsArc(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err
     double bulge;
     if (args.getArgEx(0)->isNumberp(bulge, nullptr)) return znBool(env, bulge != 0);
     EntData d;
-    if (!argEnt(args, 0, d, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
     if (d.is(L"ARC") || d.is(L"CIRCLE")) return znT(env);
     Pline pl;
-    if (!plineOf(d, pl)) return znNil();
+    if (!plineOf(d, pl, env)) return znNil();
     for (size_t i = 0; i < pl.vertices.size(); ++i)
         if (pl.vertices[i].bulge != 0 && (i + 1 < pl.vertices.size() || pl.closed)) return znT(env);
     return znNil();
@@ -949,11 +930,11 @@ ZnLspNode* fnIsArc(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err
 // --- built-ins: ellipses --------------------------------------------------------------
 
 // The ratio argument: a number, or an ELLIPSE entity's ratio.
-bool ratioArg(ZnLspArgument& args, size_t i, double& ratio, ZnLspErrorObjectNode& err) {
+bool ratioArg(ZnLspArgument& args, size_t i, double& ratio, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (args.getArgEx(i)->isNumberp(ratio, nullptr)) return true;
     EntData d;
     Ellipse e;
-    if (!argEnt(args, i, d, err)) return false;
+    if (!argEnt(args, i, d, env, err)) return false;
     if (!ellipseOf(d, e)) return znFailType(err, TE_ENTITYP, args.getArgEx(i)), false;
     ratio = e.ratio;
     return true;
@@ -961,54 +942,54 @@ bool ratioArg(ZnLspArgument& args, size_t i, double& ratio, ZnLspErrorObjectNode
 
 // (acet-geom-angle-to-ellipseangle angle ratio-or-ellipse): the ellipse
 // parameter of the point seen at the angle from the major axis.
-ZnLspNode* fnAngleToEllipseAngle(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnAngleToEllipseAngle(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     double a, ratio;
-    if (!znArgReal(args, 0, a, err) || !ratioArg(args, 1, ratio, err)) return nullptr;
+    if (!znArgReal(args, 0, a, err) || !ratioArg(args, 1, ratio, env, err)) return nullptr;
     return znReal(ellipseAngleOf(a, ratio));
 }
 
 // (acet-geom-ellipseangle-to-angle parameter ratio-or-ellipse): the angle
 // from the major axis at which the point of the parameter is seen.
-ZnLspNode* fnEllipseAngleToAngle(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnEllipseAngleToAngle(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     double t, ratio;
-    if (!znArgReal(args, 0, t, err) || !ratioArg(args, 1, ratio, err)) return nullptr;
+    if (!znArgReal(args, 0, t, err) || !ratioArg(args, 1, ratio, env, err)) return nullptr;
     return znReal(angleOfEllipseAngle(t, ratio));
 }
 
-bool ellipseArg(ZnLspArgument& args, size_t i, Ellipse& e, ZnLspErrorObjectNode& err) {
+bool ellipseArg(ZnLspArgument& args, size_t i, Ellipse& e, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, i, d, err)) return false;
+    if (!argEnt(args, i, d, env, err)) return false;
     return ellipseOf(d, e);
 }
 
 // (acet-geom-ellipse-point-at-angle ellipse angle): the world point seen at
 // the angle from the major axis; nil for anything but an ellipse.
-ZnLspNode* fnEllipsePointAtAngle(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnEllipsePointAtAngle(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     Ellipse e;
     double a;
     if (!znArgReal(args, 1, a, err)) return nullptr;
-    if (!ellipseArg(args, 0, e, err)) return nilOrFail(err);
+    if (!ellipseArg(args, 0, e, env, err)) return nilOrFail(err);
     return pointNode(e.at(ellipseAngleOf(a, e.ratio)));
 }
 
 // (acet-geom-ellipse-point-at-e-angle ellipse parameter): the world point
 // of the parameter; nil for anything but an ellipse.
-ZnLspNode* fnEllipsePointAtEAngle(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnEllipsePointAtEAngle(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     Ellipse e;
     double t;
     if (!znArgReal(args, 1, t, err)) return nullptr;
-    if (!ellipseArg(args, 0, e, err)) return nilOrFail(err);
+    if (!ellipseArg(args, 0, e, env, err)) return nilOrFail(err);
     return pointNode(e.at(t));
 }
 
 // (acet-geom-ellipse-point-list ellipse [error]): world points along the
 // ellipse from its start to its end parameter, no chord further than the
 // error (default a thousandth of the major radius) from the curve.
-ZnLspNode* fnEllipsePointList(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnEllipsePointList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     Ellipse e;
     double error = 0;
     if (!znOptReal(args, 1, error, err)) return nullptr;
-    if (!ellipseArg(args, 0, e, err)) return nilOrFail(err);
+    if (!ellipseArg(args, 0, e, env, err)) return nilOrFail(err);
     return pointsNode(ellipsePoints(e, error));
 }
 
@@ -1017,15 +998,15 @@ ZnLspNode* fnEllipsePointList(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNo
 // system (its normal's, as a polyline in its plane takes it) with the bulge
 // of the arc that starts there, the last with 0; `spans` arcs for a whole
 // turn (default 16).
-ZnLspNode* fnEllipseArcList(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnEllipseArcList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     Ellipse e;
     long long spans = 16;
     if (!znOptInt(args, 1, spans, err)) return nullptr;
-    if (!ellipseArg(args, 0, e, err)) return nilOrFail(err);
+    if (!ellipseArg(args, 0, e, env, err)) return nilOrFail(err);
     spans = std::clamp(spans, 2LL, static_cast<long long>(kMaxChords));
-    ListBuilder out;
+    ZnAcetList out;
     for (const Vertex& v : ellipseArcs(e, static_cast<int>(spans))) {
-        ListBuilder pair;
+        ZnAcetList pair;
         pair.add(pointNode(v.p));
         pair.add(znReal(v.bulge));
         out.add(pair.take());
@@ -1036,13 +1017,13 @@ ZnLspNode* fnEllipseArcList(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode
 // (acet-geom-ellipse-to-pline ellipse-name [spans]): replaces the ellipse
 // by a lightweight polyline of arcs (see znAcetEllipseToPline) and returns
 // the new polyline's name; nil when it is no ellipse.
-ZnLspNode* fnEllipseToPline(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnEllipseToPline(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     ZnLspEntityWords name;
     long long spans = 16;
     if (!znArgEntity(args, 0, name, err) || !znOptInt(args, 1, spans, err)) return nullptr;
     spans = std::clamp(spans, 2LL, static_cast<long long>(kMaxChords));
     jds_name made;
-    if (!znAcetEllipseToPline(name, static_cast<int>(spans), made)) return znNil();
+    if (!znAcetEllipseToPline(name, static_cast<int>(spans), made, env)) return znNil();
     return ZnLspNode::createEntityNameNode(made);
 }
 
@@ -1067,7 +1048,7 @@ ZnLspNode* fnListExtents(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& e
     Box b;
     for (const V3& p : pts) b.add(p);
     if (!b.valid) return znNil();
-    ListBuilder out;
+    ZnAcetList out;
     out.add(pointNode(b.lo, dim));
     out.add(pointNode(b.hi, dim));
     return out.take();
@@ -1279,9 +1260,9 @@ struct Image {
         return true;
     }
 };
-bool imageArg(ZnLspArgument& args, size_t i, Image& im, ZnLspErrorObjectNode& err) {
+bool imageArg(ZnLspArgument& args, size_t i, Image& im, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, i, d, err) || !(d.is(L"IMAGE") || d.is(L"WIPEOUT"))) return false;
+    if (!argEnt(args, i, d, env, err) || !(d.is(L"IMAGE") || d.is(L"WIPEOUT"))) return false;
     im.origin = d.point(10);
     im.u = d.point(11, {1, 0, 0});
     im.v = d.point(12, {0, 1, 0});
@@ -1298,20 +1279,20 @@ std::vector<V3> imageBounds(const Image& im) {
 
 // (acet-geom-image-bounds image): the world corners of a raster image,
 // lower-left, lower-right, upper-right, upper-left; nil for anything else.
-ZnLspNode* fnImageBounds(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnImageBounds(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     Image im;
-    if (!imageArg(args, 0, im, err)) return nilOrFail(err);
+    if (!imageArg(args, 0, im, env, err)) return nilOrFail(err);
     return pointsNode(imageBounds(im));
 }
 
 // (acet-geom-image-clip-list image): the world points of the image's clip
 // boundary (a rectangular one as its four corners); its bounds when it is
 // not clipped; nil for anything but an image.
-ZnLspNode* fnImageClipList(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnImageClipList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, 0, d, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
     Image im;
-    if (!imageArg(args, 0, im, err)) return nilOrFail(err);
+    if (!imageArg(args, 0, im, env, err)) return nilOrFail(err);
     const std::vector<V3> pixels = d.points(14);
     if (d.integer(280, 0) == 0 || pixels.size() < 2) return pointsNode(imageBounds(im));
     std::vector<V3> out;
@@ -1326,11 +1307,11 @@ ZnLspNode* fnImageClipList(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode&
 
 // (acet-geom-trans-image-to-ucs image pixel-point): the UCS point of a
 // pixel position of the image; nil for anything but an image.
-ZnLspNode* fnTransImageToUcs(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnTransImageToUcs(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     V3 px;
     if (!argPoint(args, 1, px, err)) return nullptr;
     Image im;
-    if (!imageArg(args, 0, im, err)) return nilOrFail(err);
+    if (!imageArg(args, 0, im, env, err)) return nilOrFail(err);
     V3 out;
     if (!worldToUcs(im.fromPixel(px.x, px.y), out)) return znNil();
     return pointNode(out);
@@ -1338,11 +1319,11 @@ ZnLspNode* fnTransImageToUcs(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNod
 
 // (acet-geom-trans-ucs-to-image image point): the pixel position (x y) in
 // the image of a UCS point (projected onto the image's plane).
-ZnLspNode* fnTransUcsToImage(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnTransUcsToImage(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     V3 p;
     if (!argPoint(args, 1, p, err)) return nullptr;
     Image im;
-    if (!imageArg(args, 0, im, err)) return nilOrFail(err);
+    if (!imageArg(args, 0, im, env, err)) return nilOrFail(err);
     V3 w;
     double px, py;
     if (!ucsToWorld(p, w) || !im.toPixel(w, px, py)) return znNil();
@@ -1354,11 +1335,15 @@ ZnLspNode* fnTransUcsToImage(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNod
 // The corners of a text's box in its own coordinate system (the host's text
 // box, turned by the rotation about the insertion point and widened by
 // `offset` on every side): lower-left, lower-right, upper-right, upper-left.
-bool textCorners(const EntData& d, double offset, std::vector<V3>& out, bool& isMText) {
+bool textCorners(const EntData& d, double offset, std::vector<V3>& out, bool& isMText, ZnLspEnv& env) {
     isMText = d.is(L"MTEXT");
     if (!isMText && !d.is(L"TEXT") && !d.is(L"ATTRIB") && !d.is(L"ATTDEF")) return false;
+    ZnLspErrorObjectNode quiet;
+    ZnLspNodeRef box(znAcetCall("TEXTBOX", {d.list()}, env, quiet));
     double ll[3], ur[3];
-    if (jdedTextBox(d.chain(), ll, ur) != JdNormal) return false;
+    const auto* corners2 = box && box->IsList() && !box->IsLspFalse() ? static_cast<const ZnLspListNode*>(box.get()) : nullptr;
+    if (!corners2 || corners2->length() != 2 || !corners2->item(0)->isPointp(ll) || !corners2->item(1)->isPointp(ur))
+        return false;
     const V3 corners[4] = {{ll[0] - offset, ll[1] - offset, 0},
                            {ur[0] + offset, ll[1] - offset, 0},
                            {ur[0] + offset, ur[1] + offset, 0},
@@ -1384,14 +1369,14 @@ bool textCorners(const EntData& d, double offset, std::vector<V3>& out, bool& is
     return true;
 }
 
-ZnLspNode* textBox(ZnLspArgument& args, ZnLspErrorObjectNode& err, bool world, int kind) {
+ZnLspNode* textBox(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err, bool world, int kind) {
     double offset = 0;
     if (!znOptReal(args, 1, offset, err)) return nullptr;
     EntData d;
-    if (!argEnt(args, 0, d, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
     std::vector<V3> corners;
     bool isMText = false;
-    if (!textCorners(d, offset, corners, isMText)) return znNil();
+    if (!textCorners(d, offset, corners, isMText, env)) return znNil();
     if ((kind == 1 && isMText) || (kind == 2 && !isMText)) return znNil();
     if (world) {
         const Ocs ocs(d.normal());
@@ -1403,15 +1388,15 @@ ZnLspNode* textBox(ZnLspArgument& args, ZnLspErrorObjectNode& err, bool world, i
 // (acet-geom-textbox text [offset]): the four world corners of the box of a
 // TEXT, ATTRIB, ATTDEF or MTEXT entity (or entity list), widened by the
 // offset; nil for other entities.
-ZnLspNode* fnTextBoxCorners(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    return textBox(args, err, true, 0);
+ZnLspNode* fnTextBoxCorners(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    return textBox(args, env, err, true, 0);
 }
 // (acet-geom-txtbox text [offset]): the four corners of a single-line text's
 // box (TEXT, ATTRIB, ATTDEF) in the text's own coordinate system.
-ZnLspNode* fnTxtBox(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) { return textBox(args, err, false, 1); }
+ZnLspNode* fnTxtBox(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) { return textBox(args, env, err, false, 1); }
 // (acet-geom-mtxtbox mtext [offset]): the four corners of an MTEXT's box
 // in its own coordinate system.
-ZnLspNode* fnMTxtBox(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) { return textBox(args, err, false, 2); }
+ZnLspNode* fnMTxtBox(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) { return textBox(args, env, err, false, 2); }
 
 // --- built-ins: the view --------------------------------------------------------------------
 
@@ -1489,13 +1474,13 @@ ZnLspNode* fnZoomForSelect(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
 
 // (acet-geom-object-point-list entity [error]): world points along an
 // object (see objectPoints); nil when it has none.
-ZnLspNode* fnObjectPointList(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnObjectPointList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     double error = 0;
     if (!znOptReal(args, 1, error, err)) return nullptr;
     EntData d;
-    if (!argEnt(args, 0, d, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
     std::vector<V3> pts;
-    if (!objectPoints(d, error, pts)) return znNil();
+    if (!objectPoints(d, error, pts, env)) return znNil();
     return pointsNode(pts);
 }
 
@@ -1503,35 +1488,35 @@ ZnLspNode* fnObjectPointList(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNod
 // polyline, its arcs cut into chords no further than the error (default a
 // thousandth of each arc's radius) from them; a closed one ends where it
 // starts. nil for anything but a polyline.
-ZnLspNode* fnPlinePointList(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnPlinePointList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     double error = 0;
     if (!znOptReal(args, 1, error, err)) return nullptr;
     EntData d;
-    if (!argEnt(args, 0, d, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
     Pline pl;
-    if (!plineOf(d, pl)) return znNil();
+    if (!plineOf(d, pl, env)) return znNil();
     return pointsNode(plinePoints(pl, error, true));
 }
 
 // (acet-geom-vertex-list polyline): the world points of a polyline's
 // vertices (a closed one's first vertex repeated at the end); nil for
 // anything but a polyline.
-ZnLspNode* fnVertexList(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnVertexList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, 0, d, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
     Pline pl;
-    if (!plineOf(d, pl)) return znNil();
+    if (!plineOf(d, pl, env)) return znNil();
     return pointsNode(plinePoints(pl, 0, false));
 }
 
 // (acet-geom-insert-point-list insert): the world corners of a block
 // reference's plan box (from the host's geometry); nil for anything else.
-ZnLspNode* fnInsertPointList(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnInsertPointList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, 0, d, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
     if (!d.is(L"INSERT")) return znNil();
     std::vector<V3> pts;
-    if (!objectPoints(d, 0, pts)) return znNil();
+    if (!objectPoints(d, 0, pts, env)) return znNil();
     if (pts.size() > 1 && pts.front().x == pts.back().x && pts.front().y == pts.back().y) pts.pop_back();
     return pointsNode(pts);
 }
@@ -1539,9 +1524,9 @@ ZnLspNode* fnInsertPointList(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNod
 // (acet-geom-object-end-points entity): (start end) of an open or closed
 // curve in world coordinates (a closed one's are the same point); nil for
 // anything without ends.
-ZnLspNode* fnObjectEndPoints(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnObjectEndPoints(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, 0, d, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
     V3 a, b;
     if (d.is(L"LINE")) {
         a = d.point(10);
@@ -1556,7 +1541,7 @@ ZnLspNode* fnObjectEndPoints(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNod
     } else if (Ellipse e; ellipseOf(d, e)) {
         a = e.at(e.t0);
         b = e.at(e.t0 + e.sweep());
-    } else if (Pline pl; plineOf(d, pl)) {
+    } else if (Pline pl; plineOf(d, pl, env)) {
         const std::vector<V3> pts = plinePoints(pl, 0, false);
         if (pts.empty()) return znNil();
         a = pts.front();
@@ -1576,9 +1561,9 @@ ZnLspNode* fnObjectEndPoints(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNod
 // (acet-geom-object-z-axis entity): the Z axis of the entity's own
 // coordinate system (its extrusion direction, group 210; (0 0 1) when it
 // has none), as a unit world vector.
-ZnLspNode* fnObjectZAxis(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnObjectZAxis(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, 0, d, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
     V3 u;
     if (!unitOf(d.normal(), u)) u = {0, 0, 1};
     return pointNode(u);
@@ -1589,18 +1574,18 @@ ZnLspNode* fnObjectZAxis(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& e
 // (3D polylines, splines, lines) the normal of the plane through its points
 // (Newell's method, counter-clockwise seen from the normal); nil when the
 // points do not span a plane or do not lie in one.
-ZnLspNode* fnObjectNormalVector(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnObjectNormalVector(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, 0, d, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
     Pline pl;
-    const bool plane3d = d.is(L"LINE") || d.is(L"SPLINE") || (plineOf(d, pl) && !pl.planar);
+    const bool plane3d = d.is(L"LINE") || d.is(L"SPLINE") || (plineOf(d, pl, env) && !pl.planar);
     if (d.find(210) && !plane3d) {
         V3 u;
         return unitOf(d.normal(), u) ? pointNode(u) : znNil();
     }
     if (!plane3d) return pointNode({0, 0, 1});
     std::vector<V3> pts;
-    if (!objectPoints(d, 0, pts) || pts.size() < 3) return znNil();
+    if (!objectPoints(d, 0, pts, env) || pts.size() < 3) return znNil();
     V3 n;
     for (size_t i = 0; i < pts.size(); ++i) {
         const V3 a = pts[i], b = pts[(i + 1) % pts.size()];
@@ -1614,6 +1599,12 @@ ZnLspNode* fnObjectNormalVector(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObject
     for (const V3& p : pts)
         if (std::fabs(dot(p - pts[0], u)) > tol) return znNil();
     return pointNode(u);
+}
+
+// (acet-geom-insert-clip-list ...) and (acet-geom-spline-point-list ...):
+// placeholders of the library, which end the evaluation.
+ZnLspNode* fnNotImplemented(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+    return znAcetNotImplemented(err, false);
 }
 
 }  // namespace
@@ -1658,64 +1649,76 @@ bool znAcetZoomToBox(const double lo[3], const double hi[3]) {
     if (currentView(v) && v.height > 0) aspect = v.width / v.height;
     height = std::max(height, width / aspect) * 1.05;
     if (!(height > 0)) height = v.height > 0 ? v.height : 1;
-    ZnAcetChain view(jdutNewRb(10));
-    V3 centre{(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, 0};
-    view->resval.rpoint[0] = centre.x;
-    view->resval.rpoint[1] = centre.y;
-    view->resval.rpoint[2] = 0;
-    view->rbnext = jdutNewRb(40);
-    view->rbnext->resval.rreal = height;
-    return jdedSetView(view.get(), 0) == JdNormal;
+    // Two plain records on the stack: nothing in them to release.
+    resbuf size{};
+    size.restype = 40;
+    size.resval.rreal = height;
+    resbuf centre{};
+    centre.restype = 10;
+    centre.rbnext = &size;
+    centre.resval.rpoint[0] = (lo[0] + hi[0]) / 2;
+    centre.resval.rpoint[1] = (lo[1] + hi[1]) / 2;
+    return jdedSetView(&centre, 0) == JdNormal;
 }
 
-bool znAcetEllipseToPline(const jds_name ellipse, int spans, jds_name made) {
-    ZnAcetChain data(jddbEntGet(ellipse));
-    if (!data) return false;
-    EntData d;
-    ZnLspErrorObjectNode err;
+namespace {
+
+// A data-list element (code . value).
+ZnLspNode* group(int code, ZnLspNode* value) {
+    ZnLspNodePtrArray* items = ZnLspNodePtrArray::alloc_me();
+    items->AddNode(znInt(code));
+    items->AddNode(ZnLspNode::quickCreateDotNode());
+    items->AddNode(value);
+    return ZnLspNode::createListNode(items);  // takes the array
+}
+// A point element (code x y z).
+ZnLspNode* pointGroup(int code, V3 p) {
+    ZnLspNodePtrArray* items = ZnLspNodePtrArray::alloc_me();
+    items->AddNode(znInt(code));
+    items->AddNode(znReal(p.x));
+    items->AddNode(znReal(p.y));
+    items->AddNode(znReal(p.z));
+    return ZnLspNode::createListNode(items);  // takes the array
+}
+
+}  // namespace
+
+bool znAcetEllipseToPline(const jds_name ellipse, int spans, jds_name made, ZnLspEnv& env) {
     ZnLspNodeRef name(ZnLspNode::createEntityNameNode(ellipse));
+    ZnLspErrorObjectNode quiet;
+    EntData d;
     Ellipse e;
-    if (!d.read(name.get(), err) || !ellipseOf(d, e)) return false;
+    if (!d.read(name.get(), env, quiet) || !ellipseOf(d, e)) return false;
     const std::vector<Vertex> arcs = ellipseArcs(e, spans);
     const bool closed = e.whole();
     const size_t count = closed ? arcs.size() - 1 : arcs.size();
 
-    resbuf head{};
-    resbuf* tail = &head;
-    auto append = [&](resbuf* rb) {
-        tail->rbnext = rb;
-        tail = rb;
-        return rb;
-    };
-    ZnAcetChain chain;
-    append(jdutNewRb(0))->resval.rstring = jdutNewString(L"LWPOLYLINE");
-    chain.reset(head.rbnext);
-    append(jdutNewRb(100))->resval.rstring = jdutNewString(L"AcDbEntity");
+    ZnAcetList data;
+    data.add(group(0, znStr(std::string("LWPOLYLINE"))));
     // The general properties travel as they are.
-    for (const resbuf* rb = d.chain(); rb; rb = rb->rbnext) {
-        if (rb->restype != 8 && rb->restype != 6 && rb->restype != 62 && rb->restype != 370 && rb->restype != 48 &&
-            rb->restype != 67 && rb->restype != 410 && rb->restype != 420)
-            continue;
-        resbuf* copy = append(jdutNewRb(rb->restype));
-        if (jdutRbSlot(rb->restype) == JdRbSlot::String) copy->resval.rstring = jdutNewString(rb->resval.rstring);
-        else copy->resval = rb->resval;
-    }
-    append(jdutNewRb(100))->resval.rstring = jdutNewString(L"AcDbPolyline");
-    append(jdutNewRb(90))->resval.rlong = static_cast<int32_t>(count);
-    append(jdutNewRb(70))->resval.rint = closed ? 1 : 0;
-    append(jdutNewRb(38))->resval.rreal = arcs.empty() ? 0 : arcs[0].p.z;
+    d.forEach([&](int code, const ZnLspNode* v) {
+        if (code == 8 || code == 6 || code == 62 || code == 370 || code == 48 || code == 67 || code == 410 ||
+            code == 420)
+            data.add(group(code, const_cast<ZnLspNode*>(v)->AddRef()));
+    });
+    data.add(group(100, znStr(std::string("AcDbPolyline"))));
+    data.add(group(90, znInt(static_cast<long long>(count))));
+    data.add(group(70, znInt(closed ? 1 : 0)));
+    data.add(group(38, znReal(arcs.empty() ? 0 : arcs[0].p.z)));
     for (size_t i = 0; i < count; ++i) {
-        resbuf* p = append(jdutNewRb(10));
-        p->resval.rpoint[0] = arcs[i].p.x;
-        p->resval.rpoint[1] = arcs[i].p.y;
-        p->resval.rpoint[2] = 0;
-        append(jdutNewRb(42))->resval.rreal = arcs[i].bulge;
+        ZnLspNodePtrArray* xy = ZnLspNodePtrArray::alloc_me();
+        xy->AddNode(znInt(10));
+        xy->AddNode(znReal(arcs[i].p.x));
+        xy->AddNode(znReal(arcs[i].p.y));
+        data.add(ZnLspNode::createListNode(xy));  // takes the array
+        data.add(group(42, znReal(arcs[i].bulge)));
     }
-    resbuf* n = append(jdutNewRb(210));
-    n->resval.rpoint[0] = e.normal.x;
-    n->resval.rpoint[1] = e.normal.y;
-    n->resval.rpoint[2] = e.normal.z;
-    if (jddbEntMakeX(chain.get(), made) != JdNormal) return false;
+    data.add(pointGroup(210, e.normal));
+    ZnLspNodeRef list(data.take());
+    ZnLspNodeRef result(znAcetCall("ENTMAKEX", {list.get()}, env, quiet));
+    const ZnLspEnityNode* madeNode = result ? asEntityNode(result.get()) : nullptr;
+    if (!madeNode) return false;
+    madeNode->getEntityName(made);
     if (jddbEntDel(ellipse) != JdNormal) {
         jddbEntDel(made);  // keep the drawing as it was
         return false;
@@ -1750,6 +1753,7 @@ extern const ZnLspBuiltinDef g_znAcetGeomFunctions[] = {
     ZN_BUILTIN("ACET-GEOM-EXTENTS", fnExtents, 1, 2),
     ZN_BUILTIN("ACET-GEOM-IMAGE-BOUNDS", fnImageBounds, 1, 1),
     ZN_BUILTIN("ACET-GEOM-IMAGE-CLIP-LIST", fnImageClipList, 1, 1),
+    ZN_BUILTIN("ACET-GEOM-INSERT-CLIP-LIST", fnNotImplemented, 0, -1),
     ZN_BUILTIN("ACET-GEOM-INSERT-POINT-LIST", fnInsertPointList, 1, 1),
     ZN_BUILTIN("ACET-GEOM-INTERSECTWITH", fnIntersectWith, 2, 2),
     ZN_BUILTIN("ACET-GEOM-IS-ARC", fnIsArc, 1, 1),
@@ -1773,6 +1777,7 @@ extern const ZnLspBuiltinDef g_znAcetGeomFunctions[] = {
     ZN_BUILTIN("ACET-GEOM-POINT-SCALE", fnPointScale, 3, 3),
     ZN_BUILTIN("ACET-GEOM-RECT-POINTS", fnRectPoints, 2, 2),
     ZN_BUILTIN("ACET-GEOM-SELF-INTERSECT", fnSelfIntersect, 1, 2),
+    ZN_BUILTIN("ACET-GEOM-SPLINE-POINT-LIST", fnNotImplemented, 0, -1),
     ZN_BUILTIN("ACET-GEOM-SS-EXTENTS", fnSsExtents, 1, 2),
     ZN_BUILTIN("ACET-GEOM-SS-EXTENTS-ACCURATE", fnSsExtentsAccurate, 1, 1),
     ZN_BUILTIN("ACET-GEOM-SS-EXTENTS-FAST", fnSsExtentsFast, 1, 1),

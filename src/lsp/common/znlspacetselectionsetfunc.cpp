@@ -27,24 +27,13 @@
 #include "jdutil.h"
 #include "znlspacetgeom.h"
 #include "znlspbuiltin.h"
-#include "znlspacetentdata.h"
+#include "znlspacet.h"
 
 namespace {
 
 using Name = std::array<long, 2>;
 
-// The members of a set, in order.
-std::vector<Name> members(const long ss[2]) {
-    std::vector<Name> out;
-    int32_t n = 0;
-    if (jdedSSLength(ss, &n) != JdNormal) return out;
-    out.reserve(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-        jds_name e;
-        if (jdedSSName(ss, i, e) == JdNormal) out.push_back({e[0], e[1]});
-    }
-    return out;
-}
+std::vector<Name> members(const long ss[2]) { return znAcetSSMembers(ss); }
 
 // Builds a new host set; nil when nothing was added.
 class SetBuilder {
@@ -108,19 +97,12 @@ ZnLspNode* keepMembers(const long ss[2], Keep keep) {
 }
 
 int getInt(const wchar_t* name, int fallback) {
-    resbuf rb{};
-    if (jdedGetVar(name, &rb) != JdNormal) return fallback;
-    if (rb.restype == JdRtShort) return rb.resval.rint;
-    if (rb.restype == JdRtLong) return rb.resval.rlong;
-    if (rb.restype == JdRtString) jdutDelBuffer(rb.resval.rstring);
-    return fallback;
+    int v = fallback;
+    return znAcetGetVarInt(name, v) ? v : fallback;
 }
 std::wstring getText(const wchar_t* name) {
-    resbuf rb{};
-    if (jdedGetVar(name, &rb) != JdNormal || rb.restype != JdRtString || !rb.resval.rstring) return {};
-    std::wstring out = rb.resval.rstring;
-    jdutDelBuffer(rb.resval.rstring);
-    return out;
+    JdString v;
+    return znAcetGetVarString(name, v) ? std::wstring(v.kwszPtr()) : std::wstring();
 }
 
 std::wstring upper(std::wstring s) {
@@ -150,18 +132,13 @@ private:
     std::wstring m_layout;
 };
 
-// The members that match a filter list, selected by the host ("X" with the
-// filter) and kept when they are members: O(drawing + set).
-bool filterSet(const ZnLspNode* filter, jds_name matched, bool& any, ZnLspErrorObjectNode& err) {
-    any = false;
-    ZnAcetChain chain;
-    if (!filter->IsLspFalse()) {
-        if (!filter->isListp(true, &err)) return false;
-        chain.reset(znAcetEntListToChain(filter, err));
-        if (!chain) return false;
-    }
-    any = jdedSSGet(L"X", nullptr, nullptr, chain.get(), matched) == JdNormal;
-    return true;
+// The entities of the drawing that match a filter list, selected through
+// SSGET "X" (the host's filters, with SSGET's checks of the list): a set
+// value, or nil when none match. Null with `err` set for a bad list.
+ZnLspNode* filterSet(ZnLspNode* filter, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    ZnLspNodeRef mode(znStr(std::string("X")));
+    if (filter->IsLspFalse()) return znAcetCall("SSGET", {mode.get()}, env, err);
+    return znAcetCall("SSGET", {mode.get(), filter}, env, err);
 }
 
 // --- built-ins ----------------------------------------------------------------------
@@ -201,62 +178,60 @@ ZnLspNode* fnSsNew(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     return out.take();
 }
 
-// (acet-ss-filter set filter): the members that match the filter list (as
-// SSGET's filter reads it); nil when none do.
-ZnLspNode* fnSsFilter(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+// The members of `ss` that the filter selects, kept by `keep` too.
+template <class Keep>
+ZnLspNode* filteredMembers(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err, Keep keep) {
     long ss[2];
     bool given;
     if (!setArg(args, 0, ss, given, err)) return nullptr;
-    jds_name matched = {0, 0};
-    bool any = false;
-    if (!filterSet(args.getArgEx(1), matched, any, err)) return nullptr;
-    if (!given || !any) {
-        if (any) jdedSSFree(matched);
-        return znNil();
-    }
-    ZnLspNode* out = keepMembers(ss, [&](const long* e) { return jdedSSMemb(e, matched) == JdNormal; });
-    jdedSSFree(matched);
-    return out;
+    ZnLspNodeRef matched(filterSet(args.getArgEx(1), env, err));
+    if (!matched) return nullptr;
+    const ZnLspSelectionSetNode* set = asPicksetNode(matched.get());
+    if (!given || !set) return znNil();
+    long m[2];
+    set->getPickSet(m);
+    return keepMembers(ss, [&](const long* e) { return jdedSSMemb(e, m) == JdNormal && keep(e); });
+}
+
+// (acet-ss-filter set filter): the members that match the filter list (as
+// SSGET's filter reads it); nil when none do.
+ZnLspNode* fnSsFilter(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    return filteredMembers(args, env, err, [](const long*) { return true; });
 }
 
 // (acet-ss-ssget-filter set filter): the members SSGET would select with
 // the filter: those that match it and lie in the current space.
-ZnLspNode* fnSsSsgetFilter(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    long ss[2];
-    bool given;
-    if (!setArg(args, 0, ss, given, err)) return nullptr;
-    jds_name matched = {0, 0};
-    bool any = false;
-    if (!filterSet(args.getArgEx(1), matched, any, err)) return nullptr;
-    if (!given || !any) {
-        if (any) jdedSSFree(matched);
-        return znNil();
-    }
+ZnLspNode* fnSsSsgetFilter(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     const CurrentSpace space;
-    ZnLspNode* out = keepMembers(ss, [&](const long* e) {
+    return filteredMembers(args, env, err, [&](const long* e) {
         const JdDbObject* obj = objectOf(e);
-        return obj && jdedSSMemb(e, matched) == JdNormal && space.holds(*obj);
+        return obj && space.holds(*obj);
     });
-    jdedSSFree(matched);
-    return out;
 }
 
-// Whether a filter list is well formed: every element a valid group, each
-// -4 opening operator closed by its own closing one, a relational operator
-// followed by the group it tests.
-bool validFilter(const ZnLspNode* list) {
-    ZnLspErrorObjectNode quiet;
-    ZnAcetChain chain(znAcetEntListToChain(list, quiet));
-    if (!chain) return false;
+// Whether a filter list is well formed: every element a group the host
+// takes (the list SSGET "X" accepts), each -4 opening operator closed by
+// its own closing one, a relational operator followed by the group it
+// tests. The list is read once; the host's selection is run only when the
+// groups pass.
+bool validFilter(ZnLspNode* filter, ZnLspEnv& env) {
+    const auto* list = static_cast<const ZnLspListNode*>(filter);
     std::vector<std::wstring> open;
     bool expectGroup = false;
-    for (const resbuf* rb = chain.get(); rb; rb = rb->rbnext) {
-        if (rb->restype != -4) {
+    for (size_t i = 0; i < list->length(); ++i) {
+        const ZnLspNode* item = list->item(i);
+        const auto* el = item->IsList() && !item->IsLspFalse() ? static_cast<const ZnLspListNode*>(item) : nullptr;
+        long long code = 0;
+        if (!el || el->length() < 2 || !el->first()->IsInteger() || !el->first()->isFixNump(code, nullptr))
+            return false;
+        if (code != -4) {
             expectGroup = false;
             continue;
         }
-        if (expectGroup || !rb->resval.rstring) return false;
-        const std::wstring op = upper(rb->resval.rstring);
+        JdString text;
+        if (expectGroup || el->length() != 3 || !el->item(1)->IsDot() || !el->item(2)->isStringp(text, nullptr))
+            return false;
+        const std::wstring op = upper(text.kwszPtr());
         if (op == L"<AND" || op == L"<OR" || op == L"<XOR" || op == L"<NOT") {
             open.push_back(op.substr(1));
         } else if (op == L"AND>" || op == L"OR>" || op == L"XOR>" || op == L"NOT>") {
@@ -266,16 +241,19 @@ bool validFilter(const ZnLspNode* list) {
             expectGroup = true;  // a relational test of the next group
         }
     }
-    return open.empty() && !expectGroup;
+    if (!open.empty() || expectGroup) return false;
+    ZnLspErrorObjectNode quiet;
+    ZnLspNodeRef tried(filterSet(filter, env, quiet));
+    return tried.get() != nullptr;
 }
 
 // (acet-ss-filter-validate filter): T when the filter list is well formed
 // (see validFilter), else nil.
 ZnLspNode* fnSsFilterValidate(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    const ZnLspNode* f = args.getArgEx(0);
+    ZnLspNode* f = args.getArgEx(0);
     if (f->IsLspFalse()) return znT(env);
     if (!f->isListp(true, &err)) return nullptr;
-    return znBool(env, validFilter(f));
+    return znBool(env, validFilter(f, env));
 }
 
 // (acet-ss-flt-cspace set): the members in the current space (model space,
@@ -480,7 +458,7 @@ ZnLspNode* fnSsClearPrev(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) {
 // among the members by a polyline of arcs (ACET-GEOM-ELLIPSE-TO-PLINE) and
 // returns a new set of the members with the polylines in the ellipses'
 // places; nil for nil.
-ZnLspNode* fnSsConvertEllipses(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+ZnLspNode* fnSsConvertEllipses(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     long ss[2];
     bool given;
     long long spans = 16;
@@ -492,7 +470,7 @@ ZnLspNode* fnSsConvertEllipses(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectN
         const JdDbObject* obj = objectOf(m.data());
         if (!obj) continue;
         jds_name made;
-        if (obj->dxfName() == L"ELLIPSE" && znAcetEllipseToPline(m.data(), static_cast<int>(spans), made))
+        if (obj->dxfName() == L"ELLIPSE" && znAcetEllipseToPline(m.data(), static_cast<int>(spans), made, env))
             out.add(made);
         else
             out.add(m.data());
@@ -607,25 +585,30 @@ ZnLspNode* fnSsScaleToFitBase(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNo
 
 // (acet-ss-scale-to-fit set p1 p2): scales the set about its extents'
 // lower-left corner to fit the box p1-p2 and moves it to the box's
-// lower-left corner, with the SCALE and MOVE commands (each one undo
-// step); returns the factor, nil when nothing was done.
-ZnLspNode* fnSsScaleToFit(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+// lower-left corner, with the SCALE and MOVE commands run through VL-CMDF
+// (each one undo step); returns the factor, nil when nothing was done.
+ZnLspNode* fnSsScaleToFit(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     long ss[2];
     bool given;
     double p1[3], p2[3];
     if (!fitArgs(args, ss, given, p1, p2, err)) return nullptr;
     Fit fit;
     if (!given || !fitOf(ss, p1, p2, fit)) return znNil();
-    const long set[2] = {ss[0], ss[1]};
-    ZnAcetChain scale(jdutBuildList(JdRtString, L"_.SCALE", JdRtPickSet, set, JdRtString, L"", JdRtPoint3d, fit.base,
-                                   JdRtReal, fit.factor, 0));
-    ZnAcetChain move(jdutBuildList(JdRtString, L"_.MOVE", JdRtPickSet, set, JdRtString, L"", JdRtPoint3d, fit.base,
-                                  JdRtPoint3d, fit.target, 0));
-    if (!scale || !move || jdedCmdS(scale.get()) != JdNormal || jdedCmdS(move.get()) != JdNormal) {
-        jdedCmdS(nullptr);  // nothing left waiting
-        return znNil();
-    }
+    ZnLspNode* set = args.getArgEx(0);
+    ZnLspNodeRef scale(znStr(std::string("_.SCALE"))), move(znStr(std::string("_.MOVE")));
+    ZnLspNodeRef enter(znStr(std::string())), base(znAcetPoint(fit.base)), target(znAcetPoint(fit.target));
+    ZnLspNodeRef factor(znReal(fit.factor));
+    ZnLspNodeRef scaled(znAcetCall("VL-CMDF", {scale.get(), set, enter.get(), base.get(), factor.get()}, env, err));
+    if (!scaled) return nullptr;
+    ZnLspNodeRef moved(znAcetCall("VL-CMDF", {move.get(), set, enter.get(), base.get(), target.get()}, env, err));
+    if (!moved) return nullptr;
     return znReal(fit.factor);
+}
+
+// (acet-ss-filter-item ...), (acet-ss-remove-dups ...) and its two
+// helpers: placeholders of the library, which end the evaluation.
+ZnLspNode* fnNotImplemented(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+    return znAcetNotImplemented(err, false);
 }
 
 }  // namespace
@@ -640,11 +623,15 @@ extern const ZnLspBuiltinDef g_znAcetSelectionSetFunctions[] = {
     ZN_BUILTIN("ACET-SS-ENTDEL", fnSsEntdel, 1, 1),
     ZN_BUILTIN("ACET-SS-FILTER", fnSsFilter, 2, 2),
     ZN_BUILTIN("ACET-SS-FILTER-CURRENT-UCS", fnSsFilterCurrentUcs, 1, 1),
+    ZN_BUILTIN("ACET-SS-FILTER-ITEM", fnNotImplemented, 0, -1),
     ZN_BUILTIN("ACET-SS-FILTER-VALIDATE", fnSsFilterValidate, 1, 1),
     ZN_BUILTIN("ACET-SS-FLT-CSPACE", fnSsFltCspace, 1, 1),
     ZN_BUILTIN("ACET-SS-INTERSECTION", fnSsIntersection, 2, 2),
     ZN_BUILTIN("ACET-SS-NEW", fnSsNew, 1, 1),
     ZN_BUILTIN("ACET-SS-REMOVE", fnSsRemove, 2, 2),
+    ZN_BUILTIN("ACET-SS-REMOVE-DUPS", fnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-SS-REMOVE-DUPS-EXTENTS-LIST", fnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-SS-REMOVE-DUPS-GENERALIZE-ENT", fnNotImplemented, 0, -1),
     ZN_BUILTIN("ACET-SS-REMOVE-DUPS-REVERSE", fnSsRemoveDupsReverse, 1, 1),
     ZN_BUILTIN("ACET-SS-SCALE-TO-FIT", fnSsScaleToFit, 3, 3),
     ZN_BUILTIN("ACET-SS-SCALE-TO-FIT-BASE", fnSsScaleToFitBase, 3, 3),

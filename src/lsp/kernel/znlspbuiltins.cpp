@@ -21,8 +21,11 @@ extern const ZnLspBuiltinDef g_znSelectionFunctions[];
 extern const ZnLspBuiltinDef g_znInputFunctions[];
 extern const ZnLspBuiltinDef g_znDisplayFunctions[], g_znGeometryFunctions[], g_znHelpColorFunctions[];
 extern const ZnLspBuiltinDef g_znCommandFunctions[];
+extern const ZnLspBuiltinDef g_znAcetMiscFunctions[], g_znAcetInitFunctions[], g_znAcetStringFunctions[];
 extern const ZnLspBuiltinDef g_znAcetGeomFunctions[];
+extern const ZnLspBuiltinDef g_znAcetAutoloadFunctions[];
 extern const ZnLspBuiltinDef g_znAcetSelectionSetFunctions[];
+extern const ZnLspBuiltinDef g_znAcetCoreFunctions[];
 
 const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znSpecialForms,
@@ -44,7 +47,10 @@ const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znDisplayFunctions, g_znGeometryFunctions, g_znHelpColorFunctions,
     g_znCommandFunctions,
     // The express-tools library, group by group.
+    g_znAcetMiscFunctions, g_znAcetInitFunctions, g_znAcetStringFunctions,
     g_znAcetGeomFunctions,
+    g_znAcetAutoloadFunctions,
     g_znAcetSelectionSetFunctions,
+    g_znAcetCoreFunctions,
     nullptr,
 };
