@@ -486,12 +486,12 @@ bool promptArg(ZnLspArgument& args, size_t i, ZnLspMessageId fallback, JdString&
 }
 
 // Reads the set, the base point and the prompt of a drag helper.
-bool dragArgs(ZnLspArgument& args, ZnLspMessageId fallback, double base[3], JdString& prompt,
+bool dragArgs(ZnLspArgument& args, ZnLspMessageId fallback, double (&base)[3], JdString& prompt,
               ZnLspErrorObjectNode& err) {
     long ss[2];
     bool given;
     int dim = 0;
-    return setArg(args, 0, ss, given, err) && znArgPoint(args, 1, reinterpret_cast<double(&)[3]>(*base), dim, err) &&
+    return setArg(args, 0, ss, given, err) && znArgPoint(args, 1, base, dim, err) &&
            promptArg(args, 2, fallback, prompt, err);
 }
 
@@ -560,10 +560,11 @@ bool fitOf(const long ss[2], const double p1[3], const double p2[3], Fit& fit) {
     return true;
 }
 
-bool fitArgs(ZnLspArgument& args, long ss[2], bool& given, double p1[3], double p2[3], ZnLspErrorObjectNode& err) {
+bool fitArgs(ZnLspArgument& args, long ss[2], bool& given, double (&p1)[3], double (&p2)[3],
+             ZnLspErrorObjectNode& err) {
     int dim = 0;
-    return setArg(args, 0, ss, given, err) && znArgPoint(args, 1, reinterpret_cast<double(&)[3]>(*p1), dim, err) &&
-           znArgPoint(args, 2, reinterpret_cast<double(&)[3]>(*p2), dim, err);
+    return setArg(args, 0, ss, given, err) && znArgPoint(args, 1, p1, dim, err) &&
+           znArgPoint(args, 2, p2, dim, err);
 }
 
 // (acet-ss-scale-to-fit-base set p1 p2): (base factor) that scale the
