@@ -83,6 +83,7 @@
 (acet-geom-point-inside '(1 1) '((0 0) (10 0))) ; => nil
 (acet-geom-self-intersect bt) ; => ((5.0 5.0 0.0))
 (acet-geom-self-intersect '((0 0) (10 0) (10 10) (0 10)) T) ; => nil
+(acet-geom-self-intersect '((0 0) (10 0) (10 0) (10 10) (0 10) (0 0)) T) ; => nil
 (acet-geom-self-intersect '((0 0) (10 10) (10 0) (0 10))) ; => ((5.0 5.0 0.0))
 (acet-geom-intersectwith ln bt) ; => ((0.0 0.0 0.0) (5.0 5.0 0.0) (10.0 10.0 0.0))
 (rp (acet-geom-intersectwith ci '((10 0) (30 0)))) ; => ((15.0 0.0 0.0) (25.0 0.0 0.0))

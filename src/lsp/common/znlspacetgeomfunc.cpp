@@ -3,14 +3,16 @@
 // curves cross, coordinate-system transformations, text boxes, the view,
 // and the point lists of drawing objects.
 //
-// Points are lists of two or three numbers (a 2D point has z 0); a result
-// point has three coordinates unless every point argument had two. An
-// "entity" argument is an entity name or an entity data list (as ENTGET
-// gives it). Entity data is read with ENTGET's host call; plan curves come
-// from the host's geometry folder (jdgeometry.h, jdgecurves.h), the boxes
-// of text from the host's text-box call, coordinate systems from its TRANS
-// call. Every helper is linear in its input (the self-intersection sweep is
-// n log n plus the pairs whose boxes overlap, see crossingPairs).
+// Points are lists of two or three numbers (a 2D point has z 0); where a
+// result point follows point arguments it has two coordinates when one of
+// them had two. An "entity" argument is an entity name or an entity data
+// list (as ENTGET gives it). Entity data is read through the ENTGET built-in
+// and text boxes through TEXTBOX (znAcetCall); plan curves come from the
+// host's geometry folder (jdgeometry.h, jdgecurves.h), coordinate systems
+// from the host's TRANS call. Entity data keeps arc and text angles in
+// degrees, as the drawing file does. Every helper is linear in its input
+// (the crossing sweep is n log n plus the pairs whose boxes overlap, see
+// crossingPairs).
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -24,9 +26,9 @@
 #include "jdgeometry.h"
 #include "jdss.h"
 #include "jdutil.h"
+#include "znlspacet.h"
 #include "znlspacetgeom.h"
 #include "znlspbuiltin.h"
-#include "znlspacet.h"
 
 namespace {
 
@@ -610,8 +612,16 @@ bool planShape(const ZnLspNode* n, bool closed, JdGeShape& shape, ZnLspErrorObje
     std::vector<V3> pts;
     int dim = 3;
     if (!pointList(n, pts, dim, err)) return false;
-    for (size_t i = 0; i + 1 < pts.size(); ++i) jdgeAddSegment(shape, {pts[i].x, pts[i].y}, {pts[i + 1].x, pts[i + 1].y});
-    if (closed && pts.size() > 2) jdgeAddSegment(shape, {pts.back().x, pts.back().y}, {pts[0].x, pts[0].y});
+    // Repeated points make no segment (a zero-length one would meet both
+    // its neighbours away from their shared vertex).
+    std::vector<V3> chain;
+    chain.reserve(pts.size());
+    for (const V3& p : pts)
+        if (chain.empty() || chain.back().x != p.x || chain.back().y != p.y) chain.push_back(p);
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        jdgeAddSegment(shape, {chain[i].x, chain[i].y}, {chain[i + 1].x, chain[i + 1].y});
+    const bool open = chain.size() > 2 && (chain.back().x != chain[0].x || chain.back().y != chain[0].y);
+    if (closed && open) jdgeAddSegment(shape, {chain.back().x, chain.back().y}, {chain[0].x, chain[0].y});
     return !shape.empty();
 }
 

@@ -11,9 +11,9 @@
 // for those that ask the host to select by a filter, and n log n calls of
 // the predicate for ACET-SS-SORT).
 #include <algorithm>
-#include <cwctype>
 #include <array>
 #include <cmath>
+#include <cwctype>
 #include <string>
 #include <unordered_map>
 #include <vector>
