@@ -24,9 +24,13 @@ class ZnLspEnv;
 bool znAcetEntityExtents(const jds_name ent, bool accurate, JdDbExtents& ext);
 // The extents of every member of a set; false when no member has any.
 bool znAcetSetExtents(const jds_name ss, bool accurate, double lo[3], double hi[3]);
-// Sets the current view to show the box lo-hi (world x and y) with a small
-// margin, keeping the screen's proportions; false when the host refuses.
+// Sets the current view to show the box lo-hi (x and y in the coordinates
+// of the view's centre, VIEWCTR: the UCS) with a small margin, keeping the
+// screen's proportions; false when the host refuses.
 bool znAcetZoomToBox(const double lo[3], const double hi[3]);
+// The same for a box in world coordinates: its eight corners are brought
+// into the UCS and boxed there.
+bool znAcetZoomToWorldBox(const double lo[3], const double hi[3]);
 // Replaces an ELLIPSE by a lightweight polyline of arcs in its plane (the
 // ellipse's layer, colour, linetype and lineweight kept; a whole ellipse
 // gives a closed polyline) and erases the ellipse. `spans` is the number of

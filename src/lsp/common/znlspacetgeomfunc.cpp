@@ -1671,6 +1671,17 @@ bool znAcetZoomToBox(const double lo[3], const double hi[3]) {
     return jdedSetView(&centre, 0) == JdNormal;
 }
 
+bool znAcetZoomToWorldBox(const double lo[3], const double hi[3]) {
+    Box ucs;
+    for (int k = 0; k < 8; ++k) {
+        V3 corner{(k & 1) ? hi[0] : lo[0], (k & 2) ? hi[1] : lo[1], (k & 4) ? hi[2] : lo[2]}, out;
+        if (!worldToUcs(corner, out)) return false;
+        ucs.add(out);
+    }
+    const double a[3] = {ucs.lo.x, ucs.lo.y, ucs.lo.z}, b[3] = {ucs.hi.x, ucs.hi.y, ucs.hi.z};
+    return znAcetZoomToBox(a, b);
+}
+
 namespace {
 
 // A data-list element (code . value).

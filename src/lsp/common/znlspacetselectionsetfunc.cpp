@@ -433,7 +433,7 @@ ZnLspNode* fnSsZoomExtents(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
     if (!setArg(args, 0, ss, given, err)) return nullptr;
     double lo[3], hi[3];
     if (!given || !znAcetSetExtents(ss, true, lo, hi)) return znNil();
-    return znBool(env, znAcetZoomToBox(lo, hi));
+    return znBool(env, znAcetZoomToWorldBox(lo, hi));
 }
 
 // (acet-ss-entdel set): erases every member (ENTDEL on each: an erased
