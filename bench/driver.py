@@ -37,13 +37,15 @@ ROOT = os.path.dirname(BENCH_DIR)
 # follows in name order.
 ORDER = ["fib", "tak", "cons-loop", "cdr-walk", "nth-scan", "append-end",
          "assoc", "mapcar", "sort", "strings", "read-load", "print",
-         "ent-make", "ent-walk", "ent-modify", "dxf-write", "dxf-read", "ssget-filter", "ssget-window"]
+         "ent-make", "ent-walk", "ent-modify", "dxf-write", "dxf-read", "ssget-filter", "ssget-window",
+         "acet-extents"]
 # Benchmarks whose N is a number of list elements: memory per element applies.
 PER_ELEMENT = ["cons-loop", "mapcar"]
 # The drawing benchmarks: the console against ezdxf only, in a table of
 # their own. N counts entities; those writing a drawing (WRITES) have the
 # lines of their output file counted by the harness.
-DRAWING = ["ent-make", "ent-walk", "ent-modify", "dxf-write", "dxf-read", "ssget-filter", "ssget-window"]
+DRAWING = ["ent-make", "ent-walk", "ent-modify", "dxf-write", "dxf-read", "ssget-filter", "ssget-window",
+           "acet-extents"]
 WRITES = ["dxf-write"]
 DRAWING_LIMIT = 10.0      # the console at least this many times faster than ezdxf
 COMPLEXITY = ["cons-loop", "cdr-walk", "mapcar"] + DRAWING

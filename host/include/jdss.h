@@ -49,6 +49,10 @@ int jdedSSGetFirst(resbuf** gripped, resbuf** pickfirst);
 // Makes a copy of `pickfirst` the pick-first set; null clears it.
 int jdedSSSetFirst(const jds_name gripped, const jds_name pickfirst);
 
+// Makes a copy of `ss` the previous selection (what mode "P" and a
+// command's "P" answer select); null clears it. JdError for a bad set.
+int jdedSSSetPrevious(const jds_name ss);
+
 // Frees the host selection set `name`: JdNormal, or JdError for an empty
 // or unknown name.
 int jdedSSFree(const jds_name name);

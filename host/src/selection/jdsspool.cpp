@@ -315,6 +315,20 @@ int jdedSSGetFirst(resbuf** gripped, resbuf** pickfirst) {
     return JdNormal;
 }
 
+int jdedSSSetPrevious(const jds_name ss) {
+    JdSsSet& previous = jdssPrevious();
+    if (!named(ss)) {
+        previous = JdSsSet();
+        return JdNormal;
+    }
+    const JdSsSet* s = jdssFind(ss);
+    if (!s) return JdError;
+    JdSsSet copy;
+    s->forEach([&](const JdSsMember& m) { copy.add(m); });
+    previous = std::move(copy);
+    return JdNormal;
+}
+
 int jdedSSSetFirst(const jds_name, const jds_name pickfirst) {
     JdSsSet& first = jdssPickFirst();
     first = JdSsSet();

@@ -1,0 +1,1 @@
+../ent-walk/prepare.py
