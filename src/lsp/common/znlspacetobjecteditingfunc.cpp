@@ -960,7 +960,9 @@ ZnLspNode* fnPlinesRebuild(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
                 members.push_back(size_t(m));
                 std::vector<Vertex> next = pieces[m].v;
                 if (!atStart) reversePath(next);
-                chain.back().bulge = 0;
+                // The joint vertex carries the next piece's first segment.
+                chain.back().bulge = next.front().bulge;
+                chain.back().sw = next.front().sw, chain.back().ew = next.front().ew;
                 chain.insert(chain.end(), next.begin() + 1, next.end());
                 chain.back().bulge = 0;
             }
@@ -1601,6 +1603,22 @@ bool setUcs(const double (&o)[3], const double (&x)[3], const double (&y)[3]) {
     return true;
 }
 
+// Whether (origin x y) is the current UCS already (nothing to change).
+bool isCurrentUcs(const double (&o)[3], const double (&x)[3], const double (&y)[3], ZnLspEnv& env) {
+    ZnLspErrorObjectNode scratch;
+    Ref cur = currentUcs(env, scratch);
+    const ZnLspListNode* l = cur ? asList(cur.get()) : nullptr;
+    if (!l || l->length() != 3) return false;
+    const double* want[3] = {o, x, y};
+    for (size_t i = 0; i < 3; ++i) {
+        double p[3];
+        if (!znAcetPoint(l->item(i), p)) return false;
+        for (int k = 0; k < 3; ++k)
+            if (std::fabs(p[k] - want[i][k]) > 1e-10) return false;
+    }
+    return true;
+}
+
 bool readUcs(const ZnLspNode* v, double (&o)[3], double (&x)[3], double (&y)[3], ZnLspErrorObjectNode& err) {
     const ZnLspListNode* l = asList(v);
     if (!l || l->length() != 3 || !znAcetPoint(l->item(0), o) || !znAcetPoint(l->item(1), x) ||
@@ -1623,7 +1641,7 @@ bool setUcsZ(const double (&o)[3], const double (&z)[3]) {
 ZnLspNode* fnUcsSet(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     double o[3], x[3], y[3];
     if (!readUcs(args.getArgEx(0), o, x, y, err)) return nullptr;
-    return znBool(env, setUcs(o, x, y));
+    return znBool(env, isCurrentUcs(o, x, y, env) || setUcs(o, x, y));
 }
 
 // (acet-ucs-set-z z-axis [origin]): makes the UCS with that Z axis (its X
