@@ -50,3 +50,12 @@ int jdrxRegDelete(const wchar_t* key, const wchar_t* name);
 // chain of string records (null when there are none; freed with jdutRelRb).
 // JdError when the key does not exist, JdRejected for a malformed key.
 int jdrxRegDescendents(const wchar_t* key, int valueNames, resbuf** names);
+
+// The product's own identity: the registry key below which the product keeps
+// its values (a path without its root, as a product names its key:
+// "Software\\Ravn\\Ravn LISP\\2022"; prefix a root such as HKEY_CURRENT_USER to
+// read it) and the maker's web address. Each is written into `result` (at
+// most `length` characters including the terminator): JdNormal, or JdError
+// when the host has none or it does not fit.
+int jdrxProductKey(wchar_t* result, int length);
+int jdrxProductWebsite(wchar_t* result, int length);

@@ -201,3 +201,21 @@ int jdrxRegDescendents(const wchar_t* key, int valueNames, resbuf** names) {
     }
     return JdNormal;
 }
+
+namespace {
+
+// The stand-in host's product identity.
+constexpr const wchar_t* kProductKey = L"Software\\Ravn\\Ravn LISP\\2022";
+constexpr const wchar_t* kProductWebsite = L"https://ravn-lisp.example/";
+
+int copyOut(const wchar_t* text, wchar_t* result, int length) {
+    const size_t n = std::wcslen(text);
+    if (!result || length <= 0 || n + 1 > size_t(length)) return JdError;
+    std::wmemcpy(result, text, n + 1);
+    return JdNormal;
+}
+
+}  // namespace
+
+int jdrxProductKey(wchar_t* result, int length) { return copyOut(kProductKey, result, length); }
+int jdrxProductWebsite(wchar_t* result, int length) { return copyOut(kProductWebsite, result, length); }

@@ -1,22 +1,21 @@
-// How the express-tools editing helpers reach the drawing: by calling the
-// engine's own CAD built-ins (ENTGET, ENTMOD, ENTMAKE, SSADD, TBLNEXT,
-// GETVAR ...) through their registered table entries, never through a
-// user's redefinition of those names, plus small builders for entity-data
-// lists.
+// Entity-data list helpers of the express-tools editing functions, and a
+// call form of the core built-ins that takes literal arguments (texts,
+// integers, reals) besides nodes, on top of the shared znAcetCallArgs.
 //
-// Design. The built-ins of this folder sit below the CAD bridge and do not
-// see its value-chain conversions; going through the bridge's built-ins keeps
-// one conversion path, one set of host calls and one set of error texts for
-// every change to the drawing. A call costs one table lookup (a hash map
-// built once from the master list of built-in tables) plus the built-in's
-// own work; arguments are passed as references, never copied.
+// Design. The editing helpers read and build many association lists
+// ((code . value), (code x y z)) and call ENTGET, ENTMOD, ENTMAKE, TBLNEXT
+// ... with a mix of nodes and literal values; these helpers keep that code
+// short. Costs: an association lookup is linear in the list, building is
+// amortised O(1) per element, a call adds one argument vector to the
+// built-in's own work.
 // Invariant: every node handed out is a new reference owned by the caller
-// (ZnLspNodeRef), every argument node is borrowed or owned by ZnAcetArg.
+// (ZnLspNodeRef); argument nodes are borrowed or owned by ZnAcetArg.
 #pragma once
 
 #include <initializer_list>
 #include <string>
 
+#include "znlspacet.h"
 #include "znlspbuiltin.h"
 
 // One argument of a call: a borrowed node, or a node made for the call.
@@ -34,18 +33,18 @@ private:
     ZnLspNodeRef m_node;
 };
 
-// Calls the engine built-in registered as `name` with the given values; the
-// result, or an empty reference with `err` set.
-ZnLspNodeRef znAcetCall(const char* name, std::initializer_list<ZnAcetArg> args, ZnLspEnv& env,
-                        ZnLspErrorObjectNode& err);
+// Calls the engine built-in registered as `name` with the given values
+// (through znAcetCallArgs); the result, or an empty reference with `err` set.
+ZnLspNodeRef znAcetInvoke(const char* name, std::initializer_list<ZnAcetArg> args, ZnLspEnv& env,
+                          ZnLspErrorObjectNode& err);
 
-// The same with an argument vector of the caller's.
-ZnLspNodeRef znAcetCallArgs(const char* name, ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err);
+// A further reference to a borrowed node.
+inline ZnLspNode* znAcetShare(const ZnLspNode* n) { return const_cast<ZnLspNode*>(n)->AddRef(); }
 
 // The value of group `code` in an association list: the cdr of the first
 // (code . value) element, or the coordinates of a (code x y [z]) element as
 // a list. Empty when there is none.
-ZnLspNodeRef znAcetDxf(const ZnLspNode* alist, long long code);
+ZnLspNodeRef znAcetGroup(const ZnLspNode* alist, long long code);
 // The first element of an association list whose car is `code` (borrowed).
 const ZnLspNode* znAcetAssoc(const ZnLspNode* alist, long long code);
 // The key of an association-list element (borrowed; null for an atom).
@@ -58,39 +57,14 @@ double znAcetDxfReal(const ZnLspNode* alist, long long code, double fallback);
 std::string znAcetDxfText(const ZnLspNode* alist, long long code, const std::string& fallback = std::string());
 // A group's point (z 0 for two coordinates); false when absent.
 bool znAcetDxfPoint(const ZnLspNode* alist, long long code, double (&p)[3]);
-// A point value's coordinates (2D gets z 0).
-bool znAcetPoint(const ZnLspNode* v, double (&p)[3]);
+// A point value's coordinates (2D gets z 0); false for anything else.
+bool znAcetReadPoint(const ZnLspNode* v, double (&p)[3]);
 
-// Node makers: (code . value), (code x y z), a 3D point list.
+// Node makers: (code . value) (value taken over), (code x y z).
 ZnLspNode* znAcetPair(long long code, ZnLspNode* value);
 ZnLspNode* znAcetPointGroup(long long code, const double (&p)[3]);
-ZnLspNode* znAcetPoint3(const double (&p)[3]);
 
-// Collects elements (taking over each reference) into one list; nil when
-// none was added. Elements not taken are released.
-class ZnAcetList {
-public:
-    ZnAcetList() = default;
-    ZnAcetList(const ZnAcetList&) = delete;
-    ZnAcetList& operator=(const ZnAcetList&) = delete;
-    ~ZnAcetList() { if (m_array) ZnLspNodePtrArray::FreeNodesArray(m_array); }
-    void add(ZnLspNode* taken);
-    void addShared(const ZnLspNode* borrowed) { add(const_cast<ZnLspNode*>(borrowed)->AddRef()); }
-    size_t size() const { return m_array ? m_array->arrayLength() : 0; }
-    // The list made so far (nil when empty); the collector is emptied.
-    ZnLspNode* take();
-
-private:
-    ZnLspNodePtrArray* m_array = nullptr;
-};
-
-// The elements of a list argument (borrowed view); null for nil.
-inline const ZnLspListNode* znAcetList(const ZnLspNode* v) { return asList(v); }
 // Whether a node is an entity name.
 inline bool znAcetIsEname(const ZnLspNode* v) { return v && v->type() == LSP_TYPE_ENAME; }
 // Whether two nodes are EQUAL (with fuzz for numbers).
 bool znAcetEqual(const ZnLspNode* a, const ZnLspNode* b, double fuzz = 0.0);
-
-// The library's placeholders: prints "Function Not Implemented." and ends
-// the evaluation with error code -2, which aborts every enclosing evaluation.
-ZnLspNode* znAcetNotImplemented(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err);

@@ -17,6 +17,11 @@ namespace {
 
 using Ref = ZnLspNodeRef;
 
+// The placeholders of this group: error -2 after the message.
+ZnLspNode* fnNotImplemented(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+    return znAcetNotImplemented(err, false);
+}
+
 std::string upper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
@@ -41,13 +46,13 @@ size_t len(const ZnLspListNode* l) { return l ? l->length() : 0; }
 
 // The entity names and lists of a block reference's attributes, in order.
 bool attributes(ZnLspNode* insert, std::vector<std::pair<Ref, Ref>>& out, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    Ref data = znAcetCall("ENTGET", {insert}, env, err);
+    Ref data = znAcetInvoke("ENTGET", {insert}, env, err);
     if (!data) return false;
     if (znAcetDxfText(data.get(), 0) != "INSERT") return znFailType(err, TE_ENTITYP, insert), false;
     if (znAcetDxfInt(data.get(), 66, 0) != 1) return true;
-    for (Ref e = znAcetCall("ENTNEXT", {insert}, env, err); e && !e->IsLspFalse();
-         e = znAcetCall("ENTNEXT", {e}, env, err)) {
-        Ref a = znAcetCall("ENTGET", {e}, env, err);
+    for (Ref e = znAcetInvoke("ENTNEXT", {insert}, env, err); e && !e->IsLspFalse();
+         e = znAcetInvoke("ENTNEXT", {e}, env, err)) {
+        Ref a = znAcetInvoke("ENTGET", {e}, env, err);
         if (!a) return false;
         if (znAcetDxfText(a.get(), 0) != "ATTRIB") break;
         out.emplace_back(e, a);
@@ -84,13 +89,13 @@ Ref withGroup(const ZnLspNode* alist, const ZnLspNode* element) {
         for (size_t i = 0; i < l->length(); ++i) {
             const ZnLspNode* k = znAcetKey(l->item(i));
             if (!done && k && key && znAcetEqual(k, key)) {
-                out.addShared(element);
+                out.add(znAcetShare(element));
                 done = true;
             } else {
-                out.addShared(l->item(i));
+                out.add(znAcetShare(l->item(i)));
             }
         }
-    if (!done) out.addShared(element);
+    if (!done) out.add(znAcetShare(element));
     return Ref(out.take());
 }
 
@@ -119,11 +124,11 @@ ZnLspNode* fnInsertAttribSet(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjec
         auto it = byTag.find(upper(znAcetDxfText(a.get(), 2)));
         if (it == byTag.end()) continue;
         Ref element(znAcetPair(1, const_cast<ZnLspNode*>(it->second)->AddRef()));
-        Ref r = znAcetCall("ENTMOD", {withGroup(a.get(), element.get())}, env, err);
+        Ref r = znAcetInvoke("ENTMOD", {withGroup(a.get(), element.get())}, env, err);
         if (!r) return nullptr;
         changed = changed || !r->IsLspFalse();
     }
-    if (changed && znGiven(args, 2) && !znAcetCall("ENTUPD", {args.getArgEx(0)}, env, err)) return nullptr;
+    if (changed && znGiven(args, 2) && !znAcetInvoke("ENTUPD", {args.getArgEx(0)}, env, err)) return nullptr;
     return znBool(env, changed);
 }
 
@@ -144,7 +149,7 @@ ZnLspNode* fnInsertAttribMod(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjec
             if (!znAcetKey(groups->item(i))) return znFailType(err, TE_LISTP, groups->item(i));
             data = withGroup(data.get(), groups->item(i));
         }
-        Ref r = znAcetCall("ENTMOD", {data}, env, err);
+        Ref r = znAcetInvoke("ENTMOD", {data}, env, err);
         if (!r) return nullptr;
         return znBool(env, !r->IsLspFalse());
     }
@@ -156,15 +161,15 @@ ZnLspNode* fnInsertAttribMod(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjec
 // ACAD_FILTER/SPATIAL entry); nil when it is not clipped.
 ZnLspNode* fnInsertSpacialFilter(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (!argInsert(args, 0, err)) return nullptr;
-    Ref data = znAcetCall("ENTGET", {args.getArgEx(0)}, env, err);
+    Ref data = znAcetInvoke("ENTGET", {args.getArgEx(0)}, env, err);
     if (!data) return nullptr;
-    Ref xdict = znAcetDxf(data.get(), 360);
+    Ref xdict = znAcetGroup(data.get(), 360);
     if (!xdict || !znAcetIsEname(xdict.get())) return znNil();
-    Ref filters = znAcetCall("DICTSEARCH", {xdict, "ACAD_FILTER"}, env, err);
+    Ref filters = znAcetInvoke("DICTSEARCH", {xdict, "ACAD_FILTER"}, env, err);
     if (!filters || filters->IsLspFalse()) return filters.release();
-    Ref fd = znAcetDxf(filters.get(), -1);
+    Ref fd = znAcetGroup(filters.get(), -1);
     if (!fd) return znNil();
-    return znAcetCall("DICTSEARCH", {fd, "SPATIAL"}, env, err).release();
+    return znAcetInvoke("DICTSEARCH", {fd, "SPATIAL"}, env, err).release();
 }
 
 // (acet-is-symbol-table name): T when the name (case ignored) is one of the
@@ -186,17 +191,17 @@ constexpr long long kLayerLocked = 4;
 ZnLspNode* fnLayerLocked(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     std::string name;
     if (!znArgString(args, 0, name, err)) return nullptr;
-    Ref rec = znAcetCall("TBLSEARCH", {"LAYER", name}, env, err);
+    Ref rec = znAcetInvoke("TBLSEARCH", {"LAYER", name}, env, err);
     if (!rec) return nullptr;
     return znBool(env, !rec->IsLspFalse() && (znAcetDxfInt(rec.get(), 70, 0) & kLayerLocked));
 }
 
 // The names of the locked layers, in table order.
 bool lockedLayers(std::vector<Ref>& names, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    for (Ref rec = znAcetCall("TBLNEXT", {"LAYER", ZnLspNodeRef(znT(env))}, env, err); rec && !rec->IsLspFalse();
-         rec = znAcetCall("TBLNEXT", {"LAYER"}, env, err))
+    for (Ref rec = znAcetInvoke("TBLNEXT", {"LAYER", ZnLspNodeRef(znT(env))}, env, err); rec && !rec->IsLspFalse();
+         rec = znAcetInvoke("TBLNEXT", {"LAYER"}, env, err))
         if (znAcetDxfInt(rec.get(), 70, 0) & kLayerLocked)
-            if (Ref n = znAcetDxf(rec.get(), 2)) names.push_back(n);
+            if (Ref n = znAcetGroup(rec.get(), 2)) names.push_back(n);
     return err.IsOk();
 }
 
@@ -216,13 +221,13 @@ ZnLspNode* fnLayerUnlockAll(ZnLspArgument&, ZnLspEnv& env, ZnLspErrorObjectNode&
     if (!lockedLayers(names, env, err)) return nullptr;
     ZnAcetList out;
     for (Ref& n : names) {
-        Ref rec = znAcetCall("TBLOBJNAME", {"LAYER", n}, env, err);
+        Ref rec = znAcetInvoke("TBLOBJNAME", {"LAYER", n}, env, err);
         if (!rec) return nullptr;
         if (rec->IsLspFalse()) continue;
-        Ref data = znAcetCall("ENTGET", {rec}, env, err);
+        Ref data = znAcetInvoke("ENTGET", {rec}, env, err);
         if (!data) return nullptr;
         Ref flags(znAcetPair(70, znInt(znAcetDxfInt(data.get(), 70, 0) & ~kLayerLocked)));
-        Ref r = znAcetCall("ENTMOD", {withGroup(data.get(), flags.get())}, env, err);
+        Ref r = znAcetInvoke("ENTMOD", {withGroup(data.get(), flags.get())}, env, err);
         if (!r) return nullptr;
         if (!r->IsLspFalse()) out.add(n.release());
     }
@@ -266,22 +271,22 @@ ZnLspNode* fnListAssocAppend(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNod
     ZnAcetList out;
     bool done = false;
     auto addValues = [](ZnAcetList& to, const ZnLspListNode* e) {
-        if (e->isDotted() && e->length() == 3) to.addShared(e->item(2));
-        else for (size_t k = 1; k < e->length(); ++k) to.addShared(e->item(k));
+        if (e->isDotted() && e->length() == 3) to.add(znAcetShare(e->item(2)));
+        else for (size_t k = 1; k < e->length(); ++k) to.add(znAcetShare(e->item(k)));
     };
     for (size_t i = 0; i < len(l); ++i) {
         if (!done && keyIs(l->item(i), pair->item(0))) {
             ZnAcetList merged;
-            merged.addShared(pair->item(0));
+            merged.add(znAcetShare(pair->item(0)));
             addValues(merged, asList(l->item(i)));
             addValues(merged, pair);
             out.add(merged.take());
             done = true;
         } else {
-            out.addShared(l->item(i));
+            out.add(znAcetShare(l->item(i)));
         }
     }
-    if (!done) out.addShared(pair);
+    if (!done) out.add(znAcetShare(pair));
     return out.take();
 }
 
@@ -291,7 +296,7 @@ ZnLspNode* fnListAssocRemove(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNod
     if (!argList(args, 1, l, err)) return nullptr;
     ZnAcetList out;
     for (size_t i = 0; i < len(l); ++i)
-        if (!keyIs(l->item(i), args.getArgEx(0))) out.addShared(l->item(i));
+        if (!keyIs(l->item(i), args.getArgEx(0))) out.add(znAcetShare(l->item(i)));
     return out.take();
 }
 
@@ -301,7 +306,7 @@ ZnLspNode* fnListMAssoc(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& er
     if (!argList(args, 1, l, err)) return nullptr;
     ZnAcetList out;
     for (size_t i = 0; i < len(l); ++i)
-        if (keyIs(l->item(i), args.getArgEx(0))) out.addShared(l->item(i));
+        if (keyIs(l->item(i), args.getArgEx(0))) out.add(znAcetShare(l->item(i)));
     return out.take();
 }
 
@@ -319,7 +324,7 @@ ZnLspNode* fnListGroupByAssoc(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNo
         auto [it, fresh] = slot.emplace(znPrinted(e->item(0)), groups.size());
         if (fresh) {
             groups.push_back(std::make_unique<ZnAcetList>());
-            groups.back()->addShared(e->item(0));
+            groups.back()->add(znAcetShare(e->item(0)));
         }
         groups[it->second]->add(cdrOf(e).release());
     }
@@ -337,7 +342,7 @@ ZnLspNode* fnListPutNth(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& er
     long long n;
     if (!argList(args, 1, l, err) || !argIndex(args, 2, n, err)) return nullptr;
     ZnAcetList out;
-    for (size_t i = 0; i < len(l); ++i) out.addShared(i == size_t(n) ? args.getArgEx(0) : l->item(i));
+    for (size_t i = 0; i < len(l); ++i) out.add(znAcetShare(i == size_t(n) ? args.getArgEx(0) : l->item(i)));
     return out.take();
 }
 
@@ -348,7 +353,7 @@ ZnLspNode* fnListRemoveNth(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode&
     if (!argIndex(args, 0, n, err) || !argList(args, 1, l, err)) return nullptr;
     ZnAcetList out;
     for (size_t i = 0; i < len(l); ++i)
-        if (i != size_t(n)) out.addShared(l->item(i));
+        if (i != size_t(n)) out.add(znAcetShare(l->item(i)));
     return out.take();
 }
 
@@ -360,10 +365,10 @@ ZnLspNode* fnListInsertNth(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode&
     if (!argList(args, 1, l, err) || !argIndex(args, 2, n, err)) return nullptr;
     ZnAcetList out;
     for (size_t i = 0; i < len(l); ++i) {
-        if (i == size_t(n)) out.addShared(args.getArgEx(0));
-        out.addShared(l->item(i));
+        if (i == size_t(n)) out.add(znAcetShare(args.getArgEx(0)));
+        out.add(znAcetShare(l->item(i)));
     }
-    if (size_t(n) >= len(l)) out.addShared(args.getArgEx(0));
+    if (size_t(n) >= len(l)) out.add(znAcetShare(args.getArgEx(0)));
     return out.take();
 }
 
@@ -397,7 +402,7 @@ ZnLspNode* fnListIsort(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err
     });
     if (failed) return nullptr;
     ZnAcetList out;
-    for (size_t i : order) out.addShared(rows[i]);
+    for (size_t i : order) out.add(znAcetShare(rows[i]));
     return out.take();
 }
 
@@ -473,7 +478,7 @@ ZnLspNode* fnListRemoveDuplicates(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObje
     SeenSet seen(std::fabs(fuzz));
     ZnAcetList out;
     for (size_t i = 0; i < len(l); ++i)
-        if (!seen.seenOrAdd(l->item(i))) out.addShared(l->item(i));
+        if (!seen.seenOrAdd(l->item(i))) out.add(znAcetShare(l->item(i)));
     return out.take();
 }
 
@@ -485,7 +490,7 @@ ZnLspNode* fnListRemoveAdjacentDups(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorOb
     if (!argList(args, 0, l, err) || !znOptReal(args, 1, fuzz, err)) return nullptr;
     ZnAcetList out;
     for (size_t i = 0; i < len(l); ++i)
-        if (i == 0 || !znAcetEqual(l->item(i), l->item(i - 1), std::fabs(fuzz))) out.addShared(l->item(i));
+        if (i == 0 || !znAcetEqual(l->item(i), l->item(i - 1), std::fabs(fuzz))) out.add(znAcetShare(l->item(i)));
     return out.take();
 }
 
@@ -506,15 +511,15 @@ ZnLspNode* fnListSplit(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err
 ZnLspNode* fnListToSs(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     const ZnLspListNode* l;
     if (!argList(args, 0, l, err)) return nullptr;
-    Ref ss = znAcetCall("SSADD", {}, env, err);
+    Ref ss = znAcetInvoke("SSADD", {}, env, err);
     if (!ss) return nullptr;
     bool any = false;
     for (size_t i = 0; i < len(l); ++i) {
         if (!znAcetIsEname(l->item(i))) continue;
-        Ref alive = znAcetCall("ENTGET", {l->item(i)}, env, err);
+        Ref alive = znAcetInvoke("ENTGET", {l->item(i)}, env, err);
         if (!alive) return nullptr;
         if (alive->IsLspFalse()) continue;
-        if (!znAcetCall("SSADD", {l->item(i), ss}, env, err)) return nullptr;
+        if (!znAcetInvoke("SSADD", {l->item(i), ss}, env, err)) return nullptr;
         any = true;
     }
     return any ? ss.release() : znNil();
@@ -527,7 +532,7 @@ ZnLspNode* fnElistAddDefaults(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNo
     const ZnLspListNode* l;
     if (!argList(args, 0, l, err)) return nullptr;
     ZnAcetList out;
-    for (size_t i = 0; i < len(l); ++i) out.addShared(l->item(i));
+    for (size_t i = 0; i < len(l); ++i) out.add(znAcetShare(l->item(i)));
     if (!znAcetAssoc(l, 62)) out.add(znAcetPair(62, znInt(256)));
     if (!znAcetAssoc(l, 6)) out.add(znAcetPair(6, znStr("BYLAYER")));
     if (!znAcetAssoc(l, 48)) out.add(znAcetPair(48, znReal(1.0)));
@@ -561,11 +566,11 @@ extern const ZnLspBuiltinDef g_znAcetListFunctions[] = {
     ZN_BUILTIN("ACET-LIST-SPLIT", fnListSplit, 2, 2),
     ZN_BUILTIN("ACET-LIST-TO-SS", fnListToSs, 1, 1),
     ZN_BUILTIN("ACET-ELIST-ADD-DEFAULTS", fnElistAddDefaults, 1, 1),
-    ZN_BUILTIN("ACET-ELIST-FILTER--4-MATCH", znAcetNotImplemented, 0, -1),
-    ZN_BUILTIN("ACET-ELIST-FILTER-AND-MATCH", znAcetNotImplemented, 0, -1),
-    ZN_BUILTIN("ACET-ELIST-FILTER-GC-MATCH", znAcetNotImplemented, 0, -1),
-    ZN_BUILTIN("ACET-ELIST-FILTER-MATCH", znAcetNotImplemented, 0, -1),
-    ZN_BUILTIN("ACET-ELIST-FILTER-NOT-MATCH", znAcetNotImplemented, 0, -1),
-    ZN_BUILTIN("ACET-ELIST-FILTER-OR-MATCH", znAcetNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-ELIST-FILTER--4-MATCH", fnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-ELIST-FILTER-AND-MATCH", fnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-ELIST-FILTER-GC-MATCH", fnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-ELIST-FILTER-MATCH", fnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-ELIST-FILTER-NOT-MATCH", fnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-ELIST-FILTER-OR-MATCH", fnNotImplemented, 0, -1),
     ZN_BUILTIN_END,
 };

@@ -29,11 +29,11 @@ namespace {
 
 using Ref = ZnLspNodeRef;
 
-// Owns a host record (jdutRelRb).
-struct ZnAcetRbRelease {
-    void operator()(resbuf* rb) const { jdutRelRb(rb); }
-};
-using ZnAcetRb = std::unique_ptr<resbuf, ZnAcetRbRelease>;
+// The placeholders of this group: error -2 after the message.
+ZnLspNode* fnNotImplemented(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+    return znAcetNotImplemented(err, false);
+}
+
 
 // --- Small helpers -----------------------------------------------------------------
 
@@ -44,24 +44,13 @@ std::string upper(std::string s) {
 }
 
 // A system variable's value through GETVAR (nil when unknown).
-Ref getvar(const char* name, ZnLspEnv& env, ZnLspErrorObjectNode& err) { return znAcetCall("GETVAR", {name}, env, err); }
+Ref getvar(const char* name, ZnLspEnv& env, ZnLspErrorObjectNode& err) { return znAcetInvoke("GETVAR", {name}, env, err); }
 
-// A system variable's integer value read from the host; false when it cannot be read.
-bool hostVarInt(const wchar_t* name, int& out) {
-    ZnAcetRb rb(jdutNewRb(JdRtNone));
-    if (jdedGetVar(name, rb.get()) != JdNormal) return false;
-    if (rb->restype == JdRtShort) out = rb->resval.rint;
-    else if (rb->restype == JdRtLong) out = int(rb->resval.rlong);
-    else return false;
-    return true;
-}
-
-// A system variable's text read from the host (empty when it cannot be read).
-std::wstring hostVarText(const wchar_t* name) {
-    ZnAcetRb rb(jdutNewRb(JdRtNone));
-    if (jdedGetVar(name, rb.get()) != JdNormal) return {};
-    if (rb->restype == JdRtString && rb->resval.rstring) return rb->resval.rstring;
-    return {};
+// The running commands' names (empty when none or unreadable).
+std::wstring cmdNames() {
+    JdString names;
+    if (!znAcetGetVarString(L"CMDNAMES", names)) return {};
+    return names.kwszPtr();
 }
 
 // Sends one text to the host's command processor as a whole argument list.
@@ -74,18 +63,13 @@ int sendCommandText(const wchar_t* text) {
     return status;
 }
 
-// Cancels the running command, if any (what ACET-CMD-EXIT does).
-void cancelCommand() {
-    if (!hostVarText(L"CMDNAMES").empty()) jdedCmdS(nullptr);
-}
-
 // The entity name argument i, or a type error.
 bool argEname(ZnLspArgument& args, size_t i, ZnLspErrorObjectNode& err) {
     if (znAcetIsEname(args.getArgEx(i))) return true;
     return znFailType(err, TE_ENTITYP, args.getArgEx(i)), false;
 }
 
-Ref entget(ZnLspNode* ename, ZnLspEnv& env, ZnLspErrorObjectNode& err) { return znAcetCall("ENTGET", {ename}, env, err); }
+Ref entget(ZnLspNode* ename, ZnLspEnv& env, ZnLspErrorObjectNode& err) { return znAcetInvoke("ENTGET", {ename}, env, err); }
 
 // An association list with the element of `code` replaced by `element`
 // (taken over), or `element` appended when the list has none.
@@ -100,7 +84,7 @@ Ref assocPut(const ZnLspNode* alist, long long code, ZnLspNode* element) {
                 out.add(element);
                 done = true;
             } else {
-                out.addShared(l->item(i));
+                out.add(znAcetShare(l->item(i)));
             }
         }
     if (!done) out.add(element);
@@ -115,25 +99,25 @@ constexpr const char* kVarDict = "ACET-VARS";
 // The drawing's dictionary of library settings (under the named-objects
 // dictionary); made when `create` is set. Empty when absent.
 Ref varDictionary(bool create, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    Ref nod = znAcetCall("NAMEDOBJDICT", {}, env, err);
+    Ref nod = znAcetInvoke("NAMEDOBJDICT", {}, env, err);
     if (!nod) return {};
-    Ref entry = znAcetCall("DICTSEARCH", {nod, kVarDict}, env, err);
+    Ref entry = znAcetInvoke("DICTSEARCH", {nod, kVarDict}, env, err);
     if (!entry) return {};
-    if (Ref name = znAcetDxf(entry.get(), -1); name && znAcetIsEname(name.get())) return name;
+    if (Ref name = znAcetGroup(entry.get(), -1); name && znAcetIsEname(name.get())) return name;
     if (!create) return {};
     ZnAcetList data;
     data.add(znAcetPair(0, znStr("DICTIONARY")));
     data.add(znAcetPair(100, znStr("AcDbDictionary")));
-    Ref dict = znAcetCall("ENTMAKEX", {Ref(data.take())}, env, err);
+    Ref dict = znAcetInvoke("ENTMAKEX", {Ref(data.take())}, env, err);
     if (!dict || !znAcetIsEname(dict.get())) return {};
-    if (!znAcetCall("DICTADD", {nod, kVarDict, dict}, env, err)) return {};
+    if (!znAcetInvoke("DICTADD", {nod, kVarDict, dict}, env, err)) return {};
     return dict;
 }
 
 // The printed value a setting is stored as, read back with READ.
 Ref readStored(const std::string& text, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (text.empty()) return Ref(znNil());
-    return znAcetCall("READ", {text}, env, err);
+    return znAcetInvoke("READ", {text}, env, err);
 }
 
 std::string profileKey(const std::string& name) { return "ACET-" + name; }
@@ -145,13 +129,13 @@ bool storedText(const std::string& name, int place, std::string& text, ZnLspEnv&
     if (place == kVarDwg) {
         Ref dict = varDictionary(false, env, err);
         if (!dict) return false;
-        Ref rec = znAcetCall("DICTSEARCH", {dict, name}, env, err);
+        Ref rec = znAcetInvoke("DICTSEARCH", {dict, name}, env, err);
         if (!rec || rec->IsLspFalse()) return false;
-        v = znAcetDxf(rec.get(), 1);
+        v = znAcetGroup(rec.get(), 1);
     } else if (place == kVarProfile) {
-        v = znAcetCall("GETENV", {profileKey(name)}, env, err);
+        v = znAcetInvoke("GETENV", {profileKey(name)}, env, err);
     } else {
-        v = znAcetCall("GETCFG", {fixedKey(name)}, env, err);
+        v = znAcetInvoke("GETCFG", {fixedKey(name)}, env, err);
     }
     ZnLspString s;
     if (!v || !v->isStringp(s, nullptr) || s.bytes().empty()) return false;
@@ -180,18 +164,18 @@ ZnLspNode* writeSetting(const std::string& rawName, ZnLspNode* value, int flags,
     if (flags & kVarDwg) {
         Ref dict = varDictionary(true, env, err);
         if (!dict) return err.IsOk() ? znNil() : nullptr;
-        if (Ref old = znAcetCall("DICTREMOVE", {dict, name}, env, err); old && znAcetIsEname(old.get()))
-            znAcetCall("ENTDEL", {old}, env, err);
+        if (Ref old = znAcetInvoke("DICTREMOVE", {dict, name}, env, err); old && znAcetIsEname(old.get()))
+            znAcetInvoke("ENTDEL", {old}, env, err);
         ZnAcetList data;
         data.add(znAcetPair(0, znStr("XRECORD")));
         data.add(znAcetPair(100, znStr("AcDbXrecord")));
         data.add(znAcetPair(1, znStr(text)));
-        Ref rec = znAcetCall("ENTMAKEX", {Ref(data.take())}, env, err);
-        if (!rec || !znAcetIsEname(rec.get()) || !znAcetCall("DICTADD", {dict, name, rec}, env, err))
+        Ref rec = znAcetInvoke("ENTMAKEX", {Ref(data.take())}, env, err);
+        if (!rec || !znAcetIsEname(rec.get()) || !znAcetInvoke("DICTADD", {dict, name, rec}, env, err))
             return err.IsOk() ? znNil() : nullptr;
     }
-    if ((flags & kVarProfile) && !znAcetCall("SETENV", {profileKey(name), text}, env, err)) return nullptr;
-    if ((flags & kVarFixed) && !znAcetCall("SETCFG", {fixedKey(name), text}, env, err)) return nullptr;
+    if ((flags & kVarProfile) && !znAcetInvoke("SETENV", {profileKey(name), text}, env, err)) return nullptr;
+    if ((flags & kVarFixed) && !znAcetInvoke("SETCFG", {fixedKey(name), text}, env, err)) return nullptr;
     return value->AddRef();
 }
 
@@ -275,7 +259,7 @@ ZnLspNode* fnSetCmdecho(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode
     long long v;
     if (!znArgInt(args, 0, v, err)) return nullptr;
     Ref old = getvar("CMDECHO", env, err);
-    if (!old || !znAcetCall("SETVAR", {"CMDECHO", int(v)}, env, err)) return nullptr;
+    if (!old || !znAcetInvoke("SETVAR", {"CMDECHO", int(v)}, env, err)) return nullptr;
     return old.release();
 }
 
@@ -315,14 +299,14 @@ ZnLspNode* fnSysvarSet(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&
             ok = false;
             break;
         }
-        Ref old = znAcetCall("GETVAR", {l->item(i)}, env, err);
+        Ref old = znAcetInvoke("GETVAR", {l->item(i)}, env, err);
         if (!old) {
             ok = false;
             break;
         }
         if (old->IsLspFalse()) continue;
         saved.add(ZnLspNode::createDotPair(znStr(upper(name.bytes())), old.release()));
-        if (!znAcetCall("SETVAR", {l->item(i), l->item(i + 1)}, env, err)) ok = false;
+        if (!znAcetInvoke("SETVAR", {l->item(i), l->item(i + 1)}, env, err)) ok = false;
     }
     sysvarStack()->AddNode(saved.take());
     return ok ? stackCopy() : nullptr;
@@ -340,7 +324,7 @@ ZnLspNode* fnSysvarRestore(ZnLspArgument&, ZnLspEnv& env, ZnLspErrorObjectNode& 
         for (size_t i = l->length(); i-- > 0;) {
             const ZnLspListNode* pair = asList(l->item(i));
             if (!pair || pair->length() != 3) continue;
-            if (!znAcetCall("SETVAR", {pair->item(0), pair->item(2)}, env, err)) return nullptr;
+            if (!znAcetInvoke("SETVAR", {pair->item(0), pair->item(2)}, env, err)) return nullptr;
         }
     return set.release();
 }
@@ -353,7 +337,7 @@ constexpr int kUndoGroupOpen = 8;
 // one option; the host's reply.
 int undoOption(const wchar_t* option) {
     int status = JdNormal;
-    while (jdutWcMatch(hostVarText(L"CMDNAMES").c_str(), L"*UNDO*") != JdNormal) {
+    while (jdutWcMatch(cmdNames().c_str(), L"*UNDO*") != JdNormal) {
         status = sendCommandText(L"_.UNDO");
         if (status != JdNormal) return status;
     }
@@ -362,9 +346,9 @@ int undoOption(const wchar_t* option) {
 
 // Cancels any running command, then closes every open undo group.
 void undoEnd() {
-    cancelCommand();
+    znAcetCmdExit();
     int ctl = 0;
-    while (hostVarInt(L"UNDOCTL", ctl) && (ctl & kUndoGroupOpen))
+    while (znAcetGetVarInt(L"UNDOCTL", ctl) && (ctl & kUndoGroupOpen))
         if (undoOption(L"_END") != JdNormal) break;
 }
 
@@ -376,10 +360,10 @@ ZnLspNode* fnUndoEnd(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) {
 
 // (acet-undo-begin): closes an open undo group, then opens a new one; nil.
 ZnLspNode* fnUndoBegin(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) {
-    cancelCommand();
+    znAcetCmdExit();
     undoEnd();
     int ctl = 0;
-    while (hostVarInt(L"UNDOCTL", ctl) && !(ctl & kUndoGroupOpen))
+    while (znAcetGetVarInt(L"UNDOCTL", ctl) && !(ctl & kUndoGroupOpen))
         if (undoOption(L"_BEGIN") != JdNormal) break;
     return znNil();
 }
@@ -391,10 +375,10 @@ int g_undoSaved = -1;
 // and opens an undo group; returns the UNDOCTL value found.
 ZnLspNode* fnUndoInit(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     int ctl = 0;
-    if (!hostVarInt(L"UNDOCTL", ctl)) return znNil();
+    if (!znAcetGetVarInt(L"UNDOCTL", ctl)) return znNil();
     g_undoSaved = ctl;
     if (!(ctl & 1)) {
-        cancelCommand();
+        znAcetCmdExit();
         if (undoOption(L"_Control") == JdNormal) sendCommandText(L"_All");
     }
     fnUndoBegin(args, env, err);
@@ -441,7 +425,7 @@ void addProperties(ZnAcetList& out, const ZnLspNode* elist) {
         for (size_t i = 0; i < l->length(); ++i) {
             const ZnLspNode* key = znAcetKey(l->item(i));
             long long code;
-            if (key && key->IsInteger() && key->isFixNump(code, nullptr) && isPropertyCode(code)) out.addShared(l->item(i));
+            if (key && key->IsInteger() && key->isFixNump(code, nullptr) && isPropertyCode(code)) out.add(znAcetShare(l->item(i)));
         }
 }
 
@@ -464,7 +448,7 @@ bool readPline(ZnLspNode* ename, Pline& pl, ZnLspEnv& env, ZnLspErrorObjectNode&
             if (code == 10) {
                 Vertex v;
                 Ref pt(e->tailFrom(1));
-                znAcetPoint(pt.get(), v.p);
+                znAcetReadPoint(pt.get(), v.p);
                 v.p[2] = pl.elevation;
                 v.sw = v.ew = width;
                 pl.v.push_back(v);
@@ -484,7 +468,7 @@ bool readPline(ZnLspNode* ename, Pline& pl, ZnLspEnv& env, ZnLspErrorObjectNode&
     const double sw = znAcetDxfReal(pl.elist.get(), 40, 0), ew = znAcetDxfReal(pl.elist.get(), 41, 0);
     Ref next = ZnLspNodeRef::share(ename);
     while (true) {
-        next = znAcetCall("ENTNEXT", {next}, env, err);
+        next = znAcetInvoke("ENTNEXT", {next}, env, err);
         if (!next || next->IsLspFalse()) break;
         Ref ve = entget(next.get(), env, err);
         if (!ve || znAcetDxfText(ve.get(), 0) != "VERTEX") break;
@@ -543,9 +527,9 @@ void ocsToWcs(const double (&n)[3], const double (&p)[3], double (&out)[3]) {
 
 // Reads one vertex: a point, or (point [bulge [start-width [end-width]]]).
 bool readVertex(const ZnLspNode* item, Vertex& v, ZnLspErrorObjectNode& err) {
-    if (znAcetPoint(item, v.p)) return true;
+    if (znAcetReadPoint(item, v.p)) return true;
     const ZnLspListNode* l = asList(item);
-    if (!l || l->isDotted() || !znAcetPoint(l->item(0), v.p)) return znFailType(err, TE_POINT, item), false;
+    if (!l || l->isDotted() || !znAcetReadPoint(l->item(0), v.p)) return znFailType(err, TE_POINT, item), false;
     double* fields[3] = {&v.bulge, &v.sw, &v.ew};
     for (size_t i = 1; i < l->length() && i < 4; ++i)
         if (!l->item(i)->isNumberp(*fields[i - 1], &err)) return false;
@@ -566,10 +550,10 @@ bool readVertices(const ZnLspNode* list, std::vector<Vertex>& out, ZnLspErrorObj
 
 // Adds an entity with ENTMAKE and returns its name (nil when refused).
 Ref makeEntity(const Ref& data, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    Ref made = znAcetCall("ENTMAKE", {data}, env, err);
+    Ref made = znAcetInvoke("ENTMAKE", {data}, env, err);
     if (!made) return {};
     if (made->IsLspFalse()) return made;
-    return znAcetCall("ENTLAST", {}, env, err);
+    return znAcetInvoke("ENTLAST", {}, env, err);
 }
 
 Ref makeLwpline(const std::vector<Vertex>& v, bool closed, const ZnLspNode* like, const double (&normal)[3],
@@ -594,7 +578,7 @@ ZnLspNode* fnLwplineMake(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNod
 ZnLspNode* fnPlineMake(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     const ZnLspListNode* l = asList(args.getArgEx(0));
     if (!l || l->isDotted()) return znFailType(err, TE_LISTP, args.getArgEx(0));
-    Ref ss = znAcetCall("SSADD", {}, env, err);
+    Ref ss = znAcetInvoke("SSADD", {}, env, err);
     bool any = false;
     for (size_t i = 0; ss && i < l->length(); ++i) {
         std::vector<Vertex> v;
@@ -603,7 +587,7 @@ ZnLspNode* fnPlineMake(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&
         Ref e = makeLwpline(v, znGiven(args, 1), nullptr, kWorldZ, env, err);
         if (!e) return nullptr;
         if (e->IsLspFalse()) continue;
-        if (!znAcetCall("SSADD", {e, ss}, env, err)) return nullptr;
+        if (!znAcetInvoke("SSADD", {e, ss}, env, err)) return nullptr;
         any = true;
     }
     if (!ss) return nullptr;
@@ -644,8 +628,8 @@ ZnLspNode* fnPlineSegmentList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObje
     ZnAcetList out;
     for (auto [a, b] : segments(pl)) {
         ZnAcetList seg;
-        seg.add(znAcetPoint3(pl.v[a].p));
-        seg.add(znAcetPoint3(pl.v[b].p));
+        seg.add(znAcetPoint(pl.v[a].p));
+        seg.add(znAcetPoint(pl.v[b].p));
         seg.add(znReal(pl.v[a].bulge));
         seg.add(znReal(pl.v[a].sw));
         seg.add(znReal(pl.v[a].ew));
@@ -664,18 +648,18 @@ Ref rewritePline(ZnLspNode* ename, const Pline& pl, const std::vector<Vertex>& v
     if (znAcetDxfText(pl.elist.get(), 0) == "LWPOLYLINE") {
         // Keep the entity's own name and the groups the new list does not set.
         ZnAcetList d;
-        d.addShared(znAcetAssoc(pl.elist.get(), -1));
+        d.add(znAcetShare(znAcetAssoc(pl.elist.get(), -1)));
         if (const ZnLspListNode* l = asList(data.get()))
-            for (size_t i = 0; i < l->length(); ++i) d.addShared(l->item(i));
-        if (const ZnLspNode* x = znAcetAssoc(pl.elist.get(), -3)) d.addShared(x);
+            for (size_t i = 0; i < l->length(); ++i) d.add(znAcetShare(l->item(i)));
+        if (const ZnLspNode* x = znAcetAssoc(pl.elist.get(), -3)) d.add(znAcetShare(x));
         Ref full(d.take());
-        Ref r = znAcetCall("ENTMOD", {full}, env, err);
+        Ref r = znAcetInvoke("ENTMOD", {full}, env, err);
         if (!r) return {};
         return r->IsLspFalse() ? r : ZnLspNodeRef::share(ename);
     }
     Ref made = makeEntity(data, env, err);
     if (!made || made->IsLspFalse()) return made;
-    if (!znAcetCall("ENTDEL", {ename}, env, err)) return {};
+    if (!znAcetInvoke("ENTDEL", {ename}, env, err)) return {};
     return made;
 }
 
@@ -688,7 +672,7 @@ bool segmentsToVertices(const ZnLspNode* list, std::vector<Vertex>& v, bool& clo
     for (size_t i = 0; i < l->length(); ++i) {
         const ZnLspListNode* seg = asList(l->item(i));
         Vertex a, b;
-        if (!seg || seg->length() < 2 || !znAcetPoint(seg->item(0), a.p) || !znAcetPoint(seg->item(1), b.p))
+        if (!seg || seg->length() < 2 || !znAcetReadPoint(seg->item(0), a.p) || !znAcetReadPoint(seg->item(1), b.p))
             return znFailType(err, TE_LISTP, l->item(i)), false;
         double* fields[3] = {&a.bulge, &a.sw, &a.ew};
         for (size_t k = 2; k < seg->length() && k < 5; ++k)
@@ -793,14 +777,14 @@ Ref segmentEntity(const Pline& pl, const Vertex& a, const Vertex& b) {
 ZnLspNode* fnPlinesExplode(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     ZnLspSelectionSetNode* ss;
     if (!znArgPickset(args, 0, ss, err)) return nullptr;
-    Ref count = znAcetCall("SSLENGTH", {ss}, env, err);
+    Ref count = znAcetInvoke("SSLENGTH", {ss}, env, err);
     long long n = 0;
     if (!count || !count->isFixNump(n, nullptr)) return nullptr;
-    Ref out = znAcetCall("SSADD", {}, env, err);
+    Ref out = znAcetInvoke("SSADD", {}, env, err);
     if (!out) return nullptr;
     bool any = false;
     for (long long i = 0; i < n; ++i) {
-        Ref e = znAcetCall("SSNAME", {ss, int(i)}, env, err);
+        Ref e = znAcetInvoke("SSNAME", {ss, int(i)}, env, err);
         if (!e) return nullptr;
         Pline pl;
         if (e->IsLspFalse() || !readPline(e.get(), pl, env, err)) {
@@ -811,10 +795,10 @@ ZnLspNode* fnPlinesExplode(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
             Ref made = makeEntity(segmentEntity(pl, pl.v[a], pl.v[b]), env, err);
             if (!made) return nullptr;
             if (made->IsLspFalse()) continue;
-            if (!znAcetCall("SSADD", {made, out}, env, err)) return nullptr;
+            if (!znAcetInvoke("SSADD", {made, out}, env, err)) return nullptr;
             any = true;
         }
-        if (!znAcetCall("ENTDEL", {e}, env, err)) return nullptr;
+        if (!znAcetInvoke("ENTDEL", {e}, env, err)) return nullptr;
     }
     return any ? out.release() : znNil();
 }
@@ -927,12 +911,12 @@ ZnLspNode* fnPlinesRebuild(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
     double fuzz = 1e-6;
     if (!znArgPickset(args, 0, ss, err) || !znOptReal(args, 1, fuzz, err)) return nullptr;
     if (!(fuzz > 0)) fuzz = 1e-6;
-    Ref count = znAcetCall("SSLENGTH", {ss}, env, err);
+    Ref count = znAcetInvoke("SSLENGTH", {ss}, env, err);
     long long n = 0;
     if (!count || !count->isFixNump(n, nullptr)) return nullptr;
     std::vector<Piece> pieces;
     for (long long i = 0; i < n; ++i) {
-        Ref e = znAcetCall("SSNAME", {ss, int(i)}, env, err);
+        Ref e = znAcetInvoke("SSNAME", {ss, int(i)}, env, err);
         if (!e) return nullptr;
         Piece p;
         if (!e->IsLspFalse() && readPiece(e.get(), p, env, err)) pieces.push_back(std::move(p));
@@ -943,7 +927,7 @@ ZnLspNode* fnPlinesRebuild(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
         grid.add(pieces[k].v.front().p, k);
         grid.add(pieces[k].v.back().p, k);
     }
-    Ref out = znAcetCall("SSADD", {}, env, err);
+    Ref out = znAcetInvoke("SSADD", {}, env, err);
     if (!out) return nullptr;
     bool any = false;
     for (size_t k = 0; k < pieces.size(); ++k) {
@@ -975,8 +959,8 @@ ZnLspNode* fnPlinesRebuild(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
         if (!made) return nullptr;
         if (made->IsLspFalse()) continue;
         for (size_t m : members)
-            if (!znAcetCall("ENTDEL", {pieces[m].ename}, env, err)) return nullptr;
-        if (!znAcetCall("SSADD", {made, out}, env, err)) return nullptr;
+            if (!znAcetInvoke("ENTDEL", {pieces[m].ename}, env, err)) return nullptr;
+        if (!znAcetInvoke("SSADD", {made, out}, env, err)) return nullptr;
         any = true;
     }
     return any ? out.release() : znNil();
@@ -1122,7 +1106,7 @@ ZnLspNode* fnHatchLoopMake(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
     if (!g.seek(91)) return znNil();
     const long long loops = g.integer();
     ++g.i;
-    Ref out = znAcetCall("SSADD", {}, env, err);
+    Ref out = znAcetInvoke("SSADD", {}, env, err);
     if (!out) return nullptr;
     bool any = false;
     for (long long k = 0; k < loops && g.seek(92); ++k) {
@@ -1166,7 +1150,7 @@ ZnLspNode* fnHatchLoopMake(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
         Ref made = makeLwpline(v, true, data.get(), normal, env, err);
         if (!made) return nullptr;
         if (made->IsLspFalse()) continue;
-        if (!znAcetCall("SSADD", {made, out}, env, err)) return nullptr;
+        if (!znAcetInvoke("SSADD", {made, out}, env, err)) return nullptr;
         any = true;
     }
     return any ? out.release() : znNil();
@@ -1218,7 +1202,7 @@ ZnLspNode* fnSpinner(ZnLspArgument&, ZnLspEnv& env, ZnLspErrorObjectNode&) {
 // web address (ACET:WEBSITE) on the command line and returns it (nil when
 // it is not set).
 ZnLspNode* fnGoToExpressPage(ZnLspArgument&, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    Ref sym = znAcetCall("READ", {"ACET:WEBSITE"}, env, err);
+    Ref sym = znAcetInvoke("READ", {"ACET:WEBSITE"}, env, err);
     if (!sym) return nullptr;
     Ref url(sym->eval(env, err));
     if (!url) return nullptr;
@@ -1241,11 +1225,11 @@ bool entityNames(const ZnLspNode* v, std::vector<Ref>& out, ZnLspEnv& env, ZnLsp
         return true;
     }
     if (!asPicksetNode(const_cast<ZnLspNode*>(v))) return znFailType(err, TE_SELSETP, v), false;
-    Ref count = znAcetCall("SSLENGTH", {const_cast<ZnLspNode*>(v)}, env, err);
+    Ref count = znAcetInvoke("SSLENGTH", {const_cast<ZnLspNode*>(v)}, env, err);
     long long n = 0;
     if (!count || !count->isFixNump(n, nullptr)) return false;
     for (long long i = 0; i < n; ++i) {
-        Ref e = znAcetCall("SSNAME", {const_cast<ZnLspNode*>(v), int(i)}, env, err);
+        Ref e = znAcetInvoke("SSNAME", {const_cast<ZnLspNode*>(v), int(i)}, env, err);
         if (!e) return false;
         if (!e->IsLspFalse()) out.push_back(e);
     }
@@ -1260,17 +1244,17 @@ ZnLspNode* fnGroupMakeAnon(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
     std::string desc;
     if (!entityNames(args.getArgEx(0), names, env, err) || !znOptString(args, 1, desc, err)) return nullptr;
     if (names.empty()) return znNil();
-    Ref nod = znAcetCall("NAMEDOBJDICT", {}, env, err);
+    Ref nod = znAcetInvoke("NAMEDOBJDICT", {}, env, err);
     if (!nod) return nullptr;
-    Ref entry = znAcetCall("DICTSEARCH", {nod, "ACAD_GROUP"}, env, err);
+    Ref entry = znAcetInvoke("DICTSEARCH", {nod, "ACAD_GROUP"}, env, err);
     if (!entry) return nullptr;
-    Ref dict = znAcetDxf(entry.get(), -1);
+    Ref dict = znAcetGroup(entry.get(), -1);
     if (!dict) {
         ZnAcetList d;
         d.add(znAcetPair(0, znStr("DICTIONARY")));
         d.add(znAcetPair(100, znStr("AcDbDictionary")));
-        dict = znAcetCall("ENTMAKEX", {Ref(d.take())}, env, err);
-        if (!dict || dict->IsLspFalse() || !znAcetCall("DICTADD", {nod, "ACAD_GROUP", dict}, env, err))
+        dict = znAcetInvoke("ENTMAKEX", {Ref(d.take())}, env, err);
+        if (!dict || dict->IsLspFalse() || !znAcetInvoke("DICTADD", {nod, "ACAD_GROUP", dict}, env, err))
             return err.IsOk() ? znNil() : nullptr;
     }
     ZnAcetList g;
@@ -1280,17 +1264,17 @@ ZnLspNode* fnGroupMakeAnon(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
     g.add(znAcetPair(70, znInt(1)));
     g.add(znAcetPair(71, znInt(1)));
     for (const Ref& e : names) g.add(znAcetPair(340, e.get()->AddRef()));
-    Ref group = znAcetCall("ENTMAKEX", {Ref(g.take())}, env, err);
+    Ref group = znAcetInvoke("ENTMAKEX", {Ref(g.take())}, env, err);
     if (!group || group->IsLspFalse()) return group.release();
     // The search starts after the last name this process gave, so that
     // making many groups does not test the same names again and again.
     static long long lastGiven = 0;
     for (long long n = lastGiven + 1;; ++n) {
         const std::string name = "*A" + std::to_string(n);
-        Ref hit = znAcetCall("DICTSEARCH", {dict, name}, env, err);
+        Ref hit = znAcetInvoke("DICTSEARCH", {dict, name}, env, err);
         if (!hit) return nullptr;
         if (hit->IsLspFalse()) {
-            if (!znAcetCall("DICTADD", {dict, name, group}, env, err)) return nullptr;
+            if (!znAcetInvoke("DICTADD", {dict, name, group}, env, err)) return nullptr;
             lastGiven = n;
             return group.release();
         }
@@ -1304,9 +1288,9 @@ ZnLspNode* fnPointFlat(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&
     int dim;
     if (!znArgPoint(args, 0, p, dim, err)) return nullptr;
     if (args.ArgCount() >= 3) {
-        Ref t = znAcetCall("TRANS", {args.getArgEx(0), args.getArgEx(1), args.getArgEx(2)}, env, err);
+        Ref t = znAcetInvoke("TRANS", {args.getArgEx(0), args.getArgEx(1), args.getArgEx(2)}, env, err);
         if (!t) return nullptr;
-        znAcetPoint(t.get(), p);
+        znAcetReadPoint(t.get(), p);
     } else if (args.ArgCount() == 2) {
         return znFail(err, ERR_TOO_FEW_ARGS);
     }
@@ -1340,9 +1324,9 @@ ZnLspNode* fnPspaceViewportEname(ZnLspArgument&, ZnLspEnv& env, ZnLspErrorObject
     ZnAcetList filter;
     filter.add(znAcetPair(0, znStr("VIEWPORT")));
     filter.add(znAcetPair(69, znInt(id)));
-    Ref ss = znAcetCall("SSGET", {"_X", Ref(filter.take())}, env, err);
+    Ref ss = znAcetInvoke("SSGET", {"_X", Ref(filter.take())}, env, err);
     if (!ss || ss->IsLspFalse()) return ss.release();
-    return znAcetCall("SSNAME", {ss, 0}, env, err).release();
+    return znAcetInvoke("SSNAME", {ss, 0}, env, err).release();
 }
 
 // (acet-r12-dxf-convert elist): the entity list without the groups R12
@@ -1357,7 +1341,7 @@ ZnLspNode* fnR12DxfConvert(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode&
         long long code = 0;
         if (k && k->isFixNump(code, nullptr) && (code == 100 || code == 5 || code == 330 || code == 360 || code == 102))
             continue;
-        out.addShared(l->item(i));
+        out.add(znAcetShare(l->item(i)));
     }
     return out.take();
 }
@@ -1376,16 +1360,16 @@ ZnLspNode* fnRtod(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 ZnLspNode* fnSafeCommand(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     const ZnLspListNode* l = asList(args.getArgEx(2));
     if (!args.getArgEx(2)->IsLspFalse() && (!l || l->isDotted())) return znFailType(err, TE_LISTP, args.getArgEx(2));
-    if (znGiven(args, 0)) cancelCommand();
+    if (znGiven(args, 0)) znAcetCmdExit();
     Ref old = getvar("CMDECHO", env, err);
     if (!old) return nullptr;
-    if (!znAcetCall("SETVAR", {"CMDECHO", znGiven(args, 1) ? 1 : 0}, env, err)) return nullptr;
+    if (!znAcetInvoke("SETVAR", {"CMDECHO", znGiven(args, 1) ? 1 : 0}, env, err)) return nullptr;
     ZnLspArgument values;
     for (size_t i = 0; l && i < l->length(); ++i) values.PushArg(l->item(i)->AddRef());
     Ref done = znAcetCallArgs("VL-CMDF", values, env, err);
     if (!old->IsLspFalse()) {
         ZnLspErrorObjectNode restore;
-        znAcetCall("SETVAR", {"CMDECHO", old}, env, restore);
+        znAcetInvoke("SETVAR", {"CMDECHO", old}, env, restore);
     }
     return done.release();
 }
@@ -1394,8 +1378,8 @@ ZnLspNode* fnSafeCommand(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNod
 
 // Every record's entity list of a symbol table, in table order.
 bool tableRecords(const std::string& table, std::vector<Ref>& out, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    for (Ref rec = znAcetCall("TBLNEXT", {table, ZnLspNodeRef(znT(env))}, env, err); rec && !rec->IsLspFalse();
-         rec = znAcetCall("TBLNEXT", {table}, env, err))
+    for (Ref rec = znAcetInvoke("TBLNEXT", {table, ZnLspNodeRef(znT(env))}, env, err); rec && !rec->IsLspFalse();
+         rec = znAcetInvoke("TBLNEXT", {table}, env, err))
         out.push_back(rec);
     return err.IsOk();
 }
@@ -1437,7 +1421,7 @@ ZnLspNode* fnTablePurge(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode
     if (!kind) return znNil();
     std::vector<Ref> before;
     if (!tableRecords(t, before, env, err)) return nullptr;
-    cancelCommand();
+    znAcetCmdExit();
     ZnLspArgument values;
     values.PushArg(znStr("_.-PURGE"));
     values.PushArg(znStr(kind));
@@ -1447,9 +1431,9 @@ ZnLspNode* fnTablePurge(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode
     if (!done) return nullptr;
     ZnAcetList purged;
     for (const Ref& r : before) {
-        Ref name = znAcetDxf(r.get(), 2);
+        Ref name = znAcetGroup(r.get(), 2);
         if (!name) continue;
-        Ref still = znAcetCall("TBLSEARCH", {t, name}, env, err);
+        Ref still = znAcetInvoke("TBLSEARCH", {t, name}, env, err);
         if (!still) return nullptr;
         if (still->IsLspFalse()) purged.add(name.release());
     }
@@ -1464,7 +1448,7 @@ ZnLspNode* fnTempSegment(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNod
     long long color = -1;
     if (!znArgPoint(args, 0, p, dim, err) || !znArgPoint(args, 1, p, dim, err) || !znOptInt(args, 2, color, err))
         return nullptr;
-    if (!znAcetCall("GRDRAW", {args.getArgEx(0), args.getArgEx(1), int(color), 1}, env, err)) return nullptr;
+    if (!znAcetInvoke("GRDRAW", {args.getArgEx(0), args.getArgEx(1), int(color), 1}, env, err)) return nullptr;
     return znNil();
 }
 
@@ -1554,7 +1538,7 @@ ZnLspNode* fnTjust(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err
         } else {
             continue;
         }
-        Ref r = znAcetCall("ENTMOD", {next}, env, err);
+        Ref r = znAcetInvoke("ENTMOD", {next}, env, err);
         if (!r) return nullptr;
         if (!r->IsLspFalse()) ++changed;
     }
@@ -1580,13 +1564,13 @@ ZnLspNode* fnUcsGet(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& er
     std::string name;
     if (!znOptString(args, 0, name, err)) return nullptr;
     if (name.empty()) return currentUcs(env, err).release();
-    Ref rec = znAcetCall("TBLSEARCH", {"UCS", name}, env, err);
+    Ref rec = znAcetInvoke("TBLSEARCH", {"UCS", name}, env, err);
     if (!rec || rec->IsLspFalse()) return rec.release();
     ZnAcetList out;
     for (int code : {10, 11, 12}) {
         double p[3] = {0, 0, 0};
         znAcetDxfPoint(rec.get(), code, p);
-        out.add(znAcetPoint3(p));
+        out.add(znAcetPoint(p));
     }
     return out.take();
 }
@@ -1612,7 +1596,7 @@ bool isCurrentUcs(const double (&o)[3], const double (&x)[3], const double (&y)[
     const double* want[3] = {o, x, y};
     for (size_t i = 0; i < 3; ++i) {
         double p[3];
-        if (!znAcetPoint(l->item(i), p)) return false;
+        if (!znAcetReadPoint(l->item(i), p)) return false;
         for (int k = 0; k < 3; ++k)
             if (std::fabs(p[k] - want[i][k]) > 1e-10) return false;
     }
@@ -1621,8 +1605,8 @@ bool isCurrentUcs(const double (&o)[3], const double (&x)[3], const double (&y)[
 
 bool readUcs(const ZnLspNode* v, double (&o)[3], double (&x)[3], double (&y)[3], ZnLspErrorObjectNode& err) {
     const ZnLspListNode* l = asList(v);
-    if (!l || l->length() != 3 || !znAcetPoint(l->item(0), o) || !znAcetPoint(l->item(1), x) ||
-        !znAcetPoint(l->item(2), y))
+    if (!l || l->length() != 3 || !znAcetReadPoint(l->item(0), o) || !znAcetReadPoint(l->item(1), x) ||
+        !znAcetReadPoint(l->item(2), y))
         return znFailType(err, TE_LISTP, v), false;
     return true;
 }
@@ -1655,7 +1639,7 @@ ZnLspNode* fnUcsSetZ(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& e
     if (!znGiven(args, 1)) {
         Ref org = getvar("UCSORG", env, err);
         if (!org) return nullptr;
-        znAcetPoint(org.get(), o);
+        znAcetReadPoint(org.get(), o);
     }
     return znBool(env, setUcsZ(o, z));
 }
@@ -1686,7 +1670,7 @@ ZnLspNode* fnUcsCaptureViewports(ZnLspArgument&, ZnLspEnv& env, ZnLspErrorObject
     ZnAcetList entry;
     entry.add(cv.release());
     if (const ZnLspListNode* l = asList(ucs.get()))
-        for (size_t i = 0; i < l->length(); ++i) entry.addShared(l->item(i));
+        for (size_t i = 0; i < l->length(); ++i) entry.add(znAcetShare(l->item(i)));
     ZnAcetList out;
     out.add(entry.take());
     return out.take();
@@ -1704,7 +1688,7 @@ ZnLspNode* fnXdataGet(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& 
     if (!argEname(args, 0, err) || !znArgString(args, 1, app, err)) return nullptr;
     ZnAcetList apps;
     apps.add(znStr(app));
-    Ref data = znAcetCall("ENTGET", {args.getArgEx(0), Ref(apps.take())}, env, err);
+    Ref data = znAcetInvoke("ENTGET", {args.getArgEx(0), Ref(apps.take())}, env, err);
     if (!data) return nullptr;
     const ZnLspListNode* x = asList(znAcetAssoc(data.get(), -3));
     if (!x) return znNil();
@@ -1725,17 +1709,17 @@ ZnLspNode* fnXdataSet(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& 
     if (!argEname(args, 0, err) || !znArgString(args, 1, app, err)) return nullptr;
     const ZnLspListNode* items = asList(args.getArgEx(2));
     if (!args.getArgEx(2)->IsLspFalse() && (!items || items->isDotted())) return znFailType(err, TE_LISTP, args.getArgEx(2));
-    if (!znAcetCall("REGAPP", {app}, env, err)) return nullptr;
+    if (!znAcetInvoke("REGAPP", {app}, env, err)) return nullptr;
     ZnAcetList one;
     one.add(znStr(app));
-    for (size_t i = 0; items && i < items->length(); ++i) one.addShared(items->item(i));
+    for (size_t i = 0; items && i < items->length(); ++i) one.add(znAcetShare(items->item(i)));
     ZnAcetList x;
     x.add(znInt(-3));
     x.add(one.take());
     ZnAcetList mod;
     mod.add(znAcetPair(-1, args.getArgEx(0)->AddRef()));
     mod.add(x.take());
-    Ref r = znAcetCall("ENTMOD", {Ref(mod.take())}, env, err);
+    Ref r = znAcetInvoke("ENTMOD", {Ref(mod.take())}, env, err);
     if (!r) return nullptr;
     return znBool(env, !r->IsLspFalse());
 }
@@ -1750,7 +1734,7 @@ struct Prop {
 const Prop kProps[] = {{8, nullptr, 0}, {62, nullptr, 256}, {6, "BYLAYER", 0}, {48, nullptr, 1.0}, {370, nullptr, -1}, {39, nullptr, 0.0}};
 
 ZnLspNode* propValue(const ZnLspNode* data, const Prop& p) {
-    if (Ref v = znAcetDxf(data, p.code)) return v.release();
+    if (Ref v = znAcetGroup(data, p.code)) return v.release();
     if (p.code == 8) return znStr("0");
     if (p.text) return znStr(p.text);
     if (p.code == 62 || p.code == 370) return znInt(static_cast<long long>(p.real));
@@ -1787,7 +1771,7 @@ ZnLspNode* applyProps(ZnLspNode* ename, const std::vector<std::pair<int, ZnLspNo
     if (!data) return nullptr;
     if (data->IsLspFalse()) return znNil();
     for (auto [code, value] : props) data = assocPut(data.get(), code, znAcetPair(code, value->AddRef()));
-    Ref r = znAcetCall("ENTMOD", {data}, env, err);
+    Ref r = znAcetInvoke("ENTMOD", {data}, env, err);
     if (!r) return nullptr;
     return znBool(env, !r->IsLspFalse());
 }
@@ -1829,21 +1813,21 @@ ZnLspNode* fnExplode(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& e
     std::vector<Ref> names;
     if (!entityNames(args.getArgEx(0), names, env, err)) return nullptr;
     if (names.empty()) return znNil();
-    Ref last = znAcetCall("ENTLAST", {}, env, err);
+    Ref last = znAcetInvoke("ENTLAST", {}, env, err);
     if (!last) return nullptr;
-    cancelCommand();
+    znAcetCmdExit();
     ZnLspArgument values;
     values.PushArg(znStr("_.EXPLODE"));
     for (const Ref& e : names) values.PushArg(e.get()->AddRef());
     values.PushArg(znStr(""));
     Ref done = znAcetCallArgs("VL-CMDF", values, env, err);
     if (!done) return nullptr;
-    Ref out = znAcetCall("SSADD", {}, env, err);
+    Ref out = znAcetInvoke("SSADD", {}, env, err);
     if (!out) return nullptr;
     bool any = false;
-    Ref next = last->IsLspFalse() ? znAcetCall("ENTNEXT", {}, env, err) : znAcetCall("ENTNEXT", {last}, env, err);
-    for (; next && !next->IsLspFalse(); next = znAcetCall("ENTNEXT", {next}, env, err)) {
-        if (!znAcetCall("SSADD", {next, out}, env, err)) return nullptr;
+    Ref next = last->IsLspFalse() ? znAcetInvoke("ENTNEXT", {}, env, err) : znAcetInvoke("ENTNEXT", {last}, env, err);
+    for (; next && !next->IsLspFalse(); next = znAcetInvoke("ENTNEXT", {next}, env, err)) {
+        if (!znAcetInvoke("SSADD", {next, out}, env, err)) return nullptr;
         any = true;
     }
     if (!next) return nullptr;
@@ -1897,7 +1881,7 @@ extern const ZnLspBuiltinDef g_znAcetObjectEditingFunctions[] = {
     ZN_BUILTIN("ACET-TJUST-KEYWORD", fnTjustKeyword, 1, 1),
     ZN_BUILTIN("ACET-UCS-CAPTURE-VIEWPORTS", fnUcsCaptureViewports, 0, 0),
     ZN_BUILTIN("ACET-UCS-GET", fnUcsGet, 0, 1),
-    ZN_BUILTIN("ACET-UCS-RESTORE-VIEWPORTS", znAcetNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-UCS-RESTORE-VIEWPORTS", fnNotImplemented, 0, -1),
     ZN_BUILTIN("ACET-UCS-SET", fnUcsSet, 1, 1),
     ZN_BUILTIN("ACET-UCS-SET-Z", fnUcsSetZ, 1, 2),
     ZN_BUILTIN("ACET-UCS-TO-OBJECT", fnUcsToObject, 1, 1),
@@ -1908,12 +1892,12 @@ extern const ZnLspBuiltinDef g_znAcetObjectEditingFunctions[] = {
     ZN_BUILTIN("ACET-UTIL-VER", fnUtilVer, 0, 0),
     ZN_BUILTIN("ACET-XDATA-GET", fnXdataGet, 2, 2),
     ZN_BUILTIN("ACET-XDATA-SET", fnXdataSet, 3, 3),
-    ZN_BUILTIN("ACET-XREF-CPROJECT-PATH", znAcetNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-XREF-CPROJECT-PATH", fnNotImplemented, 0, -1),
     ZN_BUILTIN("ACET-GENERAL-PROPS-GET", fnGeneralPropsGet, 1, 1),
     ZN_BUILTIN("ACET-GENERAL-PROPS-GET-PAIRS", fnGeneralPropsGetPairs, 1, 1),
     ZN_BUILTIN("ACET-GENERAL-PROPS-SET", fnGeneralPropsSet, 2, 2),
     ZN_BUILTIN("ACET-GENERAL-PROPS-SET-PAIRS", fnGeneralPropsSetPairs, 2, 2),
-    ZN_BUILTIN("ACET-UCS-SACET-Z", znAcetNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-UCS-SACET-Z", fnNotImplemented, 0, -1),
     ZN_BUILTIN("ACET-EXPLODE", fnExplode, 1, 1),
     ZN_BUILTIN_END,
 };

@@ -21,7 +21,10 @@ extern const ZnLspBuiltinDef g_znSelectionFunctions[];
 extern const ZnLspBuiltinDef g_znInputFunctions[];
 extern const ZnLspBuiltinDef g_znDisplayFunctions[], g_znGeometryFunctions[], g_znHelpColorFunctions[];
 extern const ZnLspBuiltinDef g_znCommandFunctions[];
+extern const ZnLspBuiltinDef g_znAcetMiscFunctions[], g_znAcetInitFunctions[], g_znAcetStringFunctions[];
 extern const ZnLspBuiltinDef g_znAcetObjectEditingFunctions[], g_znAcetListFunctions[];
+extern const ZnLspBuiltinDef g_znAcetAutoloadFunctions[];
+extern const ZnLspBuiltinDef g_znAcetCoreFunctions[];
 
 const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znSpecialForms,
@@ -42,8 +45,11 @@ const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znInputFunctions,
     g_znDisplayFunctions, g_znGeometryFunctions, g_znHelpColorFunctions,
     g_znCommandFunctions,
-    // Express tools, in the library's group order.
+    // The express-tools library, group by group.
+    g_znAcetMiscFunctions, g_znAcetInitFunctions, g_znAcetStringFunctions,
     g_znAcetObjectEditingFunctions,
     g_znAcetListFunctions,
+    g_znAcetAutoloadFunctions,
+    g_znAcetCoreFunctions,
     nullptr,
 };

@@ -426,6 +426,7 @@ bool ZnLspKernalModule::InitModule(ZnLspEnv& env) {
     setVar(env, "ACRX_CMD_USEPICKSET", ZnLspNode::createShortNode(2));
     for (const char* kw : {":PROG-ID", ":TLB-FILENAME", ":METHODS-PREFIX", ":PROPERTIES-PREFIX", ":CONSTANTS-PREFIX"})
         setVar(env, kw, env.regainSymbolNode(kw));
+    znAcetSetGlobals(env);
     return true;
 }
 

@@ -39,3 +39,6 @@ void znRegisterBuiltin(ZnLspEnv& env, const ZnLspBuiltinDef& def, ZnLspModule* m
 void znRegisterTable(ZnLspEnv& env, const ZnLspBuiltinDef* table, ZnLspModule* module);
 // The master list of built-in tables, in registration order (null-terminated).
 extern const ZnLspBuiltinDef* const g_znBuiltinTables[];
+// Binds the express-tools library's global variables (ACET:...); defined
+// with that library.
+void znAcetSetGlobals(ZnLspEnv& env);
