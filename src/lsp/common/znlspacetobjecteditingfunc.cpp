@@ -283,7 +283,8 @@ ZnLspNode* stackCopy() {
 // named variables as one set on the stack, then sets the new values; nil or
 // a list of fewer than two elements saves a nil set. Returns a list copy of
 // the stack. A variable that does not exist is skipped; a value the host
-// refuses fails with SETVAR's error after the set changed so far is saved.
+// refuses fails with SETVAR's error, the variables set before it saved (so
+// that ACET-SYSVAR-RESTORE undoes exactly what changed).
 ZnLspNode* fnSysvarSet(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     const ZnLspListNode* l = asList(args.getArgEx(0));
     if (!args.getArgEx(0)->IsLspFalse() && (!l || l->isDotted())) return znFailType(err, TE_LISTP, args.getArgEx(0));
@@ -305,8 +306,11 @@ ZnLspNode* fnSysvarSet(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&
             break;
         }
         if (old->IsLspFalse()) continue;
+        if (!znAcetInvoke("SETVAR", {l->item(i), l->item(i + 1)}, env, err)) {
+            ok = false;
+            break;
+        }
         saved.add(ZnLspNode::createDotPair(znStr(upper(name.bytes())), old.release()));
-        if (!znAcetInvoke("SETVAR", {l->item(i), l->item(i + 1)}, env, err)) ok = false;
     }
     sysvarStack()->AddNode(saved.take());
     return ok ? stackCopy() : nullptr;
@@ -320,12 +324,17 @@ ZnLspNode* fnSysvarRestore(ZnLspArgument&, ZnLspEnv& env, ZnLspErrorObjectNode& 
     if (s->isEmpty()) return znNil();
     Ref set(s->GetItem(s->arrayLength() - 1));
     s->pop_back();
+    // Every variable is tried; the first refused one is set once more at the
+    // end so that its error is the one reported.
+    const ZnLspListNode* refused = nullptr;
     if (const ZnLspListNode* l = asList(set.get()))
         for (size_t i = l->length(); i-- > 0;) {
             const ZnLspListNode* pair = asList(l->item(i));
             if (!pair || pair->length() != 3) continue;
-            if (!znAcetInvoke("SETVAR", {pair->item(0), pair->item(2)}, env, err)) return nullptr;
+            ZnLspErrorObjectNode one;
+            if (!znAcetInvoke("SETVAR", {pair->item(0), pair->item(2)}, env, one) && !refused) refused = pair;
         }
+    if (refused && !znAcetInvoke("SETVAR", {refused->item(0), refused->item(2)}, env, err)) return nullptr;
     return set.release();
 }
 
