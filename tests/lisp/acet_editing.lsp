@@ -57,3 +57,87 @@
 (getvar "OSMODE") ; => 4133
 (acet-sysvar-set) ; => ; 错误: 参数太少
 (acet-sysvar-restore 1) ; => ; 错误: 参数太多
+
+; --- undo grouping through the UNDO command and UNDOCTL bit 8 ---
+(acet-set-cmdecho 0)
+(acet-undo-begin) ; => nil
+(logand 8 (getvar "UNDOCTL")) ; => 8
+; a group already open is closed first, then a new one opened
+(acet-undo-begin) ; => nil
+(logand 8 (getvar "UNDOCTL")) ; => 8
+(progn (entmake '((0 . "LINE") (10 0 0 0) (11 1 0 0))) (command "_.CIRCLE" "0,0" "1") (princ)) ; =>
+(acet-undo-end) ; => nil
+(logand 8 (getvar "UNDOCTL")) ; => 0
+(acet-undo-end) ; => nil
+; one U takes the whole group back
+(progn (command "_.U") (entlast)) ; => nil
+(acet-undo-init) ; => 21
+(logand 8 (getvar "UNDOCTL")) ; => 8
+(acet-undo-restore) ; => T
+(logand 8 (getvar "UNDOCTL")) ; => 0
+(acet-undo-restore) ; => nil
+(acet-undo-begin 1) ; => ; 错误: 参数太多
+(acet-undo-end 1) ; => ; 错误: 参数太多
+(acet-undo-init 1) ; => ; 错误: 参数太多
+(acet-undo-restore 1) ; => ; 错误: 参数太多
+
+; --- polylines ---
+(setq pl (acet-lwpline-make '((0 0) (10 0) ((10 10) 1.0 0.5) (0 10)) T))
+(acet-pline-segment-list pl) ; => (((0.0 0.0 0.0) (10.0 0.0 0.0) 0.0 0.0 0.0) ((10.0 0.0 0.0) (10.0 10.0 0.0) 0.0 0.0 0.0) ((10.0 10.0 0.0) (0.0 10.0 0.0) 1.0 0.5 0.5) ((0.0 10.0 0.0) (0.0 0.0 0.0) 0.0 0.0 0.0))
+(acet-pline-is-2d pl) ; => T
+(acet-pline-is-2d (entmakex '((0 . "LINE") (10 0 0 0) (11 1 0 0)))) ; => nil
+(acet-plines-explode-width-data-get pl) ; => ((0.0 0.0) (0.0 0.0) (0.5 0.5) (0.0 0.0))
+(equal (acet-plines-rebuild-apply-widths pl '((1 2))) pl) ; => T
+(car (acet-plines-explode-width-data-get pl)) ; => (1.0 2.0)
+(equal (acet-plines-rebuild-set-elevation pl 2.5) pl) ; => T
+(cdr (assoc 38 (entget pl))) ; => 2.5
+(acet-hatch-loop-make-data-get pl) ; => ((92 . 3) (72 . 1) (73 . 1) (93 . 4) (10 0.0 0.0) (42 . 0.0) (10 10.0 0.0) (42 . 0.0) (10 10.0 10.0) (42 . 1.0) (10 0.0 10.0) (42 . 0.0))
+; exploded into lines and an arc, then joined back into one closed polyline
+(setq parts (acet-plines-explode (ssadd pl)))
+(list (sslength parts) (entget pl)) ; => (4 nil)
+(mapcar '(lambda (i) (cdr (assoc 0 (entget (ssname parts i))))) '(0 1 2 3)) ; => ("LINE" "LINE" "ARC" "LINE")
+(cdr (assoc 10 (entget (ssname parts 2)))) ; => (5.0 10.0 2.5)
+(setq joined (acet-plines-rebuild parts))
+(sslength joined) ; => 1
+(setq pl (ssname joined 0))
+(cdr (assoc 70 (entget pl))) ; => 1
+(mapcar 'caddr (acet-pline-segment-list pl)) ; => (0.0 0.0 1.0 0.0)
+; a segment list applied: the polyline becomes an open L
+(equal (acet-pline-segment-list-apply pl '(((0 0) (5 0) 0.0) ((5 0) (5 5) 0.0))) pl) ; => T
+(list (cdr (assoc 70 (entget pl))) (cdr (assoc 90 (entget pl)))) ; => (0 3)
+(setq pls (acet-pline-make '(((0 0) (1 1)) ((2 2) (3 3) (4 2)) ((9 9)))))
+(list (sslength pls) (cdr (assoc 90 (entget (ssname pls 1))))) ; => (2 3)
+; a 2D heavy polyline reads the same way
+(progn (entmake '((0 . "POLYLINE") (66 . 1) (10 0 0 0) (70 . 0))) (entmake '((0 . "VERTEX") (10 0 0 0) (42 . 1.0)))
+       (entmake '((0 . "VERTEX") (10 4 0 0))) (entmake '((0 . "SEQEND"))) (setq hp (entlast)) (princ)) ; =>
+(acet-pline-segment-list hp) ; => (((0.0 0.0 0.0) (4.0 0.0 0.0) 1.0 0.0 0.0))
+(acet-pline-segment-list (entmakex '((0 . "LINE") (10 0 0 0) (11 1 0 0)))) ; => ; 错误: 参数类型错误: lentityp <图元名: 34>
+(acet-lwpline-make '((0 0) "x")) ; => ; 错误: 参数类型错误: 二维/三维点: "x"
+(acet-pline-is-2d) ; => ; 错误: 参数太少
+(acet-pline-make) ; => ; 错误: 参数太少
+(acet-pline-segment-list) ; => ; 错误: 参数太少
+(acet-pline-segment-list-apply pl) ; => ; 错误: 参数太少
+(acet-plines-explode) ; => ; 错误: 参数太少
+(acet-plines-explode-width-data-get) ; => ; 错误: 参数太少
+(acet-plines-rebuild) ; => ; 错误: 参数太少
+(acet-plines-rebuild-apply-widths pl) ; => ; 错误: 参数太少
+(acet-plines-rebuild-set-elevation pl) ; => ; 错误: 参数太少
+(acet-lwpline-make) ; => ; 错误: 参数太少
+
+; --- hatch loops ---
+(setq c (entmakex '((0 . "CIRCLE") (10 0 0 0) (40 . 2.0))))
+(acet-hatch-loop-make-data-get c) ; => ((92 . 1) (93 . 1) (72 . 2) (10 0.0 0.0) (40 . 2.0) (50 . 0.0) (51 . 360.0) (73 . 1))
+(setq h (entmakex (append '((0 . "HATCH") (100 . "AcDbEntity") (100 . "AcDbHatch") (10 0 0 0) (210 0 0 1) (2 . "SOLID") (70 . 1) (71 . 0) (91 . 2))
+                          '((92 . 2) (72 . 0) (73 . 1) (93 . 3) (10 0 0) (10 4 0) (10 0 4) (97 . 0))
+                          '((92 . 1) (93 . 2) (72 . 1) (10 10 0) (11 14 0) (72 . 2) (10 12 0) (40 . 2.0) (50 . 0.0) (51 . 180.0) (73 . 1) (97 . 0))
+                          '((75 . 0) (76 . 1) (98 . 0)))))
+(setq loops (acet-hatch-loop-make h))
+(sslength loops) ; => 2
+(acet-pline-segment-list (ssname loops 0)) ; => (((0.0 0.0 0.0) (4.0 0.0 0.0) 0.0 0.0 0.0) ((4.0 0.0 0.0) (0.0 4.0 0.0) 0.0 0.0 0.0) ((0.0 4.0 0.0) (0.0 0.0 0.0) 0.0 0.0 0.0))
+(mapcar 'caddr (acet-pline-segment-list (ssname loops 1))) ; => (0.0 1.0)
+(cdr (assoc 0 (entget (acet-hatch-loopedge-make '((72 . 2) (10 0 0) (40 . 1.0) (50 . 0.0) (51 . 90.0) (73 . 1)))))) ; => "ARC"
+(cdr (assoc 11 (entget (acet-hatch-loopedge-make '((72 . 1) (10 0 0) (11 1 1)))))) ; => (1.0 1.0 0.0)
+(acet-hatch-loop-make c) ; => ; 错误: 参数类型错误: lentityp <图元名: 35>
+(acet-hatch-loop-make) ; => ; 错误: 参数太少
+(acet-hatch-loop-make-data-get) ; => ; 错误: 参数太少
+(acet-hatch-loopedge-make) ; => ; 错误: 参数太少

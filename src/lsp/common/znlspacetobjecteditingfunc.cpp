@@ -616,7 +616,7 @@ ZnLspNode* fnPlineIs2d(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&
 std::vector<std::pair<size_t, size_t>> segments(const Pline& pl) {
     std::vector<std::pair<size_t, size_t>> s;
     for (size_t i = 0; i + 1 < pl.v.size(); ++i) s.emplace_back(i, i + 1);
-    if (pl.closed && pl.v.size() > 2) s.emplace_back(pl.v.size() - 1, 0);
+    if (pl.closed && pl.v.size() > 1) s.emplace_back(pl.v.size() - 1, 0);
     return s;
 }
 
