@@ -141,3 +141,105 @@
 (acet-hatch-loop-make) ; => ; 错误: 参数太少
 (acet-hatch-loop-make-data-get) ; => ; 错误: 参数太少
 (acet-hatch-loopedge-make) ; => ; 错误: 参数太少
+
+; --- text justification ---
+(acet-tjust-group-codes "mc") ; => ((72 . 1) (73 . 2))
+(acet-tjust-group-codes "Nowhere") ; => nil
+(setq tx (entmakex '((0 . "TEXT") (10 1 1 0) (40 . 1.0) (1 . "abc"))))
+(acet-tjust-keyword tx) ; => "Left"
+(acet-tjust-keyword '((0 . "MTEXT") (71 . 5))) ; => "MC"
+(acet-tjust (ssadd tx) "Center") ; => 1
+(list (acet-tjust-keyword tx) (cdr (assoc 11 (entget tx)))) ; => ("Center" (1.0 1.0 0.0))
+(acet-tjust (ssadd tx) "Sideways") ; => ; 错误: 参数值错误: "Sideways"
+(acet-tjust tx) ; => ; 错误: 参数太少
+(acet-tjust-group-codes) ; => ; 错误: 参数太少
+(acet-tjust-keyword) ; => ; 错误: 参数太少
+
+; --- UCS: the host keeps the world UCS, a different one is refused (nil) ---
+(acet-ucs-get) ; => ((0.0 0.0 0.0) (1.0 0.0 0.0) (0.0 1.0 0.0))
+(acet-ucs-get "NONE") ; => nil
+(acet-ucs-set '((0 0 0) (1 0 0) (0 1 0))) ; => T
+(acet-ucs-set '((5 0 0) (1 0 0) (0 1 0))) ; => nil
+(acet-ucs-set-z '(0 0 1) '(0 0 0)) ; => T
+(acet-ucs-set-z '(0 0 0)) ; => ; 错误: 参数值错误: (0 0 0)
+(acet-ucs-to-object tx) ; => nil
+(acet-ucs-capture-viewports) ; => ((2 (0.0 0.0 0.0) (1.0 0.0 0.0) (0.0 1.0 0.0)))
+(acet-ucs-get 1 2) ; => ; 错误: 参数太多
+(acet-ucs-set) ; => ; 错误: 参数太少
+(acet-ucs-set-z) ; => ; 错误: 参数太少
+(acet-ucs-to-object) ; => ; 错误: 参数太少
+(acet-ucs-capture-viewports 1) ; => ; 错误: 参数太多
+(acet-point-flat '(1 2 3)) ; => (1.0 2.0 0.0)
+(acet-point-flat '(1 2 3) 0 1) ; => (1.0 2.0 0.0)
+(acet-point-flat) ; => ; 错误: 参数太少
+
+; --- tables ---
+(command "_.-LAYER" "_N" "KEEP,GONE" "_LO" "KEEP" "")
+(acet-table-name-list "layer") ; => ("0" "KEEP" "GONE")
+(acet-table-name-list '("LAYER" 4)) ; => ("0" "GONE")
+(acet-table-purge "LAYER" "GONE") ; => Deleting layer "GONE".
+; .. ("GONE")
+(acet-table-name-list "LAYER") ; => ("0" "KEEP")
+(acet-table-purge "VIEW" "*") ; => nil
+(acet-table-name-list) ; => ; 错误: 参数太少
+(acet-table-purge "LAYER") ; => ; 错误: 参数太少
+
+; --- extended data and general properties ---
+(setq ln (entmakex '((0 . "LINE") (8 . "KEEP") (10 0 0 0) (11 10 0 0))))
+(acet-xdata-set ln "ACET-TEST" '((1000 . "hi") (1070 . 3))) ; => T
+(acet-xdata-get ln "acet-test") ; => ((1000 . "hi") (1070 . 3))
+(acet-xdata-get ln "OTHER") ; => nil
+(acet-general-props-get ln) ; => ("KEEP" 256 "BYLAYER" 1.0 -1 0.0)
+(acet-general-props-set ln '("0" 1 nil 2.0)) ; => T
+(acet-general-props-get-pairs ln) ; => ((8 . "0") (62 . 1) (6 . "BYLAYER") (48 . 2.0) (370 . -1) (39 . 0.0))
+(acet-general-props-set-pairs ln '((62 . 3) (370 . 25) (10 5 5 5))) ; => T
+(acet-general-props-get ln) ; => ("0" 3 "BYLAYER" 2.0 25 0.0)
+(cdr (assoc 10 (entget ln))) ; => (0.0 0.0 0.0)
+(acet-r12-dxf-convert '((-1 . 1) (0 . "LINE") (5 . "2A") (100 . "AcDbEntity") (330 . 2) (8 . "0"))) ; => ((-1 . 1) (0 . "LINE") (8 . "0"))
+(acet-xdata-get ln) ; => ; 错误: 参数太少
+(acet-xdata-set ln "A") ; => ; 错误: 参数太少
+(acet-general-props-get) ; => ; 错误: 参数太少
+(acet-general-props-get-pairs) ; => ; 错误: 参数太少
+(acet-general-props-set ln) ; => ; 错误: 参数太少
+(acet-general-props-set-pairs ln) ; => ; 错误: 参数太少
+(acet-r12-dxf-convert) ; => ; 错误: 参数太少
+
+; --- groups, explode, commands ---
+(setq g (acet-group-make-anon (list ln tx) "pair"))
+(mapcar '(lambda (c) (cdr (assoc c (entget g)))) '(0 300 70)) ; => ("GROUP" "pair" 1)
+(equal (cdr (assoc -1 (dictsearch (cdr (assoc -1 (dictsearch (namedobjdict) "ACAD_GROUP"))) "*A1"))) g) ; => T
+(acet-group-make-anon nil) ; => nil
+(progn (entmake '((0 . "BLOCK") (2 . "BX") (10 0 0 0) (70 . 0))) (entmake '((0 . "LINE") (10 0 0 0) (11 1 0 0)))
+       (entmake '((0 . "CIRCLE") (10 0 0 0) (40 . 1.0))) (entmake '((0 . "ENDBLK"))) (princ)) ; =>
+(setq bx (entmakex '((0 . "INSERT") (2 . "BX") (10 5 5 0))))
+(setq ex (acet-explode bx))
+(list (sslength ex) (entget bx)) ; => (2 nil)
+(cdr (assoc 10 (entget (ssname ex 1)))) ; => (5.0 5.0 0.0)
+(acet-safe-command T nil '("_.LINE" "0,0" "3,4" "")) ; => T
+(cdr (assoc 11 (entget (entlast)))) ; => (3.0 4.0 0.0)
+(getvar "CMDECHO") ; => 0
+(acet-group-make-anon) ; => ; 错误: 参数太少
+(acet-explode) ; => ; 错误: 参数太少
+(acet-safe-command T nil) ; => ; 错误: 参数太少
+
+; --- the rest ---
+(acet-rtod pi) ; => 180.0
+(acet-rtod) ; => ; 错误: 参数太少
+(acet-util-ver) ; => 1.0
+(acet-util-ver 1) ; => ; 错误: 参数太多
+(acet-spinner) ; => T
+(acet-spinner 1) ; => ; 错误: 参数太多
+(acet-temp-segment '(0 0) '(1 1)) ; => nil
+(acet-temp-segment '(0 0)) ; => ; 错误: 参数太少
+(acet-pref-supportpath-list) ; => ("$FIXTURES/")
+(acet-pref-supportpath-list 1) ; => ; 错误: 参数太多
+(acet-pspace-viewport-ename) ; => nil
+(acet-pspace-viewport-ename 1) ; => ; 错误: 参数太多
+(acet-go-to-express-page 1) ; => ; 错误: 参数太多
+
+; --- placeholders: the message, then nothing after the call runs ---
+(progn (setq after nil) (acet-ucs-restore-viewports) (setq after T)) ; => Function Not Implemented.
+after ; => nil
+(progn (acet-xref-cproject-path 1 2) (setq after T)) ; => Function Not Implemented.
+(progn (acet-ucs-sacet-z) (setq after T)) ; => Function Not Implemented.
+after ; => nil

@@ -1620,13 +1620,14 @@ bool readUcs(const ZnLspNode* v, double (&o)[3], double (&x)[3], double (&y)[3],
     return true;
 }
 
-// The UCS whose Z axis is `z` (x by the arbitrary-axis rule), set at `o`.
-bool setUcsZ(const double (&o)[3], const double (&z)[3]) {
+// The UCS whose Z axis is `z` (x by the arbitrary-axis rule), set at `o`
+// (true at once when it is the current one).
+bool setUcsZ(const double (&o)[3], const double (&z)[3], ZnLspEnv& env) {
     const double ux[3] = {1, 0, 0}, uy[3] = {0, 1, 0};
     double x[3], y[3];
     ocsToWcs(z, ux, x);
     ocsToWcs(z, uy, y);
-    return setUcs(o, x, y);
+    return isCurrentUcs(o, x, y, env) || setUcs(o, x, y);
 }
 
 // (acet-ucs-set ucs): makes (origin x-direction y-direction) the current
@@ -1650,7 +1651,7 @@ ZnLspNode* fnUcsSetZ(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& e
         if (!org) return nullptr;
         znAcetReadPoint(org.get(), o);
     }
-    return znBool(env, setUcsZ(o, z));
+    return znBool(env, setUcsZ(o, z, env));
 }
 
 // (acet-ucs-to-object ename): makes the object's coordinate system (its
@@ -1666,7 +1667,7 @@ ZnLspNode* fnUcsToObject(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNod
     const std::string type = znAcetDxfText(data.get(), 0);
     if (type == "LINE" || type == "POINT" || type == "3DFACE") std::memcpy(o, p, sizeof o);
     else ocsToWcs(z, p, o);
-    return znBool(env, setUcsZ(o, z));
+    return znBool(env, setUcsZ(o, z, env));
 }
 
 // (acet-ucs-capture-viewports): the UCS of the viewports as
