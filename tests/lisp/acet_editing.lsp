@@ -243,3 +243,27 @@ after ; => nil
 (progn (acet-xref-cproject-path 1 2) (setq after T)) ; => Function Not Implemented.
 (progn (acet-ucs-sacet-z) (setq after T)) ; => Function Not Implemented.
 after ; => nil
+
+; --- a program using the undo, system-variable, selection-set and
+; polyline helpers together, as programs in the field are written ---
+(progn (command "_.ERASE" "_ALL" "") (setvar "CLAYER" "0") (setvar "OSMODE" 4133) (princ)) ; =>
+(defun c:frames (/ made parts joined)
+  (acet-undo-begin)
+  (acet-sysvar-set '("CMDECHO" 0 "OSMODE" 0 "CLAYER" "KEEP"))
+  ;; two closed frames, exploded into their edges, the edges of the first
+  ;; frame picked by a window and joined back
+  (setq made (acet-pline-make '(((0 0) (4 0) (4 4) (0 4)) ((10 0) (14 0) (14 4))) T))
+  (setq parts (acet-plines-explode made))
+  (setq joined (acet-plines-rebuild (acet-list-to-ss (list (ssname parts 0) (ssname parts 1) (ssname parts 2) (ssname parts 3)))))
+  (acet-sysvar-restore)
+  (acet-undo-end)
+  (list (sslength made) (sslength parts) (sslength joined)))
+(c:frames) ; => (2 7 1)
+(list (getvar "OSMODE") (getvar "CLAYER") (logand 8 (getvar "UNDOCTL"))) ; => (4133 "0" 0)
+; the drawing: the joined frame (closed, on KEEP) and the three edges of the other
+(setq all (ssget "_X"))
+(sslength all) ; => 4
+(mapcar '(lambda (e) (list (cdr (assoc 0 e)) (cdr (assoc 8 e)))) (mapcar 'entget (list (ssname all 0) (ssname all 1) (ssname all 2) (ssname all 3)))) ; => (("LINE" "KEEP") ("LINE" "KEEP") ("LINE" "KEEP") ("LWPOLYLINE" "KEEP"))
+(mapcar 'car (acet-pline-segment-list (entlast))) ; => ((0.0 0.0 0.0) (4.0 0.0 0.0) (4.0 4.0 0.0) (0.0 4.0 0.0))
+; one U takes the whole program back
+(progn (command "_.U") (ssget "_X")) ; => nil

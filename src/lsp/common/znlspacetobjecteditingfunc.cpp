@@ -565,8 +565,19 @@ Ref makeEntity(const Ref& data, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     return znAcetInvoke("ENTLAST", {}, env, err);
 }
 
+// A new lightweight polyline with the properties of `like`, or on the
+// current layer without one.
 Ref makeLwpline(const std::vector<Vertex>& v, bool closed, const ZnLspNode* like, const double (&normal)[3],
                 ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    Ref current;
+    if (!like) {
+        ZnAcetList layer;
+        Ref name = getvar("CLAYER", env, err);
+        if (!name) return {};
+        layer.add(znAcetPair(8, name.release()));
+        current = Ref(layer.take());
+        like = current.get();
+    }
     return makeEntity(lwplineData(v, closed, v.empty() ? 0 : v.front().p[2], normal, like), env, err);
 }
 
@@ -1167,7 +1178,7 @@ ZnLspNode* fnHatchLoopMake(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
 
 // (acet-hatch-loopedge-make edge-data): a LINE ((72 . 1) (10 x y) (11 x y))
 // or an ARC ((72 . 2) (10 x y) (40 . r) (50 . start°) (51 . end°) (73 . ccw))
-// made from one hatch edge; its entity name, or nil.
+// made from one hatch edge on the current layer; its entity name, or nil.
 ZnLspNode* fnHatchLoopEdgeMake(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     const ZnLspNode* edge = args.getArgEx(0);
     if (!asList(edge)) return znFailType(err, TE_LISTP, edge);
@@ -1193,6 +1204,9 @@ ZnLspNode* fnHatchLoopEdgeMake(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObj
     } else {
         return znNil();
     }
+    Ref layer = getvar("CLAYER", env, err);
+    if (!layer) return nullptr;
+    d.add(znAcetPair(8, layer.release()));
     return makeEntity(Ref(d.take()), env, err).release();
 }
 
