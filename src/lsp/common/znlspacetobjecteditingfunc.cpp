@@ -342,12 +342,18 @@ ZnLspNode* fnSysvarRestore(ZnLspArgument&, ZnLspEnv& env, ZnLspErrorObjectNode& 
 
 constexpr int kUndoGroupOpen = 8;
 
+// The loops below re-test the host after every send; a host that accepts a
+// send without the effect (no UNDO command appears, the group bit does not
+// change) ends them after this many tries instead of holding the
+// evaluation forever.
+constexpr int kUndoTries = 16;
+
 // Enters the host's UNDO command (unless it is already running) and sends
 // one option; the host's reply.
 int undoOption(const wchar_t* option) {
-    int status = JdNormal;
-    while (jdutWcMatch(cmdNames().c_str(), L"*UNDO*") != JdNormal) {
-        status = sendCommandText(L"_.UNDO");
+    for (int i = 0; jdutWcMatch(cmdNames().c_str(), L"*UNDO*") != JdNormal; ++i) {
+        if (i == kUndoTries) return JdError;
+        const int status = sendCommandText(L"_.UNDO");
         if (status != JdNormal) return status;
     }
     return sendCommandText(option);
@@ -357,7 +363,7 @@ int undoOption(const wchar_t* option) {
 void undoEnd() {
     znAcetCmdExit();
     int ctl = 0;
-    while (znAcetGetVarInt(L"UNDOCTL", ctl) && (ctl & kUndoGroupOpen))
+    for (int i = 0; i < kUndoTries && znAcetGetVarInt(L"UNDOCTL", ctl) && (ctl & kUndoGroupOpen); ++i)
         if (undoOption(L"_END") != JdNormal) break;
 }
 
@@ -372,7 +378,7 @@ ZnLspNode* fnUndoBegin(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) {
     znAcetCmdExit();
     undoEnd();
     int ctl = 0;
-    while (znAcetGetVarInt(L"UNDOCTL", ctl) && !(ctl & kUndoGroupOpen))
+    for (int i = 0; i < kUndoTries && znAcetGetVarInt(L"UNDOCTL", ctl) && !(ctl & kUndoGroupOpen); ++i)
         if (undoOption(L"_BEGIN") != JdNormal) break;
     return znNil();
 }
@@ -823,6 +829,15 @@ ZnLspNode* fnPlinesExplode(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
     return any ? out.release() : znNil();
 }
 
+// An angle difference as a sweep in (0, 2 pi] (a full turn for none).
+double positiveSweep(double d) {
+    constexpr double kTurn = 2 * std::numbers::pi;
+    if (!std::isfinite(d)) return kTurn;
+    d = std::fmod(d, kTurn);
+    if (d <= 1e-12) d += kTurn;
+    return d;
+}
+
 // One open path of ACET-PLINES-REBUILD: vertices with bulges and the
 // entity it came from.
 struct Piece {
@@ -854,7 +869,7 @@ bool readPiece(ZnLspNode* ename, Piece& piece, ZnLspEnv& env, ZnLspErrorObjectNo
         znAcetDxfPoint(data.get(), 10, c);
         const double r = znAcetDxfReal(data.get(), 40, 0), a0 = znAcetDxfReal(data.get(), 50, 0);
         double a1 = znAcetDxfReal(data.get(), 51, 0);
-        while (a1 <= a0) a1 += 2 * std::numbers::pi;
+        a1 = a0 + positiveSweep(a1 - a0);
         Vertex a, b;
         a.p[0] = c[0] + r * std::cos(a0), a.p[1] = c[1] + r * std::sin(a0), a.p[2] = c[2];
         b.p[0] = c[0] + r * std::cos(a1), b.p[1] = c[1] + r * std::sin(a1), b.p[2] = c[2];
@@ -1090,9 +1105,7 @@ void addEdge(Groups& g, std::vector<Vertex>& v) {
         const bool ccw = g.integer() != 0;
         ++g.i;
         if (!ccw) a0 = -a0, a1 = -a1;
-        double sweep = a1 - a0;
-        if (ccw) while (sweep <= 0) sweep += 2 * std::numbers::pi;
-        else while (sweep >= 0) sweep -= 2 * std::numbers::pi;
+        const double sweep = ccw ? positiveSweep(a1 - a0) : -positiveSweep(a0 - a1);
         // A full circle is two half arcs.
         const int parts = std::fabs(sweep) > std::numbers::pi ? 2 : 1;
         for (int k = 0; k <= parts; ++k) {
