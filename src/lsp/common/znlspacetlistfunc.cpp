@@ -5,6 +5,7 @@
 // from a list of entity names, and the entity-list filter placeholders.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <memory>
 #include <unordered_map>
@@ -408,7 +409,7 @@ ZnLspNode* fnListIsort(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err
 
 // The numbers of a number or a list of up to three numbers (a point).
 bool numericKey(const ZnLspNode* v, double (&c)[3], int& dim) {
-    if (v->isNumberp(c[0], nullptr) && !v->IsList()) return dim = 1, true;
+    if (!v->IsList()) return v->isNumberp(c[0], nullptr) && (dim = 1, true);
     const ZnLspListNode* l = asList(v);
     if (!l || l->isDotted() || l->length() < 2 || l->length() > 3) return false;
     for (size_t i = 0; i < l->length(); ++i)
@@ -428,43 +429,47 @@ public:
     bool seenOrAdd(const ZnLspNode* v) {
         double c[3] = {0, 0, 0};
         int dim = 0;
-        const bool numeric = numericKey(v, c, dim);
-        if (numeric && m_fuzz <= 0) {
+        if (!numericKey(v, c, dim)) return !m_printed.insert(znPrinted(v)).second;
+        Key k{{0, 0, 0}, dim};
+        if (m_fuzz <= 0) {
             // Exact: the coordinates themselves (1 and 1.0 are EQUAL).
-            std::string k = "#";
             for (int i = 0; i < dim; ++i) {
                 const double d = c[i] == 0 ? 0.0 : c[i];
-                k.append(reinterpret_cast<const char*>(&d), sizeof d);
+                std::memcpy(&k.c[i], &d, sizeof d);
             }
-            return !m_printed.insert(k).second;
+            return !m_exact.insert(k).second;
         }
-        if (numeric) {
-            long long cell[3];
-            for (int k = 0; k < dim; ++k) cell[k] = static_cast<long long>(std::floor(c[k] / m_fuzz));
-            const int span = dim == 1 ? 3 : dim == 2 ? 9 : 27;
-            for (int s = 0; s < span; ++s) {
-                long long probe[3] = {0, 0, 0};
-                int rest = s;
-                for (int k = 0; k < dim; ++k) probe[k] = cell[k] + (rest % 3) - 1, rest /= 3;
-                auto it = m_cells.find(key(dim, probe));
-                if (it == m_cells.end()) continue;
-                for (const ZnLspNode* other : it->second)
-                    if (znAcetEqual(v, other, m_fuzz)) return true;
-            }
-            m_cells[key(dim, cell)].push_back(v);
-            return false;
+        for (int i = 0; i < dim; ++i) k.c[i] = static_cast<long long>(std::floor(c[i] / m_fuzz));
+        const int span = dim == 1 ? 3 : dim == 2 ? 9 : 27;
+        for (int s = 0; s < span; ++s) {
+            Key probe{{0, 0, 0}, dim};
+            int rest = s;
+            for (int i = 0; i < dim; ++i) probe.c[i] = k.c[i] + (rest % 3) - 1, rest /= 3;
+            auto it = m_cells.find(probe);
+            if (it == m_cells.end()) continue;
+            for (const ZnLspNode* other : it->second)
+                if (znAcetEqual(v, other, m_fuzz)) return true;
         }
-        return !m_printed.insert(znPrinted(v)).second;
+        m_cells[k].push_back(v);
+        return false;
     }
 
 private:
-    static std::string key(int dim, const long long* cell) {
-        std::string k(reinterpret_cast<const char*>(cell), sizeof(long long) * size_t(dim));
-        k.push_back(char('0' + dim));
-        return k;
-    }
+    struct Key {
+        long long c[3];
+        int dim;
+        bool operator==(const Key& o) const { return dim == o.dim && c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2]; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            unsigned long long h = static_cast<unsigned long long>(k.dim);
+            for (long long x : k.c) h = (h ^ static_cast<unsigned long long>(x)) * 0x9E3779B97F4A7C15ull;
+            return size_t(h ^ (h >> 29));
+        }
+    };
     double m_fuzz;
-    std::unordered_map<std::string, std::vector<const ZnLspNode*>> m_cells;
+    std::unordered_map<Key, std::vector<const ZnLspNode*>, KeyHash> m_cells;
+    std::unordered_set<Key, KeyHash> m_exact;
     std::unordered_set<std::string> m_printed;
 };
 
