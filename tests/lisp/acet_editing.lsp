@@ -60,15 +60,15 @@
 
 ; --- undo grouping through the UNDO command and UNDOCTL bit 8 ---
 (acet-set-cmdecho 0)
-(acet-undo-begin) ; => nil
+(acet-undo-begin) ; => T
 (logand 8 (getvar "UNDOCTL")) ; => 8
 ; a group already open is closed first, then a new one opened
-(acet-undo-begin) ; => nil
+(acet-undo-begin) ; => T
 (logand 8 (getvar "UNDOCTL")) ; => 8
 (progn (entmake '((0 . "LINE") (10 0 0 0) (11 1 0 0))) (command "_.CIRCLE" "0,0" "1") (princ)) ; =>
-(acet-undo-end) ; => nil
+(acet-undo-end) ; => T
 (logand 8 (getvar "UNDOCTL")) ; => 0
-(acet-undo-end) ; => nil
+(acet-undo-end) ; => T
 ; one U takes the whole group back
 (progn (command "_.U") (entlast)) ; => nil
 (acet-undo-init) ; => 21

@@ -359,28 +359,29 @@ int undoOption(const wchar_t* option) {
     return sendCommandText(option);
 }
 
-// Cancels any running command, then closes every open undo group.
-void undoEnd() {
-    znAcetCmdExit();
+// Cancels any running command, then closes every open undo group; the
+// result of the cancel (true when no command is active after it).
+bool undoEnd() {
+    const bool idle = znAcetCmdExit();
     int ctl = 0;
     for (int i = 0; i < kUndoTries && znAcetGetVarInt(L"UNDOCTL", ctl) && (ctl & kUndoGroupOpen); ++i)
         if (undoOption(L"_END") != JdNormal) break;
+    return idle;
 }
 
-// (acet-undo-end): closes the open undo group; nil.
-ZnLspNode* fnUndoEnd(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) {
-    undoEnd();
-    return znNil();
-}
+// (acet-undo-end): cancels a running command and closes the open undo
+// group; T when no command is active after the cancel, else nil.
+ZnLspNode* fnUndoEnd(ZnLspArgument&, ZnLspEnv& env, ZnLspErrorObjectNode&) { return znBool(env, undoEnd()); }
 
-// (acet-undo-begin): closes an open undo group, then opens a new one; nil.
-ZnLspNode* fnUndoBegin(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) {
+// (acet-undo-begin): closes an open undo group, then opens a new one; the
+// result of the closing ACET-UNDO-END.
+ZnLspNode* fnUndoBegin(ZnLspArgument&, ZnLspEnv& env, ZnLspErrorObjectNode&) {
     znAcetCmdExit();
-    undoEnd();
+    const bool ended = undoEnd();
     int ctl = 0;
     for (int i = 0; i < kUndoTries && znAcetGetVarInt(L"UNDOCTL", ctl) && !(ctl & kUndoGroupOpen); ++i)
         if (undoOption(L"_BEGIN") != JdNormal) break;
-    return znNil();
+    return znBool(env, ended);
 }
 
 // UNDOCTL as ACET-UNDO-INIT found it, for ACET-UNDO-RESTORE (-1: none saved).
@@ -396,7 +397,7 @@ ZnLspNode* fnUndoInit(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& 
         znAcetCmdExit();
         if (undoOption(L"_Control") == JdNormal) sendCommandText(L"_All");
     }
-    fnUndoBegin(args, env, err);
+    ZnLspNodeRef(fnUndoBegin(args, env, err));
     return znInt(ctl);
 }
 
