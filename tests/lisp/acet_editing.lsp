@@ -267,3 +267,7 @@ after ; => nil
 (mapcar 'car (acet-pline-segment-list (entlast))) ; => ((0.0 0.0 0.0) (4.0 0.0 0.0) (4.0 4.0 0.0) (0.0 4.0 0.0))
 ; one U takes the whole program back
 (progn (command "_.U") (ssget "_X")) ; => nil
+
+; --- the error-mode built-ins registered in this group ---
+(*push-error-using-stack*) ; => T
+(*push-error-using-command* 1) ; => ; 错误: 参数太多

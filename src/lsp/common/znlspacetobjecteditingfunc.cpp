@@ -24,6 +24,7 @@
 #include "jdgeometry.h"
 #include "jdutil.h"
 #include "znlspacetdrawing.h"
+#include "znlspmodule.h"
 
 namespace {
 
@@ -1927,6 +1928,9 @@ extern const ZnLspBuiltinDef g_znAcetObjectEditingFunctions[] = {
     ZN_BUILTIN("ACET-UNDO-END", fnUndoEnd, 0, 0),
     ZN_BUILTIN("ACET-UNDO-INIT", fnUndoInit, 0, 0),
     ZN_BUILTIN("ACET-UNDO-RESTORE", fnUndoRestore, 0, 0),
+    ZN_BUILTIN("*PUSH-ERROR-USING-COMMAND*", znFnPushErrorMode, 0, 0),
+    ZN_BUILTIN("*PUSH-ERROR-USING-STACK*", znFnPushErrorMode, 0, 0),
+    ZN_BUILTIN("*POP-ERROR-MODE*", znFnPopErrorMode, 0, -1),
     ZN_BUILTIN("ACET-UTIL-VER", fnUtilVer, 0, 0),
     ZN_BUILTIN("ACET-XDATA-GET", fnXdataGet, 2, 2),
     ZN_BUILTIN("ACET-XDATA-SET", fnXdataSet, 3, 3),
