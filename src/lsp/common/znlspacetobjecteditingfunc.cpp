@@ -11,11 +11,9 @@
 // command and variable services directly, as COMMAND and GETVAR do.
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <numbers>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "jdads.h"
@@ -1432,7 +1430,8 @@ ZnLspNode* fnTableNameList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
     const ZnLspNode* a = args.getArgEx(0);
     if (const ZnLspListNode* l = asList(a)) {
         ZnLspString t;
-        if (l->length() < 1 || l->isDotted() || !l->item(0)->isStringp(t, &err)) return err.IsOk() ? znFailType(err, TE_STRINGP, a) : nullptr;
+        if (l->length() < 1 || l->isDotted()) return znFailType(err, TE_LISTP, a);
+        if (!l->item(0)->isStringp(t, &err)) return nullptr;
         table = t.bytes();
         if (l->length() > 1 && !l->item(1)->isFixNump(flags, &err)) return nullptr;
     } else if (!znArgString(args, 0, table, err)) {
