@@ -22,7 +22,7 @@ extern const ZnLspBuiltinDef g_znInputFunctions[];
 extern const ZnLspBuiltinDef g_znDisplayFunctions[], g_znGeometryFunctions[], g_znHelpColorFunctions[];
 extern const ZnLspBuiltinDef g_znCommandFunctions[];
 extern const ZnLspBuiltinDef g_znAcetMiscFunctions[], g_znAcetInitFunctions[], g_znAcetStringFunctions[];
-extern const ZnLspBuiltinDef g_znAcetGeomFunctions[];
+extern const ZnLspBuiltinDef g_znAcetObjectEditingFunctions[], g_znAcetGeomFunctions[], g_znAcetListFunctions[];
 extern const ZnLspBuiltinDef g_znAcetAutoloadFunctions[];
 extern const ZnLspBuiltinDef g_znAcetSelectionSetFunctions[];
 extern const ZnLspBuiltinDef g_znAcetCoreFunctions[];
@@ -48,7 +48,9 @@ const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znCommandFunctions,
     // The express-tools library, group by group.
     g_znAcetMiscFunctions, g_znAcetInitFunctions, g_znAcetStringFunctions,
+    g_znAcetObjectEditingFunctions,
     g_znAcetGeomFunctions,
+    g_znAcetListFunctions,
     g_znAcetAutoloadFunctions,
     g_znAcetSelectionSetFunctions,
     g_znAcetCoreFunctions,

@@ -8,6 +8,7 @@
 #include "znlspenv.h"
 #include "znlsperror.h"
 #include "znlsplist.h"
+#include "znlspmodule.h"
 
 namespace {
 
@@ -105,15 +106,31 @@ ZnLspNode* fnCatchAllErrorMessage(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObje
 // VL-BT
 ZnLspNode* fnVlBt(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) { return nil(); }
 
+}  // namespace
+
+extern const ZnLspBuiltinDef g_znErrorFunctions[] = {
+    ZN_BUILTIN("*ERROR*", fnBuiltinErrorHandler, 0, -1),
+    ZN_BUILTIN("EXIT", fnQuit, 0, 0),
+    ZN_BUILTIN("QUIT", fnQuit, 0, 0),
+    ZN_BUILTIN("VL-CATCH-ALL-APPLY", fnCatchAllApply, 1, 2),
+    ZN_BUILTIN("VL-CATCH-ALL-ERROR-P", fnCatchAllErrorP, 1, 1),
+    ZN_BUILTIN("VL-CATCH-ALL-ERROR-MESSAGE", fnCatchAllErrorMessage, 1, 1),
+    ZN_BUILTIN("VL-BT", fnVlBt, 0, -1),
+    ZN_BUILTIN_END,
+};
+
+// The pop-error mode built-ins; their table rows stand in the express-tools
+// object-editing group, whose members they are registered as.
+
 // *PUSH-ERROR-USING-COMMAND* / *PUSH-ERROR-USING-STACK*
-ZnLspNode* fnPushError(ZnLspArgument&, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+ZnLspNode* znFnPushErrorMode(ZnLspArgument&, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (!env.isOriginErrorHandle()) env.startMonitorPopError();
     else if (err.isNodeInError()) env.clearPopError();
     return ZnLspNode::quickCreateTNode(env);
 }
 
 // *POP-ERROR-MODE*
-ZnLspNode* fnPopErrorMode(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+ZnLspNode* znFnPopErrorMode(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (env.isOriginErrorHandle()) {
         if (args.ArgCount()) {
             err.SetError(ERR_TOO_MANY_ARGS);
@@ -143,22 +160,6 @@ ZnLspNode* fnPopErrorMode(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNo
     err.SetExitValue(ZnLspNode::createNoneNode(env));
     return nullptr;
 }
-
-}  // namespace
-
-extern const ZnLspBuiltinDef g_znErrorFunctions[] = {
-    ZN_BUILTIN("*ERROR*", fnBuiltinErrorHandler, 0, -1),
-    ZN_BUILTIN("EXIT", fnQuit, 0, 0),
-    ZN_BUILTIN("QUIT", fnQuit, 0, 0),
-    ZN_BUILTIN("VL-CATCH-ALL-APPLY", fnCatchAllApply, 1, 2),
-    ZN_BUILTIN("VL-CATCH-ALL-ERROR-P", fnCatchAllErrorP, 1, 1),
-    ZN_BUILTIN("VL-CATCH-ALL-ERROR-MESSAGE", fnCatchAllErrorMessage, 1, 1),
-    ZN_BUILTIN("VL-BT", fnVlBt, 0, -1),
-    ZN_BUILTIN("*PUSH-ERROR-USING-COMMAND*", fnPushError, 0, 0),
-    ZN_BUILTIN("*PUSH-ERROR-USING-STACK*", fnPushError, 0, 0),
-    ZN_BUILTIN("*POP-ERROR-MODE*", fnPopErrorMode, 0, -1),
-    ZN_BUILTIN_END,
-};
 
 bool ZnLspEvalParamFunctionNode::isOriginErrorFun() const {
     return def() && def()->fn == fnBuiltinErrorHandler;

@@ -42,3 +42,9 @@ extern const ZnLspBuiltinDef* const g_znBuiltinTables[];
 // Binds the express-tools library's global variables (ACET:...); defined
 // with that library.
 void znAcetSetGlobals(ZnLspEnv& env);
+
+// The pop-error mode built-ins (*PUSH-ERROR-USING-COMMAND*,
+// *PUSH-ERROR-USING-STACK*, *POP-ERROR-MODE*): error handling's, registered
+// from the express-tools object-editing table.
+ZnLspNode* znFnPushErrorMode(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err);
+ZnLspNode* znFnPopErrorMode(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err);
