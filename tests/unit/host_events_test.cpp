@@ -616,12 +616,11 @@ TEST_F(HostEvents, ModuleLoadsAndUnloadsAreTold) {
     EXPECT_EQ(jdedJrxLoad((dir / "junk.so").wstring().c_str()), JdError);
     EXPECT_EQ(linker.events, (std::vector<std::wstring>{L"willLoad junk.so", L"aborted junk.so"}));
     linker.events.clear();
-    const fs::path sample = fs::path(jdhostExecutableDir()) / "libravnsample.so";
-    if (fs::exists(sample) && jdedJrxLoad(sample.wstring().c_str()) == JdNormal) {
-        EXPECT_EQ(jdedJrxUnload(L"libravnsample.so"), JdNormal);
-        EXPECT_EQ(linker.events, (std::vector<std::wstring>{L"willLoad libravnsample.so", L"loaded libravnsample.so",
-                                                            L"willUnload libravnsample.so", L"unloaded libravnsample.so"}));
-    }
+    const fs::path probe = fs::path(jdhostExecutableDir()) / "liblinker_probe.so";
+    ASSERT_EQ(jdedJrxLoad(probe.wstring().c_str()), JdNormal);
+    EXPECT_EQ(jdedJrxUnload(L"liblinker_probe"), JdNormal);
+    EXPECT_EQ(linker.events, (std::vector<std::wstring>{L"willLoad liblinker_probe.so", L"loaded liblinker_probe.so",
+                                                        L"willUnload liblinker_probe.so", L"unloaded liblinker_probe.so"}));
     fs::remove_all(dir);
 }
 
