@@ -3,6 +3,7 @@
 #include "jdrx.h"
 
 #include "jdads.h"
+#include "jdeditor.h"
 
 #include <vector>
 
@@ -31,8 +32,14 @@ JdRxObject* JdRxDictionary::remove(const wchar_t* key) {
 }
 
 // Never destroyed: modules may look services up while the process exits.
+// The host's own services are in it from the start.
 JdRxDictionary* jdrxSysRegistry() {
-    static auto* registry = new JdRxDictionary;
+    static auto* registry = [] {
+        auto* r = new JdRxDictionary;
+        r->atPut(L"JdEditor", jdEditor());
+        r->atPut(L"JdRxDynamicLinker", jdrxDynamicLinker());
+        return r;
+    }();
     return registry;
 }
 
@@ -67,3 +74,11 @@ const JdRxClassDesc* jdrxClassOfDxfName(const std::wstring& dxfName) {
         if (c.dxfName == dxfName) return &c;
     return nullptr;
 }
+
+// Never destroyed, like the registry that holds it.
+JdRxDynamicLinker* jdrxDynamicLinker() {
+    static auto* linker = new JdRxDynamicLinker;
+    return linker;
+}
+
+JdRxDLinkerReactor::~JdRxDLinkerReactor() { jdrxDynamicLinker()->removeReactor(this); }
