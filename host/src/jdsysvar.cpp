@@ -29,6 +29,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/utsname.h>
 #include <unistd.h>
 #include <utility>
@@ -209,6 +210,14 @@ std::wstring currentFolder() {
 
 // --- the table ------------------------------------------------------------------
 
+// Name order without a library call per comparison (the names are short).
+bool nameLess(std::wstring_view a, std::wstring_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i];
+    return a.size() < b.size();
+}
+
 class Table : public JdApDocManagerReactor {
 public:
     Table() {
@@ -219,15 +228,25 @@ public:
     // Recursive: hooks run under the lock and may read other variables.
     std::recursive_mutex mutex;
 
+    // Folds the name's case into a buffer on the stack: reading a variable
+    // allocates nothing.
     Variable* find(const wchar_t* name) {
         if (!name) return nullptr;
         if (*name == L'$') ++name;
-        const auto it = m_vars.find(jdhost::asciiUpper(name));
-        return it == m_vars.end() ? nullptr : &it->second;
+        wchar_t key[kLongestName];
+        size_t n = 0;
+        for (; name[n]; ++n) {
+            if (n == kLongestName) return nullptr;
+            key[n] = (name[n] >= L'a' && name[n] <= L'z') ? wchar_t(name[n] - 32) : name[n];
+        }
+        const std::wstring_view k(key, n);
+        const auto it = std::lower_bound(m_vars.begin(), m_vars.end(), k,
+                                         [](const auto& e, std::wstring_view v) { return nameLess(e.first, v); });
+        return it != m_vars.end() && it->first == k ? it->second : nullptr;
     }
 
     void resetAll() {
-        for (auto& [name, var] : m_vars) { var.value = var.initial; var.fixed = false; }
+        for (auto& [name, var] : m_store) { var.value = var.initial; var.fixed = false; }
         m_drawings.clear();
         changed();
     }
@@ -255,26 +274,34 @@ public:
     }
 
 private:
-    std::map<std::wstring, Variable> m_vars;
+    // The variables in the order defined (names are literals), and their
+    // index sorted by name, made once all are defined: one allocation for
+    // the table instead of a tree node and a name per variable.
+    static constexpr size_t kLongestName = 32;
+    std::vector<std::pair<std::wstring_view, Variable>> m_store;
+    std::vector<std::pair<std::wstring_view, Variable*>> m_vars;
     std::vector<std::pair<std::wstring, Variable*>> m_drawingVars;   // in the file, in name order
     std::vector<Variable*> m_documentVars;                            // by slot
     std::map<const JdApDocument*, std::vector<Value>> m_drawings;    // null: no document
 
     Variable& add(const wchar_t* name, Kind kind, unsigned flags) {
-        Variable& v = m_vars[name];
+        Variable& v = m_store.emplace_back(name, Variable{}).second;
         v.kind = kind;
         v.flags = flags;
         return v;
     }
-    void shortVar(const wchar_t* name, int value, int lo = 1, int hi = 0, unsigned flags = 0) {
+    Variable& shortVar(const wchar_t* name, int value, int lo = 1, int hi = 0, unsigned flags = 0) {
         Variable& v = add(name, Kind::Short, flags);
         v.initial.integer = value;
         v.lo = lo;
         v.hi = hi;
+        return v;
     }
     void readOnlyShort(const wchar_t* name, int value) { shortVar(name, value, 1, 0, kReadOnly); }
-    void realVar(const wchar_t* name, double value, unsigned flags = 0) {
-        add(name, Kind::Real, flags).initial.real = value;
+    Variable& realVar(const wchar_t* name, double value, unsigned flags = 0) {
+        Variable& v = add(name, Kind::Real, flags);
+        v.initial.real = value;
+        return v;
     }
     Variable& textVar(const wchar_t* name, std::wstring value, unsigned flags = 0) {
         Variable& v = add(name, Kind::String, flags);
@@ -291,8 +318,25 @@ private:
         add(name, kind, kReadOnly).compute = compute;
     }
 
+    // The sorted index over the defined variables (a name defined twice is
+    // a fault of the definitions).
+    void index() {
+        m_vars.reserve(m_store.size());
+        for (auto& [name, var] : m_store) {
+            JD_ASSERT(name.size() <= kLongestName);
+            m_vars.emplace_back(name, &var);
+        }
+        std::sort(m_vars.begin(), m_vars.end(),
+                  [](const auto& a, const auto& b) { return nameLess(a.first, b.first); });
+        const auto dup = std::adjacent_find(m_vars.begin(), m_vars.end(),
+                                            [](const auto& a, const auto& b) { return a.first == b.first; });
+        JD_ASSERT(dup == m_vars.end());
+        (void)dup;
+    }
+
     void define() {
         constexpr unsigned RO = kReadOnly;
+        m_store.reserve(256);
 
         // Integers (16-bit).
         shortVar(L"ACADLSPASDOC", 0, 0, 1);
@@ -400,10 +444,9 @@ private:
         shortVar(L"SURFTAB1", 6, 2, 32766);
         shortVar(L"SURFTAB2", 6, 2, 32766);
         shortVar(L"TEXTEVAL", 0, 0, 1);
-        shortVar(L"TILEMODE", 1, 0, 1);
         // TILEMODE 1 is model space ("Model"); 0 goes to the first layout
         // unless a layout is already current.
-        Variable& tile = m_vars[L"TILEMODE"];
+        Variable& tile = shortVar(L"TILEMODE", 1, 0, 1);
         tile.ownHook.set = [](JdApDocument* doc, const resbuf* value, bool fromFile) {
             if (fromFile || !doc) return static_cast<int>(JdNormal);
             if (value->resval.rint == 1) {
@@ -479,9 +522,8 @@ private:
         realVar(L"VIEWTWIST", 0.0, RO);
         // A new drawing is made and last saved now.
         const double loadDate = julianNow();
-        realVar(L"TDCREATE", loadDate, RO);
-        realVar(L"TDUPDATE", loadDate, RO);
-        m_vars[L"TDCREATE"].fresh = m_vars[L"TDUPDATE"].fresh = dateValue;
+        realVar(L"TDCREATE", loadDate, RO).fresh = dateValue;
+        realVar(L"TDUPDATE", loadDate, RO).fresh = dateValue;
         dynamicVar(L"CDATE", Kind::Real, cdateValue);
         dynamicVar(L"DATE", Kind::Real, dateValue);
         dynamicVar(L"TDINDWG", Kind::Real, tdindwgValue);
@@ -568,6 +610,7 @@ private:
         pointVar(L"UCSYDIR", Kind::Point3d, 0.0, 1.0, 0.0, RO);
         pointVar(L"VIEWCTR", Kind::Point3d, 210.0, 148.5, 0.0, RO);
         pointVar(L"VIEWDIR", Kind::Point3d, 0.0, 0.0, 1.0, RO);
+        index();
 
         // The variables the drawing file stores, with their group codes.
         static const struct { const wchar_t* name; short code; } stored[] = {
@@ -619,9 +662,9 @@ private:
             if (var) var->flags |= kDocument;
         }
         for (auto& [name, var] : m_vars) {
-            if (!(var.flags & kDocument)) continue;
-            var.slot = m_documentVars.size();
-            m_documentVars.push_back(&var);
+            if (!(var->flags & kDocument)) continue;
+            var->slot = m_documentVars.size();
+            m_documentVars.push_back(var);
         }
         resetAll();
     }
