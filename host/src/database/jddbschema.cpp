@@ -402,10 +402,18 @@ Schema flat(Schema s, std::vector<int> codes) {
 // One table of the catalogue below: its type name, whether the type is an
 // entity, and how to make the table the first time the type is met.
 struct SchemaEntry {
-    const wchar_t* name;
+    std::wstring_view name;
     bool entity;
     Schema (*make)(const wchar_t* name);
 };
+
+// Name order without a library call per comparison (the names are short).
+constexpr bool nameLess(std::wstring_view a, std::wstring_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i];
+    return a.size() < b.size();
+}
 
 // Sorted by name (checked at compile time): found by binary search, each
 // table made on first use, so a drawing pays only for the types it holds.
@@ -524,7 +532,7 @@ constexpr size_t kSchemaCount = std::size(kSchemas);
 
 constexpr bool namesAscending() {
     for (size_t i = 1; i < kSchemaCount; ++i)
-        if (std::wstring_view(kSchemas[i - 1].name) >= std::wstring_view(kSchemas[i].name)) return false;
+        if (!nameLess(kSchemas[i - 1].name, kSchemas[i].name)) return false;
     return true;
 }
 static_assert(namesAscending(), "the type tables must stay sorted by name");
@@ -532,7 +540,7 @@ static_assert(namesAscending(), "the type tables must stay sorted by name");
 // The catalogue's entry for a type name, or null.
 const SchemaEntry* entryFor(std::wstring_view name) {
     const auto it = std::lower_bound(std::begin(kSchemas), std::end(kSchemas), name,
-                                     [](const SchemaEntry& e, std::wstring_view n) { return e.name < n; });
+                                     [](const SchemaEntry& e, std::wstring_view n) { return nameLess(e.name, n); });
     return it != std::end(kSchemas) && it->name == name ? it : nullptr;
 }
 
@@ -605,7 +613,7 @@ const Schema* schemaFor(const std::wstring& dxfName) {
     if (const Schema* s = slot.load(std::memory_order_acquire)) return s;
     std::lock_guard<std::mutex> lock(g_making);
     if (const Schema* s = slot.load(std::memory_order_relaxed)) return s;
-    const Schema* s = finish(e->make(e->name));
+    const Schema* s = finish(e->make(e->name.data()));
     slot.store(s, std::memory_order_release);
     return s;
 }
