@@ -10,7 +10,7 @@
 // such as DWGNAME and CTAB) has a slot in a per-document vector of values
 // (one vector per open document, made from the defaults on first use and
 // dropped when the document manager destroys the document). Lookup by name
-// is O(log n); reading or writing a value is O(1) after it.
+// is O(1) (a hashed index); reading or writing a value is O(1) after it.
 #include "jdedit.h"
 #include "jdapdoc.h"
 #include "jdhost.h"
@@ -210,12 +210,11 @@ std::wstring currentFolder() {
 
 // --- the table ------------------------------------------------------------------
 
-// Name order without a library call per comparison (the names are short).
-bool nameLess(std::wstring_view a, std::wstring_view b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return a[i] < b[i];
-    return a.size() < b.size();
+// FNV-1a over the characters of a variable name.
+uint32_t nameHash(std::wstring_view name) {
+    uint32_t h = 2166136261u;
+    for (wchar_t c : name) h = (h ^ static_cast<uint32_t>(c)) * 16777619u;
+    return h;
 }
 
 class Table : public JdApDocManagerReactor {
@@ -240,9 +239,11 @@ public:
             key[n] = (name[n] >= L'a' && name[n] <= L'z') ? wchar_t(name[n] - 32) : name[n];
         }
         const std::wstring_view k(key, n);
-        const auto it = std::lower_bound(m_vars.begin(), m_vars.end(), k,
-                                         [](const auto& e, std::wstring_view v) { return nameLess(e.first, v); });
-        return it != m_vars.end() && it->first == k ? it->second : nullptr;
+        if (m_vars.empty()) return nullptr;
+        const size_t mask = m_vars.size() - 1;
+        for (size_t i = nameHash(k) & mask; m_vars[i].second; i = (i + 1) & mask)
+            if (m_vars[i].first == k) return m_vars[i].second;
+        return nullptr;
     }
 
     void resetAll() {
@@ -275,8 +276,9 @@ public:
 
 private:
     // The variables in the order defined (names are literals), and their
-    // index sorted by name, made once all are defined: one allocation for
-    // the table instead of a tree node and a name per variable.
+    // index by name (open addressing, at most half full), made once all are
+    // defined: two allocations for the table instead of a tree node and a
+    // name per variable, and a lookup hashes the name once.
     static constexpr size_t kLongestName = 32;
     std::vector<std::pair<std::wstring_view, Variable>> m_store;
     std::vector<std::pair<std::wstring_view, Variable*>> m_vars;
@@ -318,20 +320,19 @@ private:
         add(name, kind, kReadOnly).compute = compute;
     }
 
-    // The sorted index over the defined variables (a name defined twice is
-    // a fault of the definitions).
+    // The index over the defined variables (a name defined twice is a
+    // fault of the definitions: the first stays).
     void index() {
-        m_vars.reserve(m_store.size());
+        size_t size = 16;
+        while (size < 2 * m_store.size()) size *= 2;
+        m_vars.assign(size, {});
         for (auto& [name, var] : m_store) {
             JD_ASSERT(name.size() <= kLongestName);
-            m_vars.emplace_back(name, &var);
+            size_t i = nameHash(name) & (size - 1);
+            while (m_vars[i].second && m_vars[i].first != name) i = (i + 1) & (size - 1);
+            JD_ASSERT(!m_vars[i].second);
+            if (!m_vars[i].second) m_vars[i] = {name, &var};
         }
-        std::sort(m_vars.begin(), m_vars.end(),
-                  [](const auto& a, const auto& b) { return nameLess(a.first, b.first); });
-        const auto dup = std::adjacent_find(m_vars.begin(), m_vars.end(),
-                                            [](const auto& a, const auto& b) { return a.first == b.first; });
-        JD_ASSERT(dup == m_vars.end());
-        (void)dup;
     }
 
     void define() {
@@ -661,10 +662,10 @@ private:
             JD_ASSERT(var);
             if (var) var->flags |= kDocument;
         }
-        for (auto& [name, var] : m_vars) {
-            if (!(var->flags & kDocument)) continue;
-            var->slot = m_documentVars.size();
-            m_documentVars.push_back(var);
+        for (auto& [name, var] : m_store) {
+            if (!(var.flags & kDocument)) continue;
+            var.slot = m_documentVars.size();
+            m_documentVars.push_back(&var);
         }
         resetAll();
     }
