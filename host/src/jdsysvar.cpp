@@ -210,6 +210,14 @@ std::wstring currentFolder() {
 
 // --- the table ------------------------------------------------------------------
 
+// Name order without a library call per comparison (the names are short).
+bool nameLess(std::wstring_view a, std::wstring_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i];
+    return a.size() < b.size();
+}
+
 // FNV-1a over the characters of a variable name.
 uint32_t nameHash(std::wstring_view name) {
     uint32_t h = 2166136261u;
@@ -266,7 +274,7 @@ public:
         changed();
     }
 
-    const std::vector<std::pair<std::wstring, Variable*>>& drawingVars() const { return m_drawingVars; }
+    const std::vector<std::pair<std::wstring_view, Variable*>>& drawingVars() const { return m_drawingVars; }
 
     void documentToBeDestroyed(JdApDocument* doc) override {
         std::lock_guard<std::recursive_mutex> lock(mutex);
@@ -282,7 +290,7 @@ private:
     static constexpr size_t kLongestName = 32;
     std::vector<std::pair<std::wstring_view, Variable>> m_store;
     std::vector<std::pair<std::wstring_view, Variable*>> m_vars;
-    std::vector<std::pair<std::wstring, Variable*>> m_drawingVars;   // in the file, in name order
+    std::vector<std::pair<std::wstring_view, Variable*>> m_drawingVars;   // in the file, in name order
     std::vector<Variable*> m_documentVars;                            // by slot
     std::map<const JdApDocument*, std::vector<Value>> m_drawings;    // null: no document
 
@@ -651,7 +659,7 @@ private:
             m_drawingVars.push_back({st.name, var});
         }
         std::sort(m_drawingVars.begin(), m_drawingVars.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+                  [](const auto& a, const auto& b) { return nameLess(a.first, b.first); });
         // Variables of the document that the file does not store: its name
         // and folder, the current layout and viewport's view, undo state.
         for (const wchar_t* name : {L"CTAB", L"CVPORT", L"DWGNAME", L"DWGPREFIX", L"DWGTITLED", L"GRIDMODE",
@@ -963,7 +971,7 @@ std::vector<JdDrawingVar> jdhostDrawingVars(JdApDocument* doc) {
     std::vector<JdDrawingVar> out;
     out.reserve(t.drawingVars().size());
     for (const auto& [name, var] : t.drawingVars())
-        out.push_back({L"$" + name, tagsOf(*var, currentValue(t, *var, doc))});
+        out.push_back({std::wstring(L"$").append(name), tagsOf(*var, currentValue(t, *var, doc))});
     return out;
 }
 
