@@ -1,5 +1,7 @@
 // The field tables of the modelled object types, and how a group list is
-// read into an object, checked, and written back in file order.
+// read into an object, checked, and written back in file order. The tables
+// are a catalogue sorted by type name; each is made the first time its type
+// is met, so start-up pays only for the types a new drawing holds.
 #include "jddbobject.h"
 
 #include "../jdhost_internal.h"
@@ -366,7 +368,7 @@ Schema entity(const wchar_t* name, std::vector<Item> own, ExtentsFn ext, CheckFn
     s.name = name;
     s.entity = true;
     s.items = entityCommon();
-    s.items.insert(s.items.end(), own.begin(), own.end());
+    s.items.insert(s.items.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     s.extents = ext;
     s.check = check;
     return s;
@@ -390,7 +392,7 @@ std::vector<Item> concat(std::vector<Item> a, const std::vector<Item>& b) {
 
 Schema record(const wchar_t* name, const wchar_t* sub, std::vector<Item> own) {
     std::vector<Item> items{M(L"AcDbSymbolTableRecord"), M(sub), Req(2), FI(70, 0)};
-    items.insert(items.end(), own.begin(), own.end());
+    items.insert(items.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     return object(name, std::move(items));
 }
 
