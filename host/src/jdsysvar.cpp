@@ -294,6 +294,8 @@ private:
     std::vector<Variable*> m_documentVars;                            // by slot
     std::map<const JdApDocument*, std::vector<Value>> m_drawings;    // null: no document
 
+    // `name` must outlive the table (a literal). The reference holds until
+    // the next variable is added: the store may grow.
     Variable& add(const wchar_t* name, Kind kind, unsigned flags) {
         Variable& v = m_store.emplace_back(name, Variable{}).second;
         v.kind = kind;
