@@ -10,7 +10,7 @@
 // such as DWGNAME and CTAB) has a slot in a per-document vector of values
 // (one vector per open document, made from the defaults on first use and
 // dropped when the document manager destroys the document). Lookup by name
-// is O(log n); reading or writing a value is O(1) after it.
+// is O(1) (a hashed index); reading or writing a value is O(1) after it.
 #include "jdedit.h"
 #include "jdapdoc.h"
 #include "jdhost.h"
@@ -30,6 +30,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/utsname.h>
 #include <unistd.h>
 #include <utility>
@@ -210,6 +211,21 @@ std::wstring currentFolder() {
 
 // --- the table ------------------------------------------------------------------
 
+// Name order without a library call per comparison (the names are short).
+bool nameLess(std::wstring_view a, std::wstring_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i];
+    return a.size() < b.size();
+}
+
+// FNV-1a over the characters of a variable name.
+uint32_t nameHash(std::wstring_view name) {
+    uint32_t h = 2166136261u;
+    for (wchar_t c : name) h = (h ^ static_cast<uint32_t>(c)) * 16777619u;
+    return h;
+}
+
 class Table : public JdApDocManagerReactor {
 public:
     Table() {
@@ -220,15 +236,27 @@ public:
     // Recursive: hooks run under the lock and may read other variables.
     std::recursive_mutex mutex;
 
+    // Folds the name's case into a buffer on the stack: reading a variable
+    // allocates nothing.
     Variable* find(const wchar_t* name) {
         if (!name) return nullptr;
         if (*name == L'$') ++name;
-        const auto it = m_vars.find(jdhost::asciiUpper(name));
-        return it == m_vars.end() ? nullptr : &it->second;
+        wchar_t key[kLongestName];
+        size_t n = 0;
+        for (; name[n]; ++n) {
+            if (n == kLongestName) return nullptr;
+            key[n] = (name[n] >= L'a' && name[n] <= L'z') ? wchar_t(name[n] - 32) : name[n];
+        }
+        const std::wstring_view k(key, n);
+        if (m_vars.empty()) return nullptr;
+        const size_t mask = m_vars.size() - 1;
+        for (size_t i = nameHash(k) & mask; m_vars[i].second; i = (i + 1) & mask)
+            if (m_vars[i].first == k) return m_vars[i].second;
+        return nullptr;
     }
 
     void resetAll() {
-        for (auto& [name, var] : m_vars) { var.value = var.initial; var.fixed = false; }
+        for (auto& [name, var] : m_store) { var.value = var.initial; var.fixed = false; }
         m_drawings.clear();
         changed();
     }
@@ -247,7 +275,7 @@ public:
         changed();
     }
 
-    const std::vector<std::pair<std::wstring, Variable*>>& drawingVars() const { return m_drawingVars; }
+    const std::vector<std::pair<std::wstring_view, Variable*>>& drawingVars() const { return m_drawingVars; }
 
     void documentToBeDestroyed(JdApDocument* doc) override {
         std::lock_guard<std::recursive_mutex> lock(mutex);
@@ -256,26 +284,37 @@ public:
     }
 
 private:
-    std::map<std::wstring, Variable> m_vars;
-    std::vector<std::pair<std::wstring, Variable*>> m_drawingVars;   // in the file, in name order
+    // The variables in the order defined (names are literals), and their
+    // index by name (open addressing, at most half full), made once all are
+    // defined: two allocations for the table instead of a tree node and a
+    // name per variable, and a lookup hashes the name once.
+    static constexpr size_t kLongestName = 32;
+    std::vector<std::pair<std::wstring_view, Variable>> m_store;
+    std::vector<std::pair<std::wstring_view, Variable*>> m_vars;
+    std::vector<std::pair<std::wstring_view, Variable*>> m_drawingVars;   // in the file, in name order
     std::vector<Variable*> m_documentVars;                            // by slot
     std::map<const JdApDocument*, std::vector<Value>> m_drawings;    // null: no document
 
+    // `name` must outlive the table (a literal). The reference holds until
+    // the next variable is added: the store may grow.
     Variable& add(const wchar_t* name, Kind kind, unsigned flags) {
-        Variable& v = m_vars[name];
+        Variable& v = m_store.emplace_back(name, Variable{}).second;
         v.kind = kind;
         v.flags = flags;
         return v;
     }
-    void shortVar(const wchar_t* name, int value, int lo = 1, int hi = 0, unsigned flags = 0) {
+    Variable& shortVar(const wchar_t* name, int value, int lo = 1, int hi = 0, unsigned flags = 0) {
         Variable& v = add(name, Kind::Short, flags);
         v.initial.integer = value;
         v.lo = lo;
         v.hi = hi;
+        return v;
     }
     void readOnlyShort(const wchar_t* name, int value) { shortVar(name, value, 1, 0, kReadOnly); }
-    void realVar(const wchar_t* name, double value, unsigned flags = 0) {
-        add(name, Kind::Real, flags).initial.real = value;
+    Variable& realVar(const wchar_t* name, double value, unsigned flags = 0) {
+        Variable& v = add(name, Kind::Real, flags);
+        v.initial.real = value;
+        return v;
     }
     Variable& textVar(const wchar_t* name, std::wstring value, unsigned flags = 0) {
         Variable& v = add(name, Kind::String, flags);
@@ -292,8 +331,24 @@ private:
         add(name, kind, kReadOnly).compute = compute;
     }
 
+    // The index over the defined variables (a name defined twice is a
+    // fault of the definitions: the first stays).
+    void index() {
+        size_t size = 16;
+        while (size < 2 * m_store.size()) size *= 2;
+        m_vars.assign(size, {});
+        for (auto& [name, var] : m_store) {
+            JD_ASSERT(name.size() <= kLongestName);
+            size_t i = nameHash(name) & (size - 1);
+            while (m_vars[i].second && m_vars[i].first != name) i = (i + 1) & (size - 1);
+            JD_ASSERT(!m_vars[i].second);
+            if (!m_vars[i].second) m_vars[i] = {name, &var};
+        }
+    }
+
     void define() {
         constexpr unsigned RO = kReadOnly;
+        m_store.reserve(256);
 
         // Integers (16-bit).
         shortVar(L"ACADLSPASDOC", 0, 0, 1);
@@ -401,10 +456,9 @@ private:
         shortVar(L"SURFTAB1", 6, 2, 32766);
         shortVar(L"SURFTAB2", 6, 2, 32766);
         shortVar(L"TEXTEVAL", 0, 0, 1);
-        shortVar(L"TILEMODE", 1, 0, 1);
         // TILEMODE 1 is model space ("Model"); 0 goes to the first layout
         // unless a layout is already current.
-        Variable& tile = m_vars[L"TILEMODE"];
+        Variable& tile = shortVar(L"TILEMODE", 1, 0, 1);
         tile.ownHook.set = [](JdApDocument* doc, const resbuf* value, bool fromFile) {
             if (fromFile || !doc) return static_cast<int>(JdNormal);
             if (value->resval.rint == 1) {
@@ -480,9 +534,8 @@ private:
         realVar(L"VIEWTWIST", 0.0, RO);
         // A new drawing is made and last saved now.
         const double loadDate = julianNow();
-        realVar(L"TDCREATE", loadDate, RO);
-        realVar(L"TDUPDATE", loadDate, RO);
-        m_vars[L"TDCREATE"].fresh = m_vars[L"TDUPDATE"].fresh = dateValue;
+        realVar(L"TDCREATE", loadDate, RO).fresh = dateValue;
+        realVar(L"TDUPDATE", loadDate, RO).fresh = dateValue;
         dynamicVar(L"CDATE", Kind::Real, cdateValue);
         dynamicVar(L"DATE", Kind::Real, dateValue);
         dynamicVar(L"TDINDWG", Kind::Real, tdindwgValue);
@@ -569,6 +622,7 @@ private:
         pointVar(L"UCSYDIR", Kind::Point3d, 0.0, 1.0, 0.0, RO);
         pointVar(L"VIEWCTR", Kind::Point3d, 210.0, 148.5, 0.0, RO);
         pointVar(L"VIEWDIR", Kind::Point3d, 0.0, 0.0, 1.0, RO);
+        index();
 
         // The variables the drawing file stores, with their group codes.
         static const struct { const wchar_t* name; short code; } stored[] = {
@@ -608,7 +662,7 @@ private:
             m_drawingVars.push_back({st.name, var});
         }
         std::sort(m_drawingVars.begin(), m_drawingVars.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+                  [](const auto& a, const auto& b) { return nameLess(a.first, b.first); });
         // Variables of the document that the file does not store: its name
         // and folder, the current layout and viewport's view, undo state.
         for (const wchar_t* name : {L"CTAB", L"CVPORT", L"DWGNAME", L"DWGPREFIX", L"DWGTITLED", L"GRIDMODE",
@@ -619,7 +673,7 @@ private:
             JD_ASSERT(var);
             if (var) var->flags |= kDocument;
         }
-        for (auto& [name, var] : m_vars) {
+        for (auto& [name, var] : m_store) {
             if (!(var.flags & kDocument)) continue;
             var.slot = m_documentVars.size();
             m_documentVars.push_back(&var);
@@ -949,7 +1003,7 @@ std::vector<JdDrawingVar> jdhostDrawingVars(JdApDocument* doc) {
     std::vector<JdDrawingVar> out;
     out.reserve(t.drawingVars().size());
     for (const auto& [name, var] : t.drawingVars())
-        out.push_back({L"$" + name, tagsOf(*var, currentValue(t, *var, doc))});
+        out.push_back({std::wstring(L"$").append(name), tagsOf(*var, currentValue(t, *var, doc))});
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -98,6 +99,16 @@ TEST_F(HostSysVars, NamesIgnoreCaseAndUnknownNamesFail) {
     EXPECT_EQ(jdedSetVar(nullptr, one.rb), JdError);
     EXPECT_EQ(jdedGetVar(nullptr, one.rb), JdError);
     EXPECT_EQ(jdedSetVar(L"CMDECHO", nullptr), JdRejected);
+    // Near misses and the lengths the lookup must not trip over.
+    const std::wstring longName(4096, L'X');
+    const struct { const wchar_t* name; int status; } names[] = {
+        {L"", JdError}, {L"CLAYE", JdError}, {L"CLAYERS", JdError}, {L"$clAyer", JdNormal},
+        {L"HYPERLINKBASE", JdNormal}, {longName.c_str(), JdError}, {L"CLAYER\u00e9", JdError},
+    };
+    for (const auto& c : names) {
+        VarValue v(c.name);
+        EXPECT_EQ(v.status, c.status) << "name of " << std::wcslen(c.name) << " characters";
+    }
 }
 
 TEST_F(HostSysVars, ReadOnlyVariablesRejectWritesButNotTheHost) {

@@ -1,5 +1,7 @@
 // The field tables of the modelled object types, and how a group list is
-// read into an object, checked, and written back in file order.
+// read into an object, checked, and written back in file order. The tables
+// are a catalogue sorted by type name; each is made the first time its type
+// is met, so start-up pays only for the types a new drawing holds.
 #include "jddbobject.h"
 
 #include "../jdhost_internal.h"
@@ -7,7 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
-#include <map>
+#include <atomic>
+#include <iterator>
+#include <mutex>
+#include <string_view>
 
 namespace jddb {
 
@@ -363,7 +368,7 @@ Schema entity(const wchar_t* name, std::vector<Item> own, ExtentsFn ext, CheckFn
     s.name = name;
     s.entity = true;
     s.items = entityCommon();
-    s.items.insert(s.items.end(), own.begin(), own.end());
+    s.items.insert(s.items.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     s.extents = ext;
     s.check = check;
     return s;
@@ -385,112 +390,179 @@ std::vector<Item> concat(std::vector<Item> a, const std::vector<Item>& b) {
     return a;
 }
 
-std::map<std::wstring, Schema> buildSchemas() {
-    std::vector<Schema> list;
-    list.push_back(entity(L"LINE", {M(L"AcDbLine"), F(39), Req(10), Req(11), F(210)}, extLine));
-    list.push_back(entity(L"POINT", {M(L"AcDbPoint"), Req(10), F(39), F(210), F(50)}, extPoint));
-    list.push_back(entity(L"CIRCLE", {M(L"AcDbCircle"), F(39), Req(10), Req(40), F(210)}, extCircle, checkCircle));
-    list.push_back(entity(L"ARC", {M(L"AcDbCircle"), F(39), Req(10), Req(40), F(210), M(L"AcDbArc"), Req(50), Req(51)},
-                          extArc, checkCircle));
-    list.push_back(entity(L"ELLIPSE", {M(L"AcDbEllipse"), Req(10), Req(11), FP(210, 0, 0, 1), Req(40), FR(41, 0.0),
-                                       FR(42, 2 * M_PI)}, extEllipse, checkEllipse));
-    list.push_back(entity(L"TEXT", concat(textItems(), {M(L"AcDbText"), F(73)}), extText, checkText));
-    list.push_back(entity(L"ATTDEF", concat(textItems(), {M(L"AcDbAttributeDefinition"),
-                                                          F(280), Req(3), Req(2), FI(70, 0), F(73), F(74)}),
-                          extText, checkText));
-    list.push_back(entity(L"ATTRIB", concat(textItems(), {M(L"AcDbAttribute"), F(280), Req(2), FI(70, 0), F(73), F(74)}),
-                          extText, checkText));
-    list.push_back(entity(L"MTEXT", {M(L"AcDbMText"), Req(10), FR(40, 2.5), F(41), F(46), FI(71, 1), FI(72, 1),
-                                     Run({3}), Req(1), FT(7, L"Standard"), F(210), F(11), F(42), F(43), F(50),
-                                     F(73), F(44), F(90), F(63), F(45), F(441)}, extMText, checkText));
-    list.push_back(entity(L"INSERT", {M(L"AcDbBlockReference"), F(66), Req(2), Req(10), F(41), F(42), F(43), F(50),
-                                      F(70), F(71), F(44), F(45), F(210)}, extInsert, checkInsert));
-    list.push_back(entity(L"LWPOLYLINE", {M(L"AcDbPolyline"), Count(90, 10), FI(70, 0), F(43), F(38), F(39),
-                                          Run({10, 40, 41, 42, 91}, kRequired), F(210)}, extLwPolyline));
-    list.push_back(entity(L"POLYLINE", {Special(kPolylineMarker), FI(66, 1), FP(10, 0, 0, 0), F(39), FI(70, 0), F(40),
-                                        F(41), F(71), F(72), F(73), F(74), F(75), F(210)}, extPolyline));
-    list.push_back(entity(L"VERTEX", {M(L"AcDbVertex"), Special(kVertexMarker), Req(10), F(40), F(41), F(42), FI(70, 0),
-                                      F(50), F(71), F(72), F(73), F(74), F(91)}, extVertex));
-    list.push_back(entity(L"SEQEND", {}, nullptr));
-    list.push_back(entity(L"SOLID", {M(L"AcDbTrace"), Req(10), Req(11), Req(12), F(13), F(39), F(210)}, extCorners));
-    list.push_back(entity(L"TRACE", {M(L"AcDbTrace"), Req(10), Req(11), Req(12), F(13), F(39), F(210)}, extCorners));
-    list.push_back(entity(L"3DFACE", {M(L"AcDbFace"), Req(10), Req(11), Req(12), F(13), F(70)}, extCorners));
-    list.push_back(entity(L"HATCH", {M(L"AcDbHatch"), FP(10, 0, 0, 0), FP(210, 0, 0, 1), Req(2), FI(70, 0), FI(71, 0),
-                                     Tail(91, kRequired)}, extHatch));
-    list.push_back(entity(L"SPLINE", {M(L"AcDbSpline"), F(210), FI(70, 8), FI(71, 3), Count(72, 40), Count(73, 10),
-                                      Count(74, 11), F(42), F(43), F(44), F(12), F(13), Run({40}), Run({41}),
-                                      Run({10}), Run({11})}, extSpline, checkSpline));
-    list.push_back(entity(L"DIMENSION", {M(L"AcDbDimension"), F(280), F(2), Req(10), F(11), F(12), FI(70, 0), F(71),
-                                         F(72), F(41), F(42), F(1), F(53), F(51), F(210), FT(3, L"Standard"),
-                                         Special(kDimensionMarker), F(13), F(14), F(15), F(16), F(40), F(50),
-                                         F(52)}, extDimension));
-    list.push_back(entity(L"LEADER", {M(L"AcDbLeader"), FT(3, L"Standard"), FI(71, 1), FI(72, 0), FI(73, 3), F(74),
-                                      F(75), F(40), F(41), Count(76, 10), Run({10}, kRequired), F(77), F(340),
-                                      F(210), F(211), F(212), F(213)}, extLeader));
-    list.push_back(entity(L"XLINE", {M(L"AcDbXline"), Req(10), Req(11)}, extUnbounded, checkXline));
-    list.push_back(entity(L"RAY", {M(L"AcDbRay"), Req(10), Req(11)}, extUnbounded, checkXline));
-    list.push_back(entity(L"VIEWPORT", {M(L"AcDbViewport"), Req(10), Req(40), Req(41), F(68), F(69), F(12), F(13),
-                                        F(14), F(15), F(16), F(17), F(42), F(43), F(44), F(45), F(50), F(51),
-                                        F(72), F(90), F(1), F(281), F(71), F(74)}, extViewport));
-    list.push_back(entity(L"BLOCK", {M(L"AcDbBlockBegin"), Req(2), FI(70, 0), FP(10, 0, 0, 0), F(3), F(1)}, nullptr));
-    list.push_back(entity(L"ENDBLK", {M(L"AcDbBlockEnd")}, nullptr));
-
-    // Symbol-table records and objects.
-    auto record = [](const wchar_t* name, const wchar_t* sub, std::vector<Item> own) {
-        std::vector<Item> items{M(L"AcDbSymbolTableRecord"), M(sub), Req(2), FI(70, 0)};
-        items.insert(items.end(), own.begin(), own.end());
-        return object(name, std::move(items));
-    };
-    list.push_back(record(L"LAYER", L"AcDbLayerTableRecord",
-                          {FI(62, 7), FT(6, L"Continuous"), F(290), FI(370, -3), F(390), F(347)}));
-    list.push_back(record(L"LTYPE", L"AcDbLinetypeTableRecord",
-                          {FT(3, L""), FI(72, 65), Count(73, 49), FR(40, 0.0), Run({49, 74, 75, 340, 46, 50, 44, 45, 9})}));
-    list.push_back(record(L"STYLE", L"AcDbTextStyleTableRecord",
-                          {FR(40, 0.0), FR(41, 1.0), FR(50, 0.0), FI(71, 0), FR(42, 2.5), FT(3, L"txt"), FT(4, L"")}));
-    list.push_back(record(L"DIMSTYLE", L"AcDbDimStyleTableRecord", {}));
-    list.push_back(record(L"UCS", L"AcDbUCSTableRecord", {FP(10, 0, 0, 0), FP(11, 1, 0, 0), FP(12, 0, 1, 0)}));
-    list.push_back(record(L"VIEW", L"AcDbViewTableRecord",
-                          {FR(40, 1.0), FP(10, 0, 0, 0), FR(41, 1.0), FP(11, 0, 0, 1), FP(12, 0, 0, 0), FR(42, 50.0),
-                           FR(43, 0.0), FR(44, 0.0), FR(50, 0.0), FI(71, 0)}));
-    list.push_back(record(L"VPORT", L"AcDbViewportTableRecord",
-                          {FP(10, 0, 0, 0), FP(11, 1, 1, 0), FP(12, 210, 148.5, 0), FP(13, 0, 0, 0), FP(14, 10, 10, 0),
-                           FP(15, 10, 10, 0), FP(16, 0, 0, 1), FP(17, 0, 0, 0), FR(40, 297.0), FR(41, 1.4142),
-                           FR(42, 50.0), FR(43, 0.0), FR(44, 0.0), FR(50, 0.0), FR(51, 0.0)}));
-    list.push_back(record(L"APPID", L"AcDbRegAppTableRecord", {}));
-    list.push_back(object(L"BLOCK_RECORD", {M(L"AcDbSymbolTableRecord"), M(L"AcDbBlockTableRecord"), Req(2), F(340),
-                                            F(70), F(280), F(281)}));
-    list.push_back(object(L"DICTIONARY", {M(L"AcDbDictionary"), F(280), F(281)}));
-    list.push_back(object(L"XRECORD", {M(L"AcDbXrecord"), FI(280, 1)}));
-    list.push_back(object(L"GROUP", {M(L"AcDbGroup"), FT(300, L""), FI(70, 0), FI(71, 1), Run({340})}));
-
-    for (auto& s : list) {
-        if (s.name == L"LWPOLYLINE") s.flatCodes = {10};
-        if (s.name == L"HATCH") s.flatTail = true;
-        if (s.name == L"VPORT") s.flatCodes = {10, 11, 12, 13, 14, 15};
-        if (s.name == L"VIEWPORT") s.flatCodes = {12, 13, 14, 15};
-        if (s.name == L"VIEW") s.flatCodes = {10};
-    }
-    std::map<std::wstring, Schema> out;
-    for (auto& s : list) {
-        for (size_t i = 0; i < s.items.size(); ++i) {
-            const Item& it = s.items[i];
-            if (it.kind == ItemKind::Field) s.itemOfCode.emplace(it.code, static_cast<int>(i));
-            if (it.kind == ItemKind::Run)
-                for (int c : it.runCodes) s.itemOfCode.emplace(c, static_cast<int>(i));
-            if (it.kind == ItemKind::Tail) s.tailItem = static_cast<int>(i);
-            if (it.kind == ItemKind::Count) s.itemOfCode.emplace(it.def.code, static_cast<int>(i));
-        }
-        std::wstring name = s.name;
-        out.emplace(std::move(name), std::move(s));
-    }
-    return out;
+Schema record(const wchar_t* name, const wchar_t* sub, std::vector<Item> own) {
+    std::vector<Item> items{M(L"AcDbSymbolTableRecord"), M(sub), Req(2), FI(70, 0)};
+    items.insert(items.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    return object(name, std::move(items));
 }
 
-// Never destroyed: objects may be released during process exit.
-const std::map<std::wstring, Schema>& schemas() {
-    static auto* s = new std::map<std::wstring, Schema>(buildSchemas());
-    return *s;
+Schema flat(Schema s, std::vector<int> codes) {
+    s.flatCodes = std::move(codes);
+    return s;
 }
+
+// One table of the catalogue below: its type name, whether the type is an
+// entity, and how to make the table the first time the type is met.
+struct SchemaEntry {
+    std::wstring_view name;
+    bool entity;
+    Schema (*make)(const wchar_t* name);
+};
+
+// Name order without a library call per comparison (the names are short).
+constexpr bool nameLess(std::wstring_view a, std::wstring_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i];
+    return a.size() < b.size();
+}
+
+// Sorted by name (checked at compile time): found by binary search, each
+// table made on first use, so a drawing pays only for the types it holds.
+constexpr SchemaEntry kSchemas[] = {
+    {L"3DFACE", true, [](const wchar_t* n) {
+         return entity(n, {M(L"AcDbFace"), Req(10), Req(11), Req(12), F(13), F(70)}, extCorners); }},
+    {L"APPID", false, [](const wchar_t* n) { return record(n, L"AcDbRegAppTableRecord", {}); }},
+    {L"ARC", true, [](const wchar_t* n) {
+         return entity(n, {M(L"AcDbCircle"), F(39), Req(10), Req(40), F(210), M(L"AcDbArc"), Req(50), Req(51)},
+                       extArc, checkCircle); }},
+    {L"ATTDEF", true, [](const wchar_t* n) {
+         return entity(n, concat(textItems(), {M(L"AcDbAttributeDefinition"),
+                                               F(280), Req(3), Req(2), FI(70, 0), F(73), F(74)}),
+                       extText, checkText); }},
+    {L"ATTRIB", true, [](const wchar_t* n) {
+         return entity(n, concat(textItems(), {M(L"AcDbAttribute"), F(280), Req(2), FI(70, 0), F(73), F(74)}),
+                       extText, checkText); }},
+    {L"BLOCK", true, [](const wchar_t* n) {
+         return entity(n, {M(L"AcDbBlockBegin"), Req(2), FI(70, 0), FP(10, 0, 0, 0), F(3), F(1)}, nullptr); }},
+    {L"BLOCK_RECORD", false, [](const wchar_t* n) {
+         return object(n, {M(L"AcDbSymbolTableRecord"), M(L"AcDbBlockTableRecord"), Req(2), F(340),
+                           F(70), F(280), F(281)}); }},
+    {L"CIRCLE", true, [](const wchar_t* n) {
+         return entity(n, {M(L"AcDbCircle"), F(39), Req(10), Req(40), F(210)}, extCircle, checkCircle); }},
+    {L"DICTIONARY", false, [](const wchar_t* n) { return object(n, {M(L"AcDbDictionary"), F(280), F(281)}); }},
+    {L"DIMENSION", true, [](const wchar_t* n) {
+         return entity(n, {M(L"AcDbDimension"), F(280), F(2), Req(10), F(11), F(12), FI(70, 0), F(71),
+                           F(72), F(41), F(42), F(1), F(53), F(51), F(210), FT(3, L"Standard"),
+                           Special(kDimensionMarker), F(13), F(14), F(15), F(16), F(40), F(50),
+                           F(52)}, extDimension); }},
+    {L"DIMSTYLE", false, [](const wchar_t* n) { return record(n, L"AcDbDimStyleTableRecord", {}); }},
+    {L"ELLIPSE", true, [](const wchar_t* n) {
+         return entity(n, {M(L"AcDbEllipse"), Req(10), Req(11), FP(210, 0, 0, 1), Req(40), FR(41, 0.0),
+                           FR(42, 2 * M_PI)}, extEllipse, checkEllipse); }},
+    {L"ENDBLK", true, [](const wchar_t* n) { return entity(n, {M(L"AcDbBlockEnd")}, nullptr); }},
+    {L"GROUP", false, [](const wchar_t* n) {
+         return object(n, {M(L"AcDbGroup"), FT(300, L""), FI(70, 0), FI(71, 1), Run({340})}); }},
+    {L"HATCH", true, [](const wchar_t* n) {
+         Schema s = entity(n, {M(L"AcDbHatch"), FP(10, 0, 0, 0), FP(210, 0, 0, 1), Req(2), FI(70, 0), FI(71, 0),
+                               Tail(91, kRequired)}, extHatch);
+         s.flatTail = true;
+         return s; }},
+    {L"INSERT", true, [](const wchar_t* n) {
+         return entity(n, {M(L"AcDbBlockReference"), F(66), Req(2), Req(10), F(41), F(42), F(43), F(50),
+                           F(70), F(71), F(44), F(45), F(210)}, extInsert, checkInsert); }},
+    {L"LAYER", false, [](const wchar_t* n) {
+         return record(n, L"AcDbLayerTableRecord",
+                       {FI(62, 7), FT(6, L"Continuous"), F(290), FI(370, -3), F(390), F(347)}); }},
+    {L"LEADER", true, [](const wchar_t* n) {
+         return entity(n, {M(L"AcDbLeader"), FT(3, L"Standard"), FI(71, 1), FI(72, 0), FI(73, 3), F(74),
+                           F(75), F(40), F(41), Count(76, 10), Run({10}, kRequired), F(77), F(340),
+                           F(210), F(211), F(212), F(213)}, extLeader); }},
+    {L"LINE", true, [](const wchar_t* n) {
+         return entity(n, {M(L"AcDbLine"), F(39), Req(10), Req(11), F(210)}, extLine); }},
+    {L"LTYPE", false, [](const wchar_t* n) {
+         return record(n, L"AcDbLinetypeTableRecord",
+                       {FT(3, L""), FI(72, 65), Count(73, 49), FR(40, 0.0),
+                        Run({49, 74, 75, 340, 46, 50, 44, 45, 9})}); }},
+    {L"LWPOLYLINE", true, [](const wchar_t* n) {
+         return flat(entity(n, {M(L"AcDbPolyline"), Count(90, 10), FI(70, 0), F(43), F(38), F(39),
+                                Run({10, 40, 41, 42, 91}, kRequired), F(210)}, extLwPolyline),
+                     {10}); }},
+    {L"MTEXT", true, [](const wchar_t* n) {
+         return entity(n, {M(L"AcDbMText"), Req(10), FR(40, 2.5), F(41), F(46), FI(71, 1), FI(72, 1),
+                           Run({3}), Req(1), FT(7, L"Standard"), F(210), F(11), F(42), F(43), F(50),
+                           F(73), F(44), F(90), F(63), F(45), F(441)}, extMText, checkText); }},
+    {L"POINT", true, [](const wchar_t* n) {
+         return entity(n, {M(L"AcDbPoint"), Req(10), F(39), F(210), F(50)}, extPoint); }},
+    {L"POLYLINE", true, [](const wchar_t* n) {
+         return entity(n, {Special(kPolylineMarker), FI(66, 1), FP(10, 0, 0, 0), F(39), FI(70, 0), F(40),
+                           F(41), F(71), F(72), F(73), F(74), F(75), F(210)}, extPolyline); }},
+    {L"RAY", true, [](const wchar_t* n) {
+         return entity(n, {M(L"AcDbRay"), Req(10), Req(11)}, extUnbounded, checkXline); }},
+    {L"SEQEND", true, [](const wchar_t* n) { return entity(n, {}, nullptr); }},
+    {L"SOLID", true, [](const wchar_t* n) {
+         return entity(n, {M(L"AcDbTrace"), Req(10), Req(11), Req(12), F(13), F(39), F(210)}, extCorners); }},
+    {L"SPLINE", true, [](const wchar_t* n) {
+         return entity(n, {M(L"AcDbSpline"), F(210), FI(70, 8), FI(71, 3), Count(72, 40), Count(73, 10),
+                           Count(74, 11), F(42), F(43), F(44), F(12), F(13), Run({40}), Run({41}),
+                           Run({10}), Run({11})}, extSpline, checkSpline); }},
+    {L"STYLE", false, [](const wchar_t* n) {
+         return record(n, L"AcDbTextStyleTableRecord",
+                       {FR(40, 0.0), FR(41, 1.0), FR(50, 0.0), FI(71, 0), FR(42, 2.5), FT(3, L"txt"),
+                        FT(4, L"")}); }},
+    {L"TEXT", true, [](const wchar_t* n) {
+         return entity(n, concat(textItems(), {M(L"AcDbText"), F(73)}), extText, checkText); }},
+    {L"TRACE", true, [](const wchar_t* n) {
+         return entity(n, {M(L"AcDbTrace"), Req(10), Req(11), Req(12), F(13), F(39), F(210)}, extCorners); }},
+    {L"UCS", false, [](const wchar_t* n) {
+         return record(n, L"AcDbUCSTableRecord", {FP(10, 0, 0, 0), FP(11, 1, 0, 0), FP(12, 0, 1, 0)}); }},
+    {L"VERTEX", true, [](const wchar_t* n) {
+         return entity(n, {M(L"AcDbVertex"), Special(kVertexMarker), Req(10), F(40), F(41), F(42), FI(70, 0),
+                           F(50), F(71), F(72), F(73), F(74), F(91)}, extVertex); }},
+    {L"VIEW", false, [](const wchar_t* n) {
+         return flat(record(n, L"AcDbViewTableRecord",
+                            {FR(40, 1.0), FP(10, 0, 0, 0), FR(41, 1.0), FP(11, 0, 0, 1), FP(12, 0, 0, 0),
+                             FR(42, 50.0), FR(43, 0.0), FR(44, 0.0), FR(50, 0.0), FI(71, 0)}),
+                     {10}); }},
+    {L"VIEWPORT", true, [](const wchar_t* n) {
+         return flat(entity(n, {M(L"AcDbViewport"), Req(10), Req(40), Req(41), F(68), F(69), F(12), F(13),
+                                F(14), F(15), F(16), F(17), F(42), F(43), F(44), F(45), F(50), F(51),
+                                F(72), F(90), F(1), F(281), F(71), F(74)}, extViewport),
+                     {12, 13, 14, 15}); }},
+    {L"VPORT", false, [](const wchar_t* n) {
+         return flat(record(n, L"AcDbViewportTableRecord",
+                            {FP(10, 0, 0, 0), FP(11, 1, 1, 0), FP(12, 210, 148.5, 0), FP(13, 0, 0, 0),
+                             FP(14, 10, 10, 0), FP(15, 10, 10, 0), FP(16, 0, 0, 1), FP(17, 0, 0, 0),
+                             FR(40, 297.0), FR(41, 1.4142), FR(42, 50.0), FR(43, 0.0), FR(44, 0.0),
+                             FR(50, 0.0), FR(51, 0.0)}),
+                     {10, 11, 12, 13, 14, 15}); }},
+    {L"XLINE", true, [](const wchar_t* n) {
+         return entity(n, {M(L"AcDbXline"), Req(10), Req(11)}, extUnbounded, checkXline); }},
+    {L"XRECORD", false, [](const wchar_t* n) { return object(n, {M(L"AcDbXrecord"), FI(280, 1)}); }},
+};
+constexpr size_t kSchemaCount = std::size(kSchemas);
+
+constexpr bool namesAscending() {
+    for (size_t i = 1; i < kSchemaCount; ++i)
+        if (!nameLess(kSchemas[i - 1].name, kSchemas[i].name)) return false;
+    return true;
+}
+static_assert(namesAscending(), "the type tables must stay sorted by name");
+
+// The catalogue's entry for a type name, or null.
+const SchemaEntry* entryFor(std::wstring_view name) {
+    const auto it = std::lower_bound(std::begin(kSchemas), std::end(kSchemas), name,
+                                     [](const SchemaEntry& e, std::wstring_view n) { return nameLess(e.name, n); });
+    return it != std::end(kSchemas) && it->name == name ? it : nullptr;
+}
+
+// Indexes a new table's items by group code (the first item of a code wins).
+Schema* finish(Schema s) {
+    for (size_t i = 0; i < s.items.size(); ++i) {
+        const Item& it = s.items[i];
+        if (it.kind == ItemKind::Field) s.itemOfCode.emplace(it.code, static_cast<int>(i));
+        if (it.kind == ItemKind::Run)
+            for (int c : it.runCodes) s.itemOfCode.emplace(c, static_cast<int>(i));
+        if (it.kind == ItemKind::Tail) s.tailItem = static_cast<int>(i);
+        if (it.kind == ItemKind::Count) s.itemOfCode.emplace(it.def.code, static_cast<int>(i));
+    }
+    return new Schema(std::move(s));
+}
+
+// The tables made so far, by catalogue index. Never destroyed: objects may
+// be released during process exit. Made under the lock, read without it.
+std::atomic<const Schema*> g_made[kSchemaCount];
+std::mutex g_making;
 
 const wchar_t* const kOtherEntities[] = {
     L"3DSOLID", L"BODY", L"REGION", L"MLINE", L"MULTILEADER", L"MLEADER", L"IMAGE", L"WIPEOUT", L"TOLERANCE",
@@ -537,13 +609,19 @@ bool parseHandleText(const std::wstring& s, uint64_t& h) { return jddbParseHandl
 }  // namespace
 
 const Schema* schemaFor(const std::wstring& dxfName) {
-    const auto& s = schemas();
-    const auto it = s.find(dxfName);
-    return it == s.end() ? nullptr : &it->second;
+    const SchemaEntry* e = entryFor(dxfName);
+    if (!e) return nullptr;
+    std::atomic<const Schema*>& slot = g_made[e - kSchemas];
+    if (const Schema* s = slot.load(std::memory_order_acquire)) return s;
+    std::lock_guard<std::mutex> lock(g_making);
+    if (const Schema* s = slot.load(std::memory_order_relaxed)) return s;
+    const Schema* s = finish(e->make(e->name.data()));
+    slot.store(s, std::memory_order_release);
+    return s;
 }
 
 bool isKnownEntityType(const std::wstring& dxfName) {
-    if (const Schema* s = schemaFor(dxfName)) return s->entity;
+    if (const SchemaEntry* e = entryFor(dxfName)) return e->entity;
     for (const wchar_t* n : kOtherEntities)
         if (dxfName == n) return true;
     return false;
