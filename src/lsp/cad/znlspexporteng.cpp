@@ -22,6 +22,8 @@
 #include "znlspparser.h"
 #include "znlsprxfun.h"
 #include "znlspvlxmodule.h"
+#include "znlsppluginapi.h"
+#include "znlspreactor.h"
 
 namespace {
 
@@ -73,6 +75,11 @@ public:
         m_current = it == m_envs.end() ? nullptr : it->second;
     }
     void documentToBeDestroyed(JdApDocument* doc) override { remove(doc); }
+    JdApDocument* documentOf(const ZnLspDocEnv* env) const {
+        for (const auto& [doc, e] : m_envs)
+            if (e == env) return doc;
+        return nullptr;
+    }
     void forEachEnv(const std::function<void(ZnLspDocEnv*)>& visit) const {
         for (const auto& [doc, env] : m_envs) visit(env);
     }
@@ -166,6 +173,13 @@ ZnLspDocEnv* ZnLspExportEng::currentDocEnv() { return docData().current(); }
 
 ZnLspDocEnv* ZnLspExportEng::getDocEnv(JdApDocument* doc) { return docData().envFor(doc); }
 
+JdApDocument* ZnLspExportEng::documentOfEnv(ZnLspEnv* env) {
+    ZnLspDocEnv* doc = env ? env->GetDocEnv() : nullptr;
+    return doc ? docData().documentOf(doc) : nullptr;
+}
+
+ZnLspPluginApi* ZnLspExportEng::getPluginApi() { return znPluginApi(); }
+
 int ZnLspExportEng::removeDocData(JdApDocument* doc) {
     docData().remove(doc);
     return JdNormal;
@@ -209,6 +223,9 @@ int ZnLspExportEng::docStartup() {
     if (!env) return JdError;
     const auto hold = ZnLspRef<ZnLspDocEnv>::share(env);   // the drawing may close meanwhile
     try {
+        // The drawing's persistent reactors first, so that they hear what
+        // the start-up files do.
+        znReactorLoadEnvironment(*env);
         znDocumentStartup(*env);
     } catch (const std::bad_alloc&) {
         znPrintErrorLine(znMessage(MSG_OUT_OF_MEMORY));
