@@ -168,6 +168,15 @@ public:
             }
     }
 
+    bool registerKeyword(const char* name, const void*) override {
+        if (!name || !*name) return false;
+        ZnLspBoard* board = ZnLspEnv::GetActiveXBoard();
+        const std::string n = upper(name);
+        board->SetSymbolValue(n, board->regainSymbolNode(n));
+        if (ZnLspEnv::ActiveXLoaded()) importEverywhere(board->FindSymbol(n));
+        return true;
+    }
+
     void retain(ZnLspNode* node) const override { node->AddRef(); }
     void release(ZnLspNode* node) const override { node->Release(); }
 
@@ -404,16 +413,16 @@ private:
         ZnLspBoard* board = ZnLspEnv::GetActiveXBoard();
         board->SetSymbolValue(r.name, node);
         // Drawings that imported the board already get the name too.
-        if (ZnLspEnv::ActiveXLoaded()) {
-            ZnLspSymbolNode* sym = board->FindSymbol(r.name);
-            for (const auto& [serial, doc] : ZnLspDocEnv::openDocuments()) {
-                doc->importActiveXName(sym);
-                for (const auto& m : doc->bundles())
-                    if (m->IsSeparateNamespace() && m->IsImportActiveX())
-                        if (ZnLspEnv* own = m->GetModuleEnv()) own->importActiveXName(sym);
-            }
-        }
+        if (ZnLspEnv::ActiveXLoaded()) importEverywhere(board->FindSymbol(r.name));
         return true;
+    }
+    static void importEverywhere(ZnLspSymbolNode* sym) {
+        for (const auto& [serial, doc] : ZnLspDocEnv::openDocuments()) {
+            doc->importActiveXName(sym);
+            for (const auto& m : doc->bundles())
+                if (m->IsSeparateNamespace() && m->IsImportActiveX())
+                    if (ZnLspEnv* own = m->GetModuleEnv()) own->importActiveXName(sym);
+        }
     }
 };
 

@@ -185,6 +185,9 @@ public:
                                   const void* owner) = 0;
     virtual bool registerSpecialForm(const char* name, ZnLspPluginFn fn, void* data, const void* owner) = 0;
     virtual void unregisterModule(const void* owner) = 0;
+    // A keyword of the board (":VLR-COMMAND-REACTOR") whose value is the
+    // symbol itself, so that programs write it unquoted.
+    virtual bool registerKeyword(const char* name, const void* owner) = 0;
 
     // --- References (ZnLspValue uses these) ---
     virtual void retain(ZnLspNode* node) const = 0;
