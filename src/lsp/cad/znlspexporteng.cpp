@@ -13,6 +13,7 @@
 #include "jdads.h"
 #include "jdapdoc.h"
 #include "jdedit.h"
+#include "jdeditor.h"
 #include "znlspdocenv.h"
 #include "znlsperror.h"
 #include "znlspeval.h"
@@ -254,7 +255,11 @@ int ZnLspExportEng::evalText(const wchar_t* text, resbuf** result) {
     // empty line.
     JdString shown, errorMessage, where;
     bool failed = false;
+    bool cancelled = false;
     int status = JdNormal;
+    // Typed text is a command-line evaluation: the host tells its reactors
+    // (only the outermost of nested evaluations counts).
+    jdedLispWillStart(text);
     try {
         ZnLspErrorObjectNode err;
         ZnLspNodeRef value(ZnLspEngine::EvaluateText(ZnLspString(JdString(text)), *env, err));
@@ -264,6 +269,7 @@ int ZnLspExportEng::evalText(const wchar_t* text, resbuf** result) {
         }
         if (!err.IsOk()) {
             status = JdError;
+            cancelled = err.code() == ERR_CANCELLED || err.code() == ERR_QUIT_CANCEL || err.code() == -2;
             shown.clear();
             ZnLspNodeRef errorValue(err.procError(*env));
             if (errorValue && !errorValue->IsNil() && !errorValue->IsNoneNode()) {
@@ -276,6 +282,7 @@ int ZnLspExportEng::evalText(const wchar_t* text, resbuf** result) {
     } catch (const std::bad_alloc&) {
         status = JdError;
         failed = true;
+        cancelled = true;
         errorMessage = znMessage(MSG_OUT_OF_MEMORY);
     }
     if (failed) {
@@ -285,6 +292,8 @@ int ZnLspExportEng::evalText(const wchar_t* text, resbuf** result) {
         const JdString line = JdString(L"\n") + shown + JdString(L"\n");
         jdutPrintText(line.c_str(), line.length());
     }
+    if (cancelled) jdedLispCancelled();
+    else jdedLispEnded();
     return status;
 }
 

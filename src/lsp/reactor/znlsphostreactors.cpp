@@ -5,6 +5,7 @@
 
 #include "jdapdoc.h"
 #include "jddbdatabase.h"
+#include "jdrx.h"
 #include "jdstring.h"
 #include "znlspfunction.h"
 #include "znlsplist.h"
@@ -35,74 +36,113 @@ void ZnLspHostReactor::fire(int event, ZnLspNode* values, ZnLspNode* owner) {
 
 namespace {
 
-bool documentOpen(const JdApDocument* doc) {
-    JdApDocManager* m = jdDocManager();
-    for (size_t i = 0; i < m->documentCount(); ++i)
-        if (m->documentAt(i) == doc) return true;
-    return false;
-}
-
 // Database events of the reactor's drawing, from its one change path.
 class ZnLspDatabaseReactor : public ZnLspHostReactor, public JdDbDatabaseReactor {
 public:
     using ZnLspHostReactor::ZnLspHostReactor;
     void attachToHost() override {
         JdApDocument* doc = document();
-        if (!doc) return;
-        m_db = doc->database();
+        m_db = doc && jdDocManager()->isOpen(doc) ? doc->database() : nullptr;
         if (m_db) m_db->addReactor(this);
     }
     void detachFromHost() override {
-        JdApDocument* doc = document();
-        if (m_db && doc && documentOpen(doc) && doc->database() == m_db) m_db->removeReactor(this);
+        if (m_db) m_db->removeReactor(this);
         m_db = nullptr;
     }
 
-protected:
-    jds_name m_name{};
-    ZnLspNode* entity(JdDbDatabase* db, JdDbObjectId id) {
-        db->nameOf(id, m_name);
-        return znEventEntity(m_name);
-    }
-    JdDbDatabase* m_db = nullptr;
-
 private:
-    void objectAppended(JdDbDatabase* db, JdDbObjectId id) override { fire(0, znEventList({entity(db, id)})); }
-    void objectModified(JdDbDatabase* db, JdDbObjectId id) override { fire(4, znEventList({entity(db, id)})); }
-    void objectErased(JdDbDatabase* db, JdDbObjectId id, bool erased) override {
-        fire(erased ? 5 : 6, znEventList({entity(db, id)}));
+    ZnLspNode* entity(JdDbDatabase* db, JdDbObjectId id) {
+        jds_name name;
+        db->nameOf(id, name);
+        return znEventList({znEventEntity(name)});
     }
+    void objectAppended(JdDbDatabase* db, JdDbObjectId id) override { fire(0, entity(db, id)); }
+    void objectUnappended(JdDbDatabase* db, JdDbObjectId id) override { fire(1, entity(db, id)); }
+    void objectReappended(JdDbDatabase* db, JdDbObjectId id) override { fire(2, entity(db, id)); }
+    void objectOpenedForModify(JdDbDatabase* db, JdDbObjectId id) override { fire(3, entity(db, id)); }
+    void objectModified(JdDbDatabase* db, JdDbObjectId id) override { fire(4, entity(db, id)); }
+    void objectErased(JdDbDatabase* db, JdDbObjectId id, bool erased) override { fire(erased ? 5 : 6, entity(db, id)); }
+    // The host drops this reactor from the database after telling it.
+    void databaseToBeDestroyed(JdDbDatabase* db) override {
+        if (db == m_db) m_db = nullptr;
+    }
+
+    JdDbDatabase* m_db = nullptr;
 };
 
-// Per-object events of the reactor's owners.
-class ZnLspObjectReactor : public ZnLspDatabaseReactor {
+// The events of the reactor's owners, attached to each owner's object.
+class ZnLspObjectReactor : public ZnLspHostReactor, public JdDbObjectReactor {
 public:
-    using ZnLspDatabaseReactor::ZnLspDatabaseReactor;
-
-private:
-    // The owner value that stands for the object, or null.
-    ZnLspNode* ownerOf(JdDbDatabase* db, JdDbObjectId id) {
+    using ZnLspHostReactor::ZnLspHostReactor;
+    void attachToHost() override {
         ZnLspReactorImp* imp = m_value->imp();
-        if (!imp) return nullptr;
-        db->nameOf(id, m_name);
+        if (!imp) return;
         for (const ZnLspNodeRef& o : imp->owners()) {
             long n[2] = {0, 0};
-            if (const ZnLspEnityNode* e = asEntityNode(o.get())) e->getEntityName(n);
-            else if (!znOwnerEntityName || !znOwnerEntityName(o.get(), n)) continue;
-            if (n[0] == m_name[0] && n[1] == m_name[1]) return o->AddRef();
+            if (!nameOf(o.get(), n)) continue;
+            const JdDbObjectId id = JdDbDatabase::idOfName(n);
+            if (id.db && id.db->addObjectReactor(id, this) == JdNormal) m_ids.push_back(id);
+        }
+    }
+    void detachFromHost() override {
+        for (const JdDbObjectId& id : m_ids) id.db->removeObjectReactor(id, this);
+        m_ids.clear();
+    }
+    void ownersChanged() override {
+        detachFromHost();
+        attachToHost();
+    }
+
+private:
+    static bool nameOf(const ZnLspNode* owner, long n[2]) {
+        if (const ZnLspEnityNode* e = asEntityNode(owner)) {
+            e->getEntityName(n);
+            return true;
+        }
+        return znOwnerEntityName && znOwnerEntityName(owner, n);
+    }
+    // The owner value that stands for the object (a new reference), or null.
+    ZnLspNode* ownerOf(JdDbObjectId id) {
+        ZnLspReactorImp* imp = m_value->imp();
+        if (!imp || !id.db) return nullptr;
+        jds_name name;
+        id.db->nameOf(id, name);
+        for (const ZnLspNodeRef& o : imp->owners()) {
+            long n[2] = {0, 0};
+            if (nameOf(o.get(), n) && n[0] == name[0] && n[1] == name[1]) return o->AddRef();
         }
         return nullptr;
     }
-    void objectAppended(JdDbDatabase*, JdDbObjectId) override {}
-    void objectModified(JdDbDatabase* db, JdDbObjectId id) override {
-        if (ZnLspNode* owner = ownerOf(db, id)) fire(6, nullptr, owner);   // :VLR-MODIFIED
+    void fireFor(int event, JdDbObjectId id, ZnLspNode* values = nullptr) {
+        ZnLspNodeRef held(values);
+        if (ZnLspNode* owner = ownerOf(id)) fire(event, held.release(), owner);
     }
-    void objectErased(JdDbDatabase* db, JdDbObjectId id, bool erased) override {
-        if (ZnLspNode* owner = ownerOf(db, id)) fire(erased ? 2 : 3, nullptr, owner);   // :VLR-ERASED / UNERASED
+    ZnLspNode* entity(JdDbObjectId id) {
+        jds_name name;
+        id.db->nameOf(id, name);
+        return znEventList({znEventEntity(name)});
     }
+    void cancelled(JdDbObjectId id) override { fireFor(0, id); }
+    void copied(JdDbObjectId id, JdDbObjectId copy) override { fireFor(1, id, entity(copy)); }
+    void erased(JdDbObjectId id, bool erased) override { fireFor(erased ? 2 : 3, id); }
+    void goodbye(JdDbObjectId id) override {
+        fireFor(4, id);
+        // The host detaches this reactor from the object after.
+        std::erase_if(m_ids, [&id](const JdDbObjectId& x) { return x.db == id.db && x.slot == id.slot; });
+    }
+    void openedForModify(JdDbObjectId id) override { fireFor(5, id); }
+    void modified(JdDbObjectId id) override { fireFor(6, id); }
+    void subObjModified(JdDbObjectId id, JdDbObjectId sub) override { fireFor(7, id, entity(sub)); }
+    void modifyUndone(JdDbObjectId id) override { fireFor(8, id); }
+    void modifiedXData(JdDbObjectId id) override { fireFor(9, id); }
+    void unappended(JdDbObjectId id) override { fireFor(10, id); }
+    void reappended(JdDbObjectId id) override { fireFor(11, id); }
+    void objectClosed(JdDbObjectId id) override { fireFor(12, id); }
+
+    std::vector<JdDbObjectId> m_ids;   // where attached
 };
 
-// Document events of every drawing.
+// Events of every open document: the document's file name.
 class ZnLspDocManagerReactor : public ZnLspHostReactor, public JdApDocManagerReactor {
 public:
     using ZnLspHostReactor::ZnLspHostReactor;
@@ -110,9 +150,33 @@ public:
     void detachFromHost() override { jdDocManager()->removeReactor(this); }
 
 private:
-    void documentCreated(JdApDocument* doc) override { fire(0, znEventList({znEventText(doc->fileName())})); }
-    void documentToBeDestroyed(JdApDocument* doc) override { fire(1, znEventList({znEventText(doc->fileName())})); }
-    void documentBecameCurrent(JdApDocument* doc) override { fire(5, znEventList({znEventText(doc->fileName())})); }
+    static ZnLspNode* name(JdApDocument* doc) { return znEventList({znEventText(doc->fileName())}); }
+    void documentCreated(JdApDocument* doc) override { fire(0, name(doc)); }
+    void documentToBeDestroyed(JdApDocument* doc) override { fire(1, name(doc)); }
+    void documentLockModeWillChange(JdApDocument* doc, JdApDocLockMode, JdApDocLockMode, const wchar_t* cmd) override {
+        fire(2, znEventList({znEventText(doc->fileName()), znEventText(cmd)}));
+    }
+    void documentLockModeChangeVetoed(JdApDocument* doc, const wchar_t* cmd) override {
+        fire(3, znEventList({znEventText(doc->fileName()), znEventText(cmd)}));
+    }
+    void documentLockModeChanged(JdApDocument* doc, JdApDocLockMode, JdApDocLockMode, const wchar_t* cmd) override {
+        fire(4, znEventList({znEventText(doc->fileName()), znEventText(cmd)}));
+    }
+    void documentBecameCurrent(JdApDocument* doc) override { fire(5, name(doc)); }
+    void documentToBeActivated(JdApDocument* doc) override { fire(6, name(doc)); }
+    void documentToBeDeactivated(JdApDocument* doc) override { fire(7, name(doc)); }
+};
+
+// Host modules loaded and unloaded: the module's name.
+class ZnLspDLinkerReactor : public ZnLspHostReactor, public JdRxDLinkerReactor {
+public:
+    using ZnLspHostReactor::ZnLspHostReactor;
+    void attachToHost() override { jdrxDynamicLinker()->addReactor(this); }
+    void detachFromHost() override { jdrxDynamicLinker()->removeReactor(this); }
+
+private:
+    void rxAppLoaded(const wchar_t* module) override { fire(0, znEventList({znEventText(module)})); }
+    void rxAppUnloaded(const wchar_t* module) override { fire(1, znEventList({znEventText(module)})); }
 };
 
 }  // namespace
@@ -124,6 +188,7 @@ ZnLspHostReactor* znMakeHostReactor(znvlrobjectnode* value) {
     case VLR_ACDB: return new ZnLspDatabaseReactor(value);
     case VLR_OBJECT: return new ZnLspObjectReactor(value);
     case VLR_DOCMANAGER: return new ZnLspDocManagerReactor(value);
+    case VLR_LINKER: return new ZnLspDLinkerReactor(value);
     default: return znMakeEditorReactor(value);
     }
 }

@@ -147,8 +147,12 @@ void ZnLspReactorImp::attach() {
     if (m_host || !m_env || !m_active) return;
     // The host object holds a value of this record: see the note at the top.
     AddRef();
-    m_host = znMakeHostReactor(new znvlrobjectnode(this));
-    if (!m_host) return;
+    auto* value = new znvlrobjectnode(this);
+    m_host = znMakeHostReactor(value);
+    if (!m_host) {
+        value->Release();
+        return;
+    }
     m_host->attachToHost();
 }
 
