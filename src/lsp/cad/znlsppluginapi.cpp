@@ -49,7 +49,7 @@ std::string upper(const char* s) { return JdString::fromUtf8(s).makeUpper().toUt
 class ZnLspForeignNode : public ZnLspObjectNode {
 public:
     explicit ZnLspForeignNode(ZnLspForeignObject* object)
-        : ZnLspObjectNode(object->typeCode()), m_object(object) {}
+        : ZnLspObjectNode(LSP_TYPE_OBJECT), m_object(object) {}
     ~ZnLspForeignNode() override { delete m_object; }
     ZnLspForeignObject* object() const { return m_object; }
     const char* typeName() const override { return m_object->typeName(); }
@@ -72,10 +72,10 @@ private:
     ZnLspForeignObject* m_object;
 };
 
-// Foreign nodes are told apart by their table entry of virtual functions:
-// their type codes are the modules' choice.
+// Foreign nodes share the general object type code with nothing else the
+// engine makes, but are told apart by their class to be sure.
 const ZnLspForeignNode* ZnLspForeignNode::foreignOf(const ZnLspNode* n) {
-    return n && n->IsLspObject() ? dynamic_cast<const ZnLspForeignNode*>(n) : nullptr;
+    return n && n->type() == LSP_TYPE_OBJECT ? dynamic_cast<const ZnLspForeignNode*>(n) : nullptr;
 }
 
 bool foreignEntityName(const ZnLspNode* owner, long out[2]) {
