@@ -431,6 +431,7 @@ void ZnLspReactorRegistry::forEach(const std::function<void(ZnLspReactorImp*)>& 
 }
 
 void ZnLspReactorRegistry::forgetEnvironment(ZnLspEnv* env) {
+    znReactorForgetPending(env);
     if (!g_reactors || g_reactors->empty()) return;
     std::vector<ZnLspReactorImp*> mine = reactorsOf(env, -1);
     for (ZnLspReactorImp* imp : mine) imp->AddRef();

@@ -212,6 +212,11 @@ bool znReactorStorable(const ZnLspReactorImp& imp, ZnLspErrorObjectNode& err);
 // Rewrites the environment's entry from its persistent reactors (removing
 // it when there are none).
 void znReactorStoreEnvironment(ZnLspEnv& env);
+// Writes the entries that changed while another drawing was current, for
+// the namespaces of the current drawing (called when a drawing becomes
+// current); forgets a namespace that goes.
+void znReactorStorePending();
+void znReactorForgetPending(ZnLspEnv* env);
 // Rebuilds the persistent reactors stored for the environment in the
 // current drawing, callbacks bound to the environment's symbols; the
 // number rebuilt.
