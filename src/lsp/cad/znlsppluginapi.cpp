@@ -373,29 +373,21 @@ public:
         const znvlrobjectnode* n = reactorOf(r);
         return n && n->isPersistent();
     }
-    ZnLspValue persistentReactors(ZnLspCall& call) const override { return listOf(call, -1, true); }
-    ZnLspValue reactors(ZnLspCall& call, int type) const override { return listOf(call, type, false); }
+    ZnLspValue persistentReactors(ZnLspCall& call) const override {
+        return w(znvlrobjectnode::getAllPersistent(callOf(call).env()));
+    }
+    ZnLspValue reactors(ZnLspCall& call, int type) const override {
+        return w(znvlrobjectnode::getActiveNode(callOf(call).env(), type));
+    }
     bool reactorInCallerDocument(ZnLspCall& call, const ZnLspValue& r) const override {
         const znvlrobjectnode* n = reactorOf(r);
         return n && n->getEnv() == &callOf(call).env();
     }
-    ZnLspValue activeEvent(ZnLspCall&) const override {
-        ZnLspNode* k = ZnLspReactorRegistry::activeEventSymbol();
-        return w(k ? k->AddRef() : znNil());
-    }
+    ZnLspValue activeEvent(ZnLspCall&) const override { return w(znvlrobjectnode::getActiveEventSymbol()); }
 
 private:
     ZnLspValue w(ZnLspNode* n) const { return ZnLspValue(this, n); }
     static bool ZnLspVlObjectStorable(const ZnLspNode* n);
-    ZnLspValue listOf(ZnLspCall& call, int type, bool persistentOnly) const {
-        ZnLspNodePtrArray* a = ZnLspNodePtrArray::alloc_me();
-        for (ZnLspReactorImp* imp : ZnLspReactorRegistry::reactorsOf(&callOf(call).env(), type)) {
-            if (persistentOnly ? !imp->persistent() : !imp->active()) continue;
-            imp->AddRef();
-            a->AddNode(new znvlrobjectnode(imp));
-        }
-        return w(ZnLspNode::createListNilNode(a));
-    }
 
     bool add(const char* name, ZnLspPluginFn fn, int minArgs, int maxArgs, void* data, const void* owner, bool special) {
         if (!name || !*name || !fn) return false;

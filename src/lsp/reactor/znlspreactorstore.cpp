@@ -167,10 +167,11 @@ int znReactorLoadEnvironment(ZnLspEnv& env) {
                 if (!p->isDotted() || !p->item(0)->isFixNump(event, nullptr) || event < 0 || event >= info->eventCount ||
                     !p->item(2)->IsString())
                     continue;
-                // The callback is re-bound to this namespace's symbol.
-                r->setReactions(int(event), env.regainSymbolNode(JdString::fromUtf8(znPrinted(p->item(2), false).c_str()).makeUpper().toUtf8()));
+                r->setReactions(int(event), p->item(2)->AddRef());
             }
         }
+        // The callbacks are bound again to this namespace's symbols.
+        r->loadSymbol();
         r->imp()->markPersistentLoaded();
         ++count;
     }
