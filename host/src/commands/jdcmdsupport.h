@@ -77,5 +77,9 @@ bool transformTags(JdDbTags& tags, const Xform& x);
 bool transformEntity(JdDbObjectId id, const Xform& x);
 // Makes a transformed copy (with its sub-entities); null when refused.
 JdDbObjectId copyEntity(JdDbObjectId id, const Xform& x);
+// Copies the entities as one deep clone told to the reactors (editor's
+// deep-clone events, each source's copied); answers source -> copy for
+// each one copied.
+JdDbIdMapping deepClone(const std::vector<JdDbObjectId>& ids, const Xform& x);
 
 }  // namespace jdhost
