@@ -5,11 +5,13 @@
 
 #include "jdapdoc.h"
 #include "jdcmd.h"
+#include "jdeditor.h"
 #include "jdhost.h"
 #include "jdhostcommands.h"
 #include "jdstring.h"
 #include "znlispengine.h"
 
+#include <cwctype>
 
 namespace {
 
@@ -151,7 +153,14 @@ void CommandLine::checkOpenText() {
 void CommandLine::runCommand(const std::wstring& name) {
     if (m_engine->findCommand(name.c_str())) {
         EvaluationScope scope;
-        if (m_engine->execCommand(name.c_str()) != JdNormal) m_failed = true;
+        // The host's command reactors hear of it as of any command.
+        std::wstring global = name;
+        while (!global.empty() && (global.front() == L'_' || global.front() == L'.')) global.erase(0, 1);
+        for (wchar_t& c : global) c = static_cast<wchar_t>(std::towupper(c));
+        jdhostCommandWillStart(global.c_str());
+        const int status = m_engine->execCommand(name.c_str());
+        jdhostCommandEnded(global.c_str(), status);
+        if (status != JdNormal) m_failed = true;
     } else if (jdedCommandStack()->lookupCmd(name.c_str())) {
         EvaluationScope scope;
         jdedCommandStack()->runCommand(name.c_str());

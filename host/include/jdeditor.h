@@ -213,12 +213,13 @@ private:
 // The editor object (made and entered in the system registry on first use).
 JdEditor* jdEditor();
 
-// LISP evaluation at the command line. Whoever evaluates text the user
-// typed at the command line (the LISP engine's evaluate operation of its
-// engine interface, or the console) calls jdedLispWillStart with the text
-// before evaluating it, then exactly one of jdedLispEnded (the evaluation
+// LISP evaluation at the command line. The LISP engine's evaluate operation
+// (CZnLispEngine::evalText, which the console calls for every expression
+// typed or given with -e) calls jdedLispWillStart with the text before
+// evaluating it, then exactly one of jdedLispEnded (the evaluation
 // finished, with or without a LISP error) or jdedLispCancelled (the user
-// cancelled or the evaluation was aborted). Calls nest (a command run from
+// cancelled, error 4146, or the evaluation was aborted, error -2). The
+// console does not call them itself (it cannot tell a cancel). Calls nest (a command run from
 // LISP that evaluates LISP again): only the outermost pair fires events, so
 // reactors see one start and one end per command-line evaluation. An end
 // without a start is ignored.

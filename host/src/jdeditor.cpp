@@ -5,14 +5,11 @@
 #include "jdads.h"
 #include "jdapdoc.h"
 
+// Never destroyed: modules may remove their reactors while the process
+// exits. The system registry holds it under "JdEditor" from its own start
+// (jdrxSysRegistry), so a module finds it before anyone else asked.
 JdEditor* jdEditor() {
-    // Never destroyed: modules may remove their reactors while the process
-    // exits. Entered in the system registry where modules look it up.
-    static JdEditor* editor = [] {
-        auto* e = new JdEditor;
-        jdrxSysRegistry()->atPut(L"JdEditor", e);
-        return e;
-    }();
+    static auto* editor = new JdEditor;
     return editor;
 }
 

@@ -3,6 +3,7 @@
 #include "jdrx.h"
 
 #include "jdads.h"
+#include "jdeditor.h"
 
 #include <vector>
 
@@ -31,8 +32,14 @@ JdRxObject* JdRxDictionary::remove(const wchar_t* key) {
 }
 
 // Never destroyed: modules may look services up while the process exits.
+// The host's own services are in it from the start.
 JdRxDictionary* jdrxSysRegistry() {
-    static auto* registry = new JdRxDictionary;
+    static auto* registry = [] {
+        auto* r = new JdRxDictionary;
+        r->atPut(L"JdEditor", jdEditor());
+        r->atPut(L"JdRxDynamicLinker", jdrxDynamicLinker());
+        return r;
+    }();
     return registry;
 }
 
@@ -68,13 +75,9 @@ const JdRxClassDesc* jdrxClassOfDxfName(const std::wstring& dxfName) {
     return nullptr;
 }
 
+// Never destroyed, like the registry that holds it.
 JdRxDynamicLinker* jdrxDynamicLinker() {
-    // Never destroyed, like the registry that holds it.
-    static JdRxDynamicLinker* linker = [] {
-        auto* l = new JdRxDynamicLinker;
-        jdrxSysRegistry()->atPut(L"JdRxDynamicLinker", l);
-        return l;
-    }();
+    static auto* linker = new JdRxDynamicLinker;
     return linker;
 }
 

@@ -26,6 +26,12 @@
 // each value costs its parse plus the command's own work. Nothing is
 // proportional to the drawing except what a command itself walks.
 //
+// Events (jdeditor.h): command will start once the command is found and its
+// undo step open, then exactly one of ended, cancelled (JdCancel) or failed
+// (any other failure status) when it finishes, with its document locked for
+// write in between; a name that is no command is told as unknown. No
+// command may start from a reactor of these events.
+//
 // Invariants: at most one command is active; CMDACTIVE (bit 1) and CMDNAMES
 // always tell the truth about it; the command's undo step is open exactly
 // while it is active; a cancelled command's coroutine is destroyed at once

@@ -229,16 +229,26 @@ bool defineBlockFromFile(const std::wstring& typed, std::wstring& name) {
         if (d->makeObject({JdDbTag::str(0, L"BLOCK"), JdDbTag::str(2, name), JdDbTag::pt(10, 0, 0, 0),
                            JdDbTag::integ(70, 0, JdRbSlot::Short)}) != JdNormal)
             return false;
+        // The definition's entities get their ids when it is complete; they
+        // are paired with their sources in order then.
+        std::vector<JdDbObjectId> sources;
         for (const JdDbObjectId& id : source.blockEntities(source.modelSpace())) {
             // References to the file's own blocks are left out: only its
             // model-space geometry becomes the definition.
             if (source.object(id)->dxfName() == L"INSERT") continue;
-            if (make(id, jdhost::copyableTags(*source.object(id))) != JdNormal) continue;
-            for (const JdDbObjectId& s : source.subEntities(id)) make(s, jdhost::copyableTags(*source.object(s)));
+            if (d->makeObject(jdhost::copyableTags(*source.object(id))) != JdNormal) continue;
+            sources.push_back(id);
+            for (const JdDbObjectId& s : source.subEntities(id)) d->makeObject(jdhost::copyableTags(*source.object(s)));
         }
         if (d->makeObject({JdDbTag::str(0, L"ENDBLK")}) != JdKeyword) {
             d->abandonSequence();
             return false;
+        }
+        const std::vector<JdDbObjectId> made = d->blockEntities(d->tableRecord(L"BLOCK_RECORD", name));
+        for (size_t i = 0; i < sources.size() && i < made.size(); ++i) {
+            map.push_back({sources[i], made[i]});
+            const std::vector<JdDbObjectId> from = source.subEntities(sources[i]), to = d->subEntities(made[i]);
+            for (size_t k = 0; k < from.size() && k < to.size(); ++k) map.push_back({from[k], to[k]});
         }
         return true;
     }();

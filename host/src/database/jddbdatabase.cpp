@@ -743,6 +743,7 @@ struct JdDbDatabaseImpl {
     }
 
     int make(const JdDbTags& tags, JdDbObjectId* made) {
+        if (!loading && g_notifyDepth >= kMaxNotifyDepth) return JdRejected;   // see openForModify
         if (tags.empty() || tags.front().code != 0) {
             // The type may come anywhere in entity data: find it.
             auto it = std::find_if(tags.begin(), tags.end(), [](const JdDbTag& t) { return t.code == 0; });
@@ -1281,6 +1282,7 @@ int JdDbDatabase::dictionaryAdd(JdDbObjectId dict, const std::wstring& key, JdDb
     GenObject* d = dictOf(this, dict);
     JdDbObject* o = object(objId);
     if (!d || !o || o->isEntity() || key.empty() || o == d) return JdRejected;
+    if (!m_impl->mayChange(dict.slot)) return JdRejected;
     if (dictionaryEntry(dict, key) != JdDbObjectId{}) return JdRejected;
     // An object belongs to one dictionary at a time.
     if (!o->ownerId().isNull() && o->ownerId() != dict) return JdRejected;
@@ -1294,7 +1296,7 @@ int JdDbDatabase::dictionaryAdd(JdDbObjectId dict, const std::wstring& key, JdDb
 
 int JdDbDatabase::dictionaryRemove(JdDbObjectId dict, const std::wstring& key) {
     GenObject* d = dictOf(this, dict);
-    if (!d) return JdRejected;
+    if (!d || !m_impl->mayChange(dict.slot)) return JdRejected;
     const auto it = d->box().entryIndex.find(foldKey(key));
     if (it == d->box().entryIndex.end() || !d->box().entries[it->second].alive) return JdRejected;
     auto& e = d->box().entries[it->second];
@@ -1320,7 +1322,7 @@ int JdDbDatabase::dictionaryRemove(JdDbObjectId dict, const std::wstring& key) {
 
 int JdDbDatabase::dictionaryRename(JdDbObjectId dict, const std::wstring& oldKey, const std::wstring& newKey) {
     GenObject* d = dictOf(this, dict);
-    if (!d || newKey.empty()) return JdRejected;
+    if (!d || newKey.empty() || !m_impl->mayChange(dict.slot)) return JdRejected;
     const auto it = d->box().entryIndex.find(foldKey(oldKey));
     if (it == d->box().entryIndex.end() || !d->box().entries[it->second].alive) return JdRejected;
     const std::wstring nk = foldKey(newKey);
@@ -1348,7 +1350,7 @@ JdDbObjectId JdDbDatabase::extensionDictionary(JdDbObjectId id, bool create) {
     if (!o || o->isErased()) return {};
     if (const uint32_t d = o->extensionDictionary() ? m_impl->slotOfHandle(o->extensionDictionary()) : kNone; d != kNone)
         return m_impl->idOf(d);
-    if (!create) return {};
+    if (!create || !m_impl->mayChange(id.slot)) return {};
     const uint32_t d = m_impl->addDictionary(id.slot, true);
     o = m_impl->obj(id.slot);
     JdDbObjectAccess::setExtDict(*o, m_impl->obj(d)->handle());
@@ -1387,6 +1389,7 @@ std::wstring JdDbDatabase::layoutOfBlock(JdDbObjectId block) const {
 
 int JdDbDatabase::registerApp(const std::wstring& name) {
     if (!JdDbDatabaseImpl::jddbSNValidName(name) || m_impl->appRegistered(name)) return JdError;
+    if (g_notifyDepth >= kMaxNotifyDepth) return JdError;
     const uint32_t slot = m_impl->addRecord(6, {JdDbTag::str(0, L"APPID"), JdDbTag::str(2, name)});
     m_impl->notify(0, slot);
     return JdNormal;
