@@ -1,7 +1,9 @@
 // The module's two exported entry points; everything else stays hidden.
 #include "jdcmd.h"
 #include "jdrx.h"
+#include "znlspdebug.h"
 #include "znlspenv.h"
+#include "znlspleaks.h"
 #include "znlspexporteng.h"
 #include "znlspvlobject.h"
 
@@ -21,8 +23,11 @@ extern "C" __attribute__((visibility("default"))) int jdrxEntryPoint(int message
         jdedCommandStack()->removeCmd(L"", L"_LspInnerLoadInit");
         jdrxSysRegistry()->remove(ZNLSP_ENGINE_REGISTRY_KEY);
         ZnLspExportEng::shutdown();
+        znDebugReset();
         ZnLspEnv::g_exit();
         ZnLspVlObject::unregisterClass();
+        // Every board and document is gone: a node still alive is a leak.
+        if (g_znNodeTracking) znLeakExitReport();
         break;
     default:
         break;

@@ -21,6 +21,7 @@ extern const ZnLspBuiltinDef g_znSelectionFunctions[];
 extern const ZnLspBuiltinDef g_znInputFunctions[];
 extern const ZnLspBuiltinDef g_znDisplayFunctions[], g_znGeometryFunctions[], g_znHelpColorFunctions[];
 extern const ZnLspBuiltinDef g_znCommandFunctions[];
+extern const ZnLspBuiltinDef g_znDebugFunctions[];
 
 const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znSpecialForms,
@@ -41,5 +42,6 @@ const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znInputFunctions,
     g_znDisplayFunctions, g_znGeometryFunctions, g_znHelpColorFunctions,
     g_znCommandFunctions,
+    g_znDebugFunctions,
     nullptr,
 };

@@ -72,6 +72,7 @@ std::unordered_map<const ZnLspNode*, NodePositions>& positionTable() {
 }  // namespace
 
 ZnLspNode::~ZnLspNode() {
+    if (__builtin_expect(g_znNodeTracking, 0)) znLeakNoteDeleted(this);
     if (m_flags & kHasPos) positionTable().erase(this);
 }
 
