@@ -165,7 +165,7 @@ int siteLine(const FasEntry& e, size_t insn) {
     auto it = std::lower_bound(e.sites.begin(), e.sites.end(), insn,
                                [](const FasSite& s, size_t i) { return s.start < i; });
     if (it == e.sites.end() || it->start != insn) return true;
-    return znDebugBeforeForm(nullptr, data->sourceFile, it->line, env, err);
+    return znDebugBeforeForm(nullptr, data->sourceFile, it->line, env, err, long(insn));
 }
 
 // Runs one verified entry; every exit releases what the run holds and

@@ -29,6 +29,7 @@ enum class Action { Continue, ContinueWith, Abort };
 struct LineBreak {
     std::string file;   // upper case, without folder
     int line;
+    std::string shown;  // as given
 };
 
 struct Watch {
@@ -44,7 +45,6 @@ struct State {
     std::vector<Watch> watches;
     Step step = Step::None;
     size_t stepDepth = 0;
-    int stepLine = 0;            // the line stepped from (compiled modules step by line)
     ZnLspDebugFrame* top = nullptr;
     // Where the top level is (no frame): its current form.
     const ZnLspNode* topForm = nullptr;
@@ -287,7 +287,7 @@ void listBreaks() {
     const State& s = st();
     if (s.functionBreaks.empty() && s.lineBreaks.empty()) say(MSG_DBG_NONE);
     for (const std::string& f : s.functionBreaks) say(MSG_DBG_ITEM, {utf8(f)});
-    for (const LineBreak& b : s.lineBreaks) say(MSG_DBG_ITEM, {utf8(b.file + ":" + std::to_string(b.line))});
+    for (const LineBreak& b : s.lineBreaks) say(MSG_DBG_ITEM, {utf8(b.shown + ":" + std::to_string(b.line))});
 }
 
 bool Prompt::command(const std::string& word, const std::string& rest, Action& action, ZnLspNode*& value) {
@@ -310,7 +310,6 @@ bool Prompt::command(const std::string& word, const std::string& rest, Action& a
         s.step = word == ":step" ? Step::Into : word == ":next" ? Step::Over : Step::Out;
         const ZnLspDebugFrame* f = selected();
         s.stepDepth = depthOf(f);
-        s.stepLine = f ? f->line : s.topLine;
         updateHooks();
         action = Action::Continue;
         return true;
@@ -440,6 +439,7 @@ void znDebugPushFrame(ZnLspDebugFrame& frame, const char* name, const ZnLspArgum
     frame.form = nullptr;
     frame.file = 0;
     frame.line = 0;
+    frame.mark = -1;
     frame.outer = s.top;
     frame.depth = depthOf(s.top) + 1;
     s.top = &frame;
@@ -470,11 +470,19 @@ bool znDebugEnterBody(ZnLspBindingFrame& bindings, ZnLspEnv& env, ZnLspErrorObje
     return proceed(openBreak(Reason::Function, callText(*f), env, false, value), err, value);
 }
 
-bool znDebugBeforeForm(const ZnLspNode* form, int file, int line, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+bool znDebugBeforeForm(const ZnLspNode* form, int file, int line, ZnLspEnv& env, ZnLspErrorObjectNode& err,
+                       long insn) {
     State& s = st();
     if (s.suspended) return true;
     ZnLspDebugFrame* f = s.top;
     const int previousLine = f ? f->line : s.topLine;
+    // A compiled module reports the start of every source form: it stops
+    // only where a new line starts, or where a loop goes round again.
+    bool newLine = form || line != previousLine;
+    if (f && insn >= 0) {
+        newLine = newLine || insn <= f->mark;
+        f->mark = insn;
+    }
     if (f) {
         f->form = form;
         f->file = file;
@@ -487,9 +495,6 @@ bool znDebugBeforeForm(const ZnLspNode* form, int file, int line, ZnLspEnv& env,
     const unsigned hooks = g_znDebugHooks;
     if (hooks & kZnDebugTracking) updateSite();
     if (hooks & kZnDebugWatches) checkWatches();
-    // A compiled module reports the start of every source form: it stops
-    // only where a new line starts.
-    const bool newLine = form || line != previousLine;
     Reason reason = Reason::Step;
     bool stop = false;
     if (hooks & kZnDebugStepping) {
@@ -500,9 +505,11 @@ bool znDebugBeforeForm(const ZnLspNode* form, int file, int line, ZnLspEnv& env,
         case Step::Out: stop = depth < s.stepDepth; break;
         case Step::None: break;
         }
-        if (!form && depth == s.stepDepth && line == s.stepLine) stop = false;
+        // At the top level only the forms of a source file are steps (not
+        // the host's own texts around them).
+        if (!f && (file <= 0 || line <= 0)) stop = false;
     }
-    if (!stop && (hooks & kZnDebugBreakpoints) && line > 0 && line != previousLine && !s.lineBreaks.empty()) {
+    if (!stop && (hooks & kZnDebugBreakpoints) && line > 0 && newLine && !s.lineBreaks.empty()) {
         const std::string key = baseKey(fileBase(file));
         for (const LineBreak& b : s.lineBreaks)
             if (b.line == line && b.file == key) {
@@ -590,7 +597,7 @@ bool znDebugAddLineBreak(const std::string& file, int line) {
     const std::string key = baseKey(file);
     for (const LineBreak& b : s.lineBreaks)
         if (b.file == key && b.line == line) return false;
-    s.lineBreaks.push_back({key, line});
+    s.lineBreaks.push_back({key, line, file});
     updateHooks();
     return true;
 }
@@ -648,7 +655,10 @@ void znDebugSetTracking(bool on) {
 
 void znDebugEndOfEvaluation() {
     State& s = st();
-    if (s.top || s.step == Step::None) return;
+    if (s.top) return;
+    ZnLspNode::FreeNodeItem(s.last);
+    s.last = nullptr;
+    if (s.step == Step::None) return;
     s.step = Step::None;
     updateHooks();
 }

@@ -70,6 +70,7 @@ struct ZnLspDebugFrame {
     const ZnLspNode* form;          // the body form being evaluated
     int file;                       // source file number and line of that form
     int line;
+    long mark;                      // a compiled module's last instruction reported
     size_t depth;                   // 1 for the outermost frame
     ZnLspDebugFrame* outer;
 };
@@ -102,10 +103,11 @@ private:
 bool znDebugEnterBody(ZnLspBindingFrame& bindings, ZnLspEnv& env, ZnLspErrorObjectNode& err);
 
 // Before and after one body form (`form` may be null for a compiled module,
-// which gives the source position only). Before: false with the error set
-// when the user aborted. After: the form's value, passed through (a failure
-// included).
-bool znDebugBeforeForm(const ZnLspNode* form, int file, int line, ZnLspEnv& env, ZnLspErrorObjectNode& err);
+// which gives the source position and the instruction index `insn` only).
+// Before: false with the error set when the user aborted. After: the form's
+// value, passed through (a failure included).
+bool znDebugBeforeForm(const ZnLspNode* form, int file, int line, ZnLspEnv& env, ZnLspErrorObjectNode& err,
+                       long insn = -1);
 ZnLspNode* znDebugAfterForm(ZnLspNode* value, ZnLspEnv& env, ZnLspErrorObjectNode& err);
 
 // Evaluates one body form under the debugger.
