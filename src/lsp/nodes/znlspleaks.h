@@ -32,6 +32,9 @@ extern bool g_znNodeTracking;
 
 void znLeakNoteCreated(const ZnLspNode* node);
 void znLeakNoteDeleted(const ZnLspNode* node);
+// A node the engine keeps for the life of the process (a shared table's):
+// no longer tracked.
+inline void znLeakIgnore(const ZnLspNode* node) { znLeakNoteDeleted(node); }
 
 // Starts (forgetting nothing made meanwhile: only from now on) or stops
 // tracking; stopping forgets every record.

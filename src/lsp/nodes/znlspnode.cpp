@@ -287,7 +287,11 @@ ZnLspNode* ZnLspNode::createNumberNode(long long v) {
 ZnLspNode* ZnLspNode::shareNumberNode(long long v) {
     if (v >= kSmallIntMin && v <= kSmallIntMax) {
         ZnLspNode*& cached = g_smallInts[v - kSmallIntMin];
-        if (!cached) cached = new ZnLspShortNode(static_cast<short>(v));
+        if (!cached) {
+            cached = new ZnLspShortNode(static_cast<short>(v));
+            // The table keeps it for the process: no leak to report.
+            if (g_znNodeTracking) znLeakIgnore(cached);
+        }
         return cached->AddRef();
     }
     return createNumberNode(v);
