@@ -71,9 +71,18 @@ std::unordered_map<const ZnLspNode*, NodePositions>& positionTable() {
 }
 }  // namespace
 
+namespace {
+// A node with a source position or tracked by the leak detector goes: off
+// the hot path.
+[[gnu::cold, gnu::noinline]] void forgetNode(const ZnLspNode* node, bool hasPos, bool tracked) {
+    if (tracked) znLeakNoteDeleted(node);
+    if (hasPos) positionTable().erase(node);
+}
+}  // namespace
+
 ZnLspNode::~ZnLspNode() {
-    if (__builtin_expect(g_znNodeTracking, 0)) znLeakNoteDeleted(this);
-    if (m_flags & kHasPos) positionTable().erase(this);
+    if (__builtin_expect((m_flags & (kHasPos | kTracked)) != 0, 0))
+        forgetNode(this, (m_flags & kHasPos) != 0, (m_flags & kTracked) != 0);
 }
 
 ZnLspSrcPos ZnLspNode::getPos(int which) const {

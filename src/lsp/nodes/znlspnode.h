@@ -130,7 +130,7 @@ enum ZnLspTypeErrKind : int {
 class ZnLspNode : public ZnLspMemObject {
 public:
     ZnLspNode() : m_type(LSP_TYPE_NIL) {
-        if (__builtin_expect(g_znNodeTracking, 0)) znLeakNoteCreated(this);
+        if (__builtin_expect(g_znNodeTracking, 0)) noteTracked();
     }
     ZnLspNode(const ZnLspNode&) = delete;
     ZnLspNode& operator=(const ZnLspNode&) = delete;
@@ -295,9 +295,16 @@ public:
 
 protected:
     explicit ZnLspNode(uint32_t type) : m_type(type) {
-        if (__builtin_expect(g_znNodeTracking, 0)) znLeakNoteCreated(this);
+        if (__builtin_expect(g_znNodeTracking, 0)) noteTracked();
     }
     static constexpr uint16_t kHasPos = 1;
+    // Made while the leak detector tracked nodes: the destructor tells it
+    // (one test of the flags covers both this and a source position).
+    static constexpr uint16_t kTracked = 2;
+    void noteTracked() {
+        m_flags |= kTracked;
+        znLeakNoteCreated(this);
+    }
     // Records the type error of a kind (numberp, fixnump) and returns false.
     bool numberTypeFail(int kind, ZnLspErrorObjectNode* err) const;
 
