@@ -27,7 +27,10 @@ extern "C" __attribute__((visibility("default"))) int jdrxEntryPoint(int message
         ZnLspEnv::g_exit();
         ZnLspVlObject::unregisterClass();
         // Every board and document is gone: a node still alive is a leak.
-        if (g_znNodeTracking) znLeakExitReport();
+        if (g_znNodeTracking) {
+            znLeakExitReport();
+            znDebugSetTracking(false);
+        }
         break;
     default:
         break;

@@ -23,7 +23,11 @@
 //    arose (znDebugOnFailure: break on error, continue with a value).
 // Each hook is one test of g_znDebugHooks, a global word that is zero while
 // the debugger and the node tracking are off: the cost when off is that one
-// predictable branch at each place.
+// predictable branch at each place (the leak detector adds one test of its
+// own flag where a node is made, znlspleaks.h). Measured in instructions on
+// the fib, tak and cons-loop benchmarks, the debugger switched off costs
+// between -4% and +4% against the engine without it (code layout moves
+// more than the tests themselves).
 //
 // Frames. A frame (ZnLspDebugFrame) lives on the C++ stack of the call it
 // describes and is linked to the one below; frames are only made while the
