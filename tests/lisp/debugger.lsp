@@ -119,9 +119,10 @@
 (ravn-unbreak) ; => 0
 
 ;; --- The same through a compiled module ----------------------------------------
-(vl-file-copy (findfile "dbgprog.lsp") "dbgprog.lsp")
-(vlisp-compile 'st "dbgprog.lsp") ; => T
-(load "dbgprog.fas")
+;; (a copy here: the module must not be written beside the fixture)
+(vl-file-copy (findfile "dbgprog.lsp") "dbgcopy.lsp")
+(vlisp-compile 'st "dbgcopy.lsp") ; => T
+(load "dbgcopy.fas")
 (type a) ; => SUBR
 ;; stdin: :bt
 ;; stdin: :locals
@@ -129,13 +130,13 @@
 ;; stdin: x
 ;; stdin: :cont 7
 (a 0) ; => ; 中断: 错误: 除数为零
-; .. ;   位置 C dbgprog.lsp:5
-; .. 调试[3]> * #0 (C 0)  dbgprog.lsp:5
-; ..   #1 (B 0)  dbgprog.lsp:6
-; ..   #2 (A 0)  dbgprog.lsp:7
+; .. ;   位置 C dbgcopy.lsp:5
+; .. 调试[3]> * #0 (C 0)  dbgcopy.lsp:5
+; ..   #1 (B 0)  dbgcopy.lsp:6
+; ..   #2 (A 0)  dbgcopy.lsp:7
 ; .. 调试[3]>   X = 0
 ; ..   Y = 0
-; .. 调试[3]> * #1 (B 0)  dbgprog.lsp:6
+; .. 调试[3]> * #1 (B 0)  dbgcopy.lsp:6
 ; .. 调试[2]> 0
 ; .. 调试[2]>
 ; .. 80
@@ -148,15 +149,17 @@
 ;; stdin: :cont
 (sum-sq '(1 2)) ; => ; 中断: 断点 (SQ 1)
 ; .. ;   位置 SQ 无源码位置
-; .. 调试[2]> * #1 (SUM-SQ (1 2))  dbgprog.lsp:12
+; .. 调试[2]> * #1 (SUM-SQ (1 2))  dbgcopy.lsp:12
 ; .. 调试[1]>   LST = (1 2)
 ; ..   TOTAL = 0
 ; .. 调试[1]> ; 单步
-; .. ;   位置 SQ dbgprog.lsp:8
+; .. ;   位置 SQ dbgcopy.lsp:8
 ; .. 调试[2]> ; 单步
-; .. ;   位置 SUM-SQ dbgprog.lsp:12
+; .. ;   位置 SUM-SQ dbgcopy.lsp:12
 ; .. 调试[1]> 调试[1]>
 ; .. 5
+;; switched off, an error is only shown
 (ravn-debug-on-error nil) ; => nil
+(load (findfile "dbgprog.lsp"))
 (a 0) ; => ; 错误: 除数为零
 ; .. ; 位置: $FIXTURES/dbgprog.lsp 第 5 行
