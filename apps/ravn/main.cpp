@@ -41,7 +41,8 @@
 namespace {
 
 const char* const kUsage =
-    "usage: ravn [--support DIR]... [--save OUT.dxf] [--svg OUT.svg] [--input ANSWERS] [-e TEXT]... [-i]\n"
+    "usage: ravn [--support DIR]... [--save OUT.dxf] [--svg OUT.svg] [--input ANSWERS] [--debug]\n"
+    "            [--leak-report] [-e TEXT]... [-i]\n"
     "            [FILE.dxf | FILE.lsp | -]...\n"
     "       ravn protect IN.lsp OUT.lsp\n"
     "       ravn compile IN.lsp [OUT.fas]\n"
@@ -61,6 +62,11 @@ const char* const kUsage =
     "                 line is Enter, a line holding only ^C is Esc; once the file\n"
     "                 is used up every further request is cancelled\n"
     "  --support DIR  add DIR to the support path (also RAVN_SUPPORT)\n"
+    "  --debug        an error stops the program at the failing form and opens\n"
+    "                 the debugger's prompt (:help lists its commands); its\n"
+    "                 commands are read as input requests are answered\n"
+    "  --leak-report  track every LISP value made, and at the end report those\n"
+    "                 still alive once every drawing and namespace is gone\n"
     "  protect        write the protected form of IN.lsp to OUT.lsp, enciphered\n"
     "                 with the key in RAVN_PROTECT_KEY (else the default key)\n"
     "  pack           make an application bundle: from a project description, or\n"
@@ -112,12 +118,29 @@ JdHostInputSource answerFile(const std::shared_ptr<std::ifstream>& in) {
 // file, else the default (standard input).
 JdHostInputSource g_answers;
 
+// --leak-report: the engine reports the values still alive once everything
+// is torn down, so the run ends with a full teardown.
+bool g_leakReport = false;
+
 // Loads a file as (load "FILE") does; the (princ) keeps the load's value
 // from being echoed. Until LOAD exists the file's text is evaluated, and
 // until PRINC exists the value is echoed.
+struct EngineFeatures {
+    bool load = false;
+    bool princ = false;
+};
+EngineFeatures g_features;
+
+// Asked before anything else runs: the probes fail on purpose, which must
+// not open the debugger.
+void probeEngine(CommandLine& commandLine) {
+    g_features.load = engineHas(commandLine, "LOAD");
+    g_features.princ = engineHas(commandLine, "PRINC");
+}
+
 bool loadFile(CommandLine& commandLine, const std::string& file) {
-    static const bool hasLoad = engineHas(commandLine, "LOAD");
-    static const bool hasPrinc = engineHas(commandLine, "PRINC");
+    const bool hasLoad = g_features.load;
+    const bool hasPrinc = g_features.princ;
     std::wstring text;
     if (file == "-") {
         // Standard input is the program: nothing it holds may be taken as an
@@ -253,6 +276,7 @@ int consoleMain(int argc, char** argv) {
     std::vector<Action> actions;
     std::vector<std::string> support;
     bool stayInteractive = false;
+    bool debugOnError = false;
     std::string saveTo, svgTo;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -279,6 +303,10 @@ int consoleMain(int argc, char** argv) {
             support.push_back(ec ? std::string(argv[i]) : dir.string());
         } else if (arg == "-i") {
             stayInteractive = true;
+        } else if (arg == "--debug") {
+            debugOnError = true;
+        } else if (arg == "--leak-report") {
+            g_leakReport = true;
         } else if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -309,6 +337,13 @@ int consoleMain(int argc, char** argv) {
     }
 
     CommandLine commandLine(host.engine);
+    probeEngine(commandLine);
+    // The switches are the engine's own built-ins; their values are not shown.
+    if (debugOnError || g_leakReport) {
+        OutputCapture quiet;
+        if (debugOnError) commandLine.evaluate(L"(ravn-debug-on-error T)");
+        if (g_leakReport) commandLine.evaluate(L"(ravn-leak-tracking T)");
+    }
     jdhostSetInputSource(g_answers);
     bool failed = false;
     // A drawing that does not open stops the run: programs meant for it
@@ -382,6 +417,11 @@ void endProcess(JdHostEngine& host, int status) {
     std::fflush(nullptr);
     (void)status;
 #else
+    if (g_leakReport) {
+        jdhostShutdownEngine(host);
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     jdhostUnloadJrxModules();
     std::fflush(nullptr);
     std::_Exit(status);

@@ -8,6 +8,7 @@
 #include "znfas.h"
 #include "znfasops.h"
 #include "znlspbinding.h"
+#include "znlspdebug.h"
 #include "znlspdocenv.h"
 #include "znlspenv.h"
 #include "znlsperror.h"
@@ -127,25 +128,52 @@ struct LoopSlot {
     size_t index;
 };
 
-// Notes where a failure arose: the line of the innermost source site around
-// the failing instruction, unless a place is noted already (deeper down).
-[[gnu::cold, gnu::noinline]] void noteSite(const CFasData* data, const FasEntry& e, size_t insn,
-                                          ZnLspErrorObjectNode& err) {
-    if (!data->sourceFile || err.state() != ZnLspErrorObjectNode::ERROR) return;
+// The line of the innermost source site around an instruction (0: none).
+int siteLine(const FasEntry& e, size_t insn) {
     auto it = std::upper_bound(e.sites.begin(), e.sites.end(), insn,
                                [](size_t i, const FasSite& s) { return i < s.start; });
     while (it != e.sites.begin()) {
         --it;
-        if (insn < it->end) {
-            err.noteWhere(data->sourceFile, it->line);
-            return;
-        }
+        if (insn < it->end) return it->line;
     }
+    return 0;
+}
+
+// Notes where a failure arose: the line of the innermost source site around
+// the failing instruction, unless a place is noted already (deeper down).
+// The debugger breaks there when asked to (without a way to continue with a
+// value: the failing instruction is not a call).
+[[gnu::cold, gnu::noinline]] void noteSite(const CFasData* data, const FasEntry& e, size_t insn, ZnLspEnv& env,
+                                          ZnLspErrorObjectNode& err) {
+    if (g_znDebugHooks & kZnDebugOnError) znDebugOnFailure(nullptr, data->sourceFile, siteLine(e, insn), env, err, false);
+    if (!data->sourceFile || err.state() != ZnLspErrorObjectNode::ERROR) return;
+    if (const int line = siteLine(e, insn)) err.noteWhere(data->sourceFile, line);
+}
+
+// A call failed: the debugger may give the value to go on with (the error
+// then cleared); null otherwise.
+[[gnu::cold, gnu::noinline]] ZnLspNode* recover(const CFasData* data, const FasEntry& e, size_t insn, ZnLspEnv& env,
+                                               ZnLspErrorObjectNode& err) {
+    if (!(g_znDebugHooks & kZnDebugOnError)) return nullptr;
+    return znDebugOnFailure(nullptr, data->sourceFile, siteLine(e, insn), env, err);
+}
+
+// The debugging run reaches an instruction: where a source form starts, the
+// debugger may stop (false: the user aborted).
+[[gnu::cold, gnu::noinline]] bool debugAt(const CFasData* data, const FasEntry& e, size_t insn, ZnLspEnv& env,
+                                         ZnLspErrorObjectNode& err) {
+    auto it = std::lower_bound(e.sites.begin(), e.sites.end(), insn,
+                               [](const FasSite& s, size_t i) { return s.start < i; });
+    if (it == e.sites.end() || it->start != insn) return true;
+    return znDebugBeforeForm(nullptr, data->sourceFile, it->line, env, err, long(insn));
 }
 
 // Runs one verified entry; every exit releases what the run holds and
-// restores the FOREACH bindings it made.
-ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+// restores the FOREACH bindings it made. The debugging variant (`Debug`)
+// reports the start of every source form to the debugger; it runs while
+// the debugger is on.
+template <bool Debug>
+ZnLspNode* runEntryAs(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     RunArray<ZnLspNode*, 16> stack(e.maxStack);
     RunArray<LoopSlot, 4> slots(e.loopSlots);
     for (size_t i = 0; i < e.loopSlots; ++i) slots[i] = {0, nullptr, 0};
@@ -157,6 +185,12 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
 
     auto push = [&top](ZnLspNode* v) { *top++ = v; };
     for (;;) {
+        if constexpr (Debug) {
+            if (!debugAt(data, e, size_t(ip - code), env, err)) {
+                ++ip;
+                goto fail;
+            }
+        }
         const FasInsn& in = *ip++;
         switch (in.op) {
         case FAS_RETURN: goto done;
@@ -182,7 +216,7 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
         }
         case FAS_EVALNODE: {
             ZnLspNode* v = in.node->eval(env, err);
-            if (!v) goto fail;
+            if (!v && !(v = recover(data, e, size_t(&in - code), env, err))) goto fail;
             push(v);
             break;
         }
@@ -192,7 +226,7 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
             if (in.node2->IsList()) args.SetArgNode(in.node2, 0);
             ZnLspNode* v = form ? form->Execute(args, env, err) : nullptr;
             if (!form) err.SetError(ERR_NO_FUNCTION, static_cast<ZnLspSymbolNode*>(in.node)->SymbolName().c_str());
-            if (!v) goto fail;
+            if (!v && !(v = recover(data, e, size_t(&in - code), env, err))) goto fail;
             push(v);
             break;
         }
@@ -301,7 +335,7 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
             top -= k;
             takeArgs(args, top, k);
             ZnLspNode* v = callValue(head.get(), nullptr, args, env, err);
-            if (!v) goto fail;
+            if (!v && !(v = recover(data, e, size_t(&in - code), env, err))) goto fail;
             push(v);
             break;
         }
@@ -311,7 +345,7 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
             top -= k;
             takeArgs(args, top, k);
             ZnLspNode* v = callSymbol(static_cast<ZnLspSymbolNode*>(in.node), in.def, args, env, err);
-            if (!v) goto fail;
+            if (!v && !(v = recover(data, e, size_t(&in - code), env, err))) goto fail;
             push(v);
             break;
         }
@@ -325,7 +359,7 @@ ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspError
             for (size_t i = 1; i < k; ++i) args.pushInPlace(operandValue(ip[i - 1].op, ip[i - 1].node));
             ip = code + in.target;
             ZnLspNode* v = callSymbol(static_cast<ZnLspSymbolNode*>(call.node), call.def, args, env, err);
-            if (!v) goto fail;
+            if (!v && !(v = recover(data, e, size_t(&in - code), env, err))) goto fail;
             if (!in.count) {
                 push(v);
                 break;
@@ -360,7 +394,7 @@ done:
     return st[0];
 
 fail:
-    if (!e.sites.empty()) noteSite(data, e, size_t(ip - code) - 1, err);
+    if (!e.sites.empty() || (g_znDebugHooks & kZnDebugOnError)) noteSite(data, e, size_t(ip - code) - 1, env, err);
     while (top != st) (*--top)->Release();
     for (size_t i = 0; i < e.loopSlots; ++i) ZnLspNode::FreeNodeItem(slots[i].list);
     while (!bindings.empty()) {
@@ -371,6 +405,10 @@ fail:
     return nullptr;
 }
 
+ZnLspNode* runEntry(CFasData* data, const FasEntry& e, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (__builtin_expect(g_znDebugHooks != 0, 0)) return runEntryAs<true>(data, e, env, err);
+    return runEntryAs<false>(data, e, env, err);
+}
 
 }  // namespace
 
@@ -389,6 +427,7 @@ ZnLspNode* Fas_Jet_Execute_fun(CFasData* data, size_t entry, ZnLspArgument& args
         err.SetError(ERR_CANCELLED);
         return nullptr;
     }
+    ZnLspDebugCall call(e.name.c_str(), args, env);
     ZnLspNode* result = nullptr;
     {
         ZnLspBindingFrame frame;
@@ -401,7 +440,8 @@ ZnLspNode* Fas_Jet_Execute_fun(CFasData* data, size_t entry, ZnLspArgument& args
             size_t k = 0;
             for (; k < e.paramCount; ++k) frame.bind(e.bindings[k], args.getArgEx(k)->AddRef());
             for (; k < e.bindings.size(); ++k) frame.bind(e.bindings[k], ZnLspNode::quickCreateNilNode());
-            result = runEntry(data, e, env, err);
+            if (!__builtin_expect(g_znDebugHooks != 0, 0) || znDebugEnterBody(frame, env, err))
+                result = runEntry(data, e, env, err);
         }
         if (!result && !err.isNodeInError()) {
             // Processed here, while the call's bindings are in place, as for

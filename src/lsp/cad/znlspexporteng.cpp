@@ -4,6 +4,9 @@
 // access and calls of LISP functions.
 #include "znlspexporteng.h"
 
+#include "znlspdebug.h"
+#include "znlspleaks.h"
+
 #include <functional>
 #include <new>
 #include <string>
@@ -157,7 +160,14 @@ ZnLspExportEng& ZnLspExportEng::instance() {
 }
 
 void ZnLspExportEng::shutdown() {
-    // Frames a misbehaving application left open hold environments.
+    // Frames a misbehaving application left open hold environments. A result
+    // left on one is held by no board or document: with the leak detector
+    // on, it stays for the exit report (which lists it as a leak).
+    if (g_znNodeTracking) {
+        std::vector<ZnLspNode*> left;
+        znExtFrames::takeResults(left);
+        for (ZnLspNode* n : left) znLeakHoldForReport(n);
+    }
     znExtFrames::popTo(0);
     if (g_docData) {
         g_docData->clear();
@@ -281,6 +291,7 @@ int ZnLspExportEng::evalText(const wchar_t* text, resbuf** result) {
             }
         }
         env->initTraceStatus();
+        znDebugEndOfEvaluation();
     } catch (const std::bad_alloc&) {
         status = JdError;
         failed = true;

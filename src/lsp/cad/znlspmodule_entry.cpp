@@ -2,7 +2,9 @@
 #include "jdapdoc.h"
 #include "jdcmd.h"
 #include "jdrx.h"
+#include "znlspdebug.h"
 #include "znlspenv.h"
+#include "znlspleaks.h"
 #include "znlspexporteng.h"
 #include "znlsppluginapi.h"
 #include "znlspreactor.h"
@@ -30,8 +32,14 @@ extern "C" __attribute__((visibility("default"))) int jdrxEntryPoint(int message
         ZnLspExportEng::shutdown();
         ZnLspReactorRegistry::shutdown();
         znPluginApiExit();
+        znDebugReset();
         ZnLspEnv::g_exit();
         ZnLspVlObject::unregisterClass();
+        // Every board and document is gone: a node still alive is a leak.
+        if (g_znNodeTracking) {
+            znLeakExitReport();
+            znDebugSetTracking(false);
+        }
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 // External functions: the call-frame stack, and the calling of a function
 // that a host application defined.
 #include "znlsprxfun.h"
+#include "znlspdebug.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -48,6 +49,14 @@ ZnLspExtFrame& znExtFrames::push(ZnLspEnv* env, ZnLspRxAppPtr app) {
     frame->app = std::move(app);
     frames().push_back(std::move(frame));
     return *frames().back();
+}
+
+void znExtFrames::takeResults(std::vector<ZnLspNode*>& out) {
+    for (auto& f : frames())
+        if (f->result) {
+            out.push_back(f->result);
+            f->result = nullptr;
+        }
 }
 
 void znExtFrames::popTo(size_t depth) {
@@ -104,6 +113,7 @@ ZnLspNode* ZnLspRxFunNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErro
         return nullptr;
     }
     if (znStackExhausted(err)) return nullptr;
+    ZnLspDebugCall call(functionRawName(), args, env);
     long bad = -1;
     resbuf* chain = znArgsToRb(args, 0, &bad);
     if (bad >= 0) {

@@ -3,6 +3,8 @@
 // results while an application serves a call (protocol: jdextapp.h).
 #pragma once
 
+#include <vector>
+
 #include <memory>
 
 #include "jdextapp.h"
@@ -75,4 +77,6 @@ ZnLspExtFrame* top();
 ZnLspExtFrame& push(ZnLspEnv* env, ZnLspRxAppPtr app);
 // Pops frames until `depth` remain.
 void popTo(size_t depth);
+// Takes the results stored on the frames (the references go to `out`).
+void takeResults(std::vector<ZnLspNode*>& out);
 }  // namespace znExtFrames

@@ -37,6 +37,17 @@ public:
             if (at(i).symbol == sym) return true;
         return false;
     }
+    size_t size() const { return m_count; }
+    ZnLspSymbolNode* symbolAt(size_t i) const { return at(i).symbol; }
+    // The debugger shows a caller's view of the variables: every cell of
+    // this call and the content it saved change places. `undo` false takes
+    // the call's bindings away (last bound first), true puts them back.
+    void swapSaved(bool undo) {
+        for (size_t k = 0; k < m_count; ++k) {
+            Binding& b = at(undo ? k : m_count - 1 - k);
+            b.saved = b.symbol->exchangeValue(b.saved);
+        }
+    }
 
 private:
     struct Binding {
@@ -45,6 +56,7 @@ private:
     };
     static constexpr size_t kInline = 8;
     Binding& at(size_t i) { return i < kInline ? m_inline[i] : m_more[i - kInline]; }
+    const Binding& at(size_t i) const { return i < kInline ? m_inline[i] : m_more[i - kInline]; }
     Binding m_inline[kInline];
     std::vector<Binding> m_more;
     size_t m_count = 0;

@@ -26,6 +26,7 @@ extern const ZnLspBuiltinDef g_znAcetObjectEditingFunctions[], g_znAcetGeomFunct
 extern const ZnLspBuiltinDef g_znAcetAutoloadFunctions[];
 extern const ZnLspBuiltinDef g_znAcetSelectionSetFunctions[];
 extern const ZnLspBuiltinDef g_znAcetCoreFunctions[];
+extern const ZnLspBuiltinDef g_znDebugFunctions[];
 
 const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znSpecialForms,
@@ -54,5 +55,6 @@ const ZnLspBuiltinDef* const g_znBuiltinTables[] = {
     g_znAcetAutoloadFunctions,
     g_znAcetSelectionSetFunctions,
     g_znAcetCoreFunctions,
+    g_znDebugFunctions,
     nullptr,
 };

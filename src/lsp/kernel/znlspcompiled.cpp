@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "znlspbinding.h"
+#include "znlspdebug.h"
 #include "znlspenv.h"
 #include "znlsperror.h"
 #include "znlspeval.h"
@@ -238,9 +239,12 @@ namespace {
 ZnLspNode* nil() { return ZnLspNode::quickCreateNilNode(); }
 
 // The failing form is noted out of line, off the hot path (see the
-// interpreter's note on where failures are noted).
-[[gnu::cold, gnu::noinline]] void noteFailed(ZnLspErrorObjectNode& err, const ZnLspNode* form) {
+// interpreter's note on where failures are noted); a value the debugger
+// returns stands for the form's.
+[[gnu::cold, gnu::noinline]] ZnLspNode* failed(ZnLspErrorObjectNode& err, const ZnLspNode* form, ZnLspEnv& env) {
     err.noteFailedForm(form);
+    if (g_znDebugHooks & kZnDebugOnError) return znDebugOnFailure(form, 0, 0, env, err);
+    return nullptr;
 }
 
 [[gnu::cold, gnu::noinline]] bool cancelled(ZnLspErrorObjectNode& err) {
@@ -265,6 +269,14 @@ ZnLspNode* execVar(const ZnLspCode* c, ZnLspEnv&, ZnLspErrorObjectNode&) { retur
 
 ZnLspNode* execForm(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) { return c->form->eval(env, err); }
 
+// A form of a body (a function's, PROGN's, a loop's): where the debugger
+// steps.
+inline ZnLspNode* step(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (__builtin_expect(g_znDebugHooks != 0, 0))
+        return znDebugRunForm(c->form, env, err, [&] { return value(c, env, err); });
+    return value(c, env, err);
+}
+
 // A body: every form but the last for its effect, the last for the value.
 ZnLspNode* execBody(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     size_t n = c->kids.size();
@@ -278,18 +290,15 @@ ZnLspNode* execBody(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err
             return nullptr;
         }
         env.enterListNode();
-        ZnLspNode* r = k->exec(k, env, err);
+        ZnLspNode* r = __builtin_expect(g_znDebugHooks != 0, 0) ? step(k, env, err) : k->exec(k, env, err);
         env.leaveListNode();
-        if (!r) {
-            noteFailed(err, k->form);
-            return nullptr;
-        }
+        if (!r && !(r = failed(err, k->form, env))) return nullptr;
         r->Release();
     }
     env.enterListNode();
-    ZnLspNode* r = value(kids[n - 1], env, err);
+    ZnLspNode* r = step(kids[n - 1], env, err);
     env.leaveListNode();
-    if (__builtin_expect(r == nullptr, 0)) noteFailed(err, kids[n - 1]->form);
+    if (__builtin_expect(r == nullptr, 0)) r = failed(err, kids[n - 1]->form, env);
     return r;
 }
 
@@ -315,10 +324,7 @@ ZnLspNode* execCall(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err
     ZnLspArgument args;
     for (const ZnLspCode* k : c->kids) {
         ZnLspNode* v = value(k, env, err);
-        if (!v) {
-            noteFailed(err, k->form);
-            return nullptr;
-        }
+        if (!v && !(v = failed(err, k->form, env))) return nullptr;
         args.PushArg(v);
     }
     return callHead(c, args, env, err);
@@ -334,10 +340,7 @@ ZnLspNode* execCallN(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& er
     ZnLspCode* const* kids = c->kids.data();
     for (size_t i = 0; i < N; ++i) {
         ZnLspNode* v = value(kids[i], env, err);
-        if (!v) {
-            noteFailed(err, kids[i]->form);
-            return nullptr;
-        }
+        if (!v && !(v = failed(err, kids[i]->form, env))) return nullptr;
         args.pushInPlace(v);
     }
     return callHead(c, args, env, err);
@@ -376,7 +379,7 @@ ZnLspNode* execWhile(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& er
         if (!test) return nullptr;
         if (test->IsLspFalse()) return last.release();
         for (size_t i = 1; i < kids.size(); ++i) {
-            ZnLspNode* v = value(kids[i], env, err);
+            ZnLspNode* v = step(kids[i], env, err);
             if (!v) return nullptr;
             last.reset(v);
             if (err.isProcErrInList()) return last.release();
@@ -395,7 +398,7 @@ ZnLspNode* execRepeat(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& e
     for (long long k = 0; k < count; ++k) {
         if (userBreak(env, err)) return nullptr;
         for (size_t i = 1; i < kids.size(); ++i) {
-            ZnLspNode* v = value(kids[i], env, err);
+            ZnLspNode* v = step(kids[i], env, err);
             if (!v) return nullptr;
             last.reset(v);
         }
@@ -431,7 +434,7 @@ ZnLspNode* execForeach(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& 
         }
         c->sym->setValue(e->AddRef());
         for (size_t i = 1; i < nk; ++i) {
-            ZnLspNode* v = value(c->kids[i], env, err);
+            ZnLspNode* v = step(c->kids[i], env, err);
             if (!v) return nullptr;
             last.reset(v);
         }
@@ -443,7 +446,7 @@ ZnLspNode* execProgn(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& er
     if (znStackExhausted(err)) return nullptr;
     ZnLspNode* last = nil();
     for (const ZnLspCode* k : c->kids) {
-        ZnLspNode* v = value(k, env, err);
+        ZnLspNode* v = step(k, env, err);
         last->Release();
         if (!v) return nullptr;
         last = v;
@@ -530,7 +533,9 @@ ZnLspNode* ZnLspCompiledFunction::run(ZnLspArgument& args, ZnLspEnv& env, ZnLspE
     ZnLspNode* result = nullptr;
     {
         ZnLspBindingFrame frame;
-        if (znBindByPlan(m_plan, args, frame, err)) result = execBody(m_body, env, err);
+        bool bound = znBindByPlan(m_plan, args, frame, err);
+        if (bound && __builtin_expect(g_znDebugHooks != 0, 0)) bound = znDebugEnterBody(frame, env, err);
+        if (bound) result = execBody(m_body, env, err);
         if (!result && !err.isNodeInError()) {
             // Processed while this call's bindings are still in place (a user
             // *error* handler sees the locals).

@@ -75,6 +75,7 @@ ZnLspNode* ZnLspDefunNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErro
     // Held for the call, so that a redefinition during the call does not
     // disturb the running body.
     ZnLspNodeRef self = ZnLspNodeRef::share(this);
+    ZnLspDebugCall call(m_name.c_str(), args, env);
     if (m_code && m_code->current() && m_code->runnable()) return m_code->run(args, env, err);
     if (ZnLspCompiledFunction* code = znCompiledFunctionFor(m_list, m_code, m_calls, m_anonymous))
         return code->run(args, env, err);
@@ -97,6 +98,7 @@ ZnLspNode* ZnLspListNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspError
             static_cast<ZnLspSymbolNode*>(head)->SymbolName() == ZnLspString("QUOTE"))
             return znApplyFunction(inner, args, env, err);
     }
+    ZnLspDebugCall call("-lambda-", args, env);
     if (ZnLspCompiledFunction* code = znCompiledListFunction(this)) return code->run(args, env, err);
     return znDoListFunction(this, args, env, err);
 }
@@ -153,9 +155,13 @@ namespace {
 // Notes a form that failed as where the error arose. Failures are noted
 // where the evaluator tests a form's result anyway (an argument, a form of
 // a body or of a loaded text), so the innermost such form from a file is
-// noted first and kept; out of line, off the evaluator's hot path.
-[[gnu::cold, gnu::noinline]] void noteFailedForm(ZnLspErrorObjectNode& err, const ZnLspNode* form) {
+// noted first and kept; out of line, off the evaluator's hot path. The
+// debugger breaks there when asked to: a value it returns stands for the
+// form's (the error cleared).
+[[gnu::cold, gnu::noinline]] ZnLspNode* failedForm(ZnLspErrorObjectNode& err, const ZnLspNode* form, ZnLspEnv& env) {
     err.noteFailedForm(form);
+    if (g_znDebugHooks & kZnDebugOnError) return znDebugOnFailure(form, 0, 0, env, err);
+    return nullptr;
 }
 }  // namespace
 
@@ -186,10 +192,7 @@ ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     ZnLspArgument args;
     for (size_t i = 1; i < n; ++i) {
         ZnLspNode* v = evalArg(at(i), env, err);
-        if (!v) {
-            noteFailedForm(err, at(i));
-            return nullptr;
-        }
+        if (!v && !(v = failedForm(err, at(i), env))) return nullptr;
         args.PushArg(v);
     }
     // A built-in reached through its symbol is called without a reference
@@ -201,8 +204,8 @@ ZnLspNode* ZnLspListNode::eval(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     }
     ZnLspNodeRef fn(evalArg(head, env, err));
     if (!fn) {
-        noteFailedForm(err, head);
-        return nullptr;
+        fn.reset(failedForm(err, head, env));
+        if (!fn) return nullptr;
     }
     return znCallHeadValue(head, fn.get(), args, env, err);
 }
@@ -344,6 +347,7 @@ ZnLspNode* znDoListFunction(const ZnLspNode* functionList, ZnLspArgument& args, 
         } else {
             bound = bindParameters(static_cast<const ZnLspListNode*>(params), args, frame, err);
         }
+        if (bound && __builtin_expect(g_znDebugHooks != 0, 0)) bound = znDebugEnterBody(frame, env, err);
         if (bound) result = znExecuteBody(fl, 1, env, err);
         if (!result && !err.isNodeInError()) {
             // The error is processed here, while this call's bindings are
@@ -370,12 +374,9 @@ bool evalForEffect(ZnLspNode* e, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     const ZnLspListNode* l = static_cast<const ZnLspListNode*>(e);
     if (l->isEmptyList()) return true;
     env.enterListNode();
-    ZnLspNode* r = e->eval(env, err);
+    ZnLspNode* r = znEvalStep(e, env, err);
     env.leaveListNode();
-    if (!r) {
-        noteFailedForm(err, e);
-        return false;
-    }
+    if (!r && !(r = failedForm(err, e, env))) return false;
     r->Release();
     return true;
 }
@@ -386,9 +387,9 @@ ZnLspNode* executeSequence(size_t start, size_t n, ItemAt itemAt, ZnLspEnv& env,
     for (size_t i = start; i + 1 < n; ++i)
         if (!evalForEffect(itemAt(i), env, err)) return nullptr;
     env.enterListNode();
-    ZnLspNode* r = itemAt(n - 1)->eval(env, err);
+    ZnLspNode* r = znEvalStep(itemAt(n - 1), env, err);
     env.leaveListNode();
-    if (__builtin_expect(r == nullptr, 0)) noteFailedForm(err, itemAt(n - 1));
+    if (__builtin_expect(r == nullptr, 0)) r = failedForm(err, itemAt(n - 1), env);
     return r;
 }
 }  // namespace

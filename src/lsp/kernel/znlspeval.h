@@ -1,6 +1,7 @@
 // The evaluation entry: reading texts into forms and evaluating them.
 #pragma once
 
+#include "znlspdebug.h"
 #include "znlsplist.h"
 #include "znlspnode.h"
 #include "znlspstackguard.h"
@@ -17,6 +18,14 @@ ZnLspNode* znExecuteBody(const ZnLspListNode* list, size_t start, ZnLspEnv& env,
 // is not a function is "函数错误". `fn` is borrowed (the caller holds it).
 ZnLspNode* znCallHeadValue(const ZnLspNode* head, ZnLspNode* fn, ZnLspArgument& args, ZnLspEnv& env,
                            ZnLspErrorObjectNode& err);
+
+// Evaluates one form of a body (a function's, PROGN's, a loop's): where the
+// debugger steps.
+inline ZnLspNode* znEvalStep(ZnLspNode* form, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (__builtin_expect(g_znDebugHooks != 0, 0))
+        return znDebugRunForm(form, env, err, [&] { return form->eval(env, err); });
+    return form->eval(env, err);
+}
 
 class ZnLspEngine {
 public:

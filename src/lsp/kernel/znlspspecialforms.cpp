@@ -47,7 +47,7 @@ ZnLspNode* syntaxError(ZnLspErrorObjectNode& err) {
 ZnLspNode* evalSequence(ZnLspArgument& args, size_t from, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     ZnLspNode* last = nil();
     for (size_t i = from; i < args.ArgCount(); ++i) {
-        ZnLspNode* v = args.getArgEx(i)->eval(env, err);
+        ZnLspNode* v = znEvalStep(args.getArgEx(i), env, err);
         last->Release();
         if (!v) return nullptr;
         last = v;
@@ -104,7 +104,7 @@ ZnLspNode* fnWhile(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err
         if (!test) return nullptr;
         if (test->IsLspFalse()) return last.release();
         for (size_t i = 1; i < args.ArgCount(); ++i) {
-            ZnLspNode* v = args.getArgEx(i)->eval(env, err);
+            ZnLspNode* v = znEvalStep(args.getArgEx(i), env, err);
             if (!v) return nullptr;
             last.reset(v);
             if (err.isProcErrInList()) return last.release();
@@ -123,7 +123,7 @@ ZnLspNode* fnRepeat(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& er
     for (long long k = 0; k < count; ++k) {
         if (userBreak(env, err)) return nullptr;
         for (size_t i = 1; i < args.ArgCount(); ++i) {
-            ZnLspNode* v = args.getArgEx(i)->eval(env, err);
+            ZnLspNode* v = znEvalStep(args.getArgEx(i), env, err);
             if (!v) return nullptr;
             last.reset(v);
         }
@@ -160,7 +160,7 @@ ZnLspNode* fnForeach(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& e
         }
         sym->setValue(e->AddRef());
         for (size_t i = 2; i < args.ArgCount(); ++i) {
-            ZnLspNode* v = args.getArgEx(i)->eval(env, err);
+            ZnLspNode* v = znEvalStep(args.getArgEx(i), env, err);
             if (!v) return nullptr;
             last.reset(v);
         }

@@ -71,8 +71,18 @@ std::unordered_map<const ZnLspNode*, NodePositions>& positionTable() {
 }
 }  // namespace
 
+namespace {
+// A node with a source position or tracked by the leak detector goes: off
+// the hot path.
+[[gnu::cold, gnu::noinline]] void forgetNode(const ZnLspNode* node, bool hasPos, bool tracked) {
+    if (tracked) znLeakNoteDeleted(node);
+    if (hasPos) positionTable().erase(node);
+}
+}  // namespace
+
 ZnLspNode::~ZnLspNode() {
-    if (m_flags & kHasPos) positionTable().erase(this);
+    if (__builtin_expect((m_flags & (kHasPos | kTracked)) != 0, 0))
+        forgetNode(this, (m_flags & kHasPos) != 0, (m_flags & kTracked) != 0);
 }
 
 ZnLspSrcPos ZnLspNode::getPos(int which) const {
@@ -286,7 +296,11 @@ ZnLspNode* ZnLspNode::createNumberNode(long long v) {
 ZnLspNode* ZnLspNode::shareNumberNode(long long v) {
     if (v >= kSmallIntMin && v <= kSmallIntMax) {
         ZnLspNode*& cached = g_smallInts[v - kSmallIntMin];
-        if (!cached) cached = new ZnLspShortNode(static_cast<short>(v));
+        if (!cached) {
+            cached = new ZnLspShortNode(static_cast<short>(v));
+            // The table keeps it for the process: no leak to report.
+            if (g_znNodeTracking) znLeakIgnore(cached);
+        }
         return cached->AddRef();
     }
     return createNumberNode(v);

@@ -29,6 +29,7 @@
 #include "jdstring.h"
 #include "znlspmem.h"
 #include "znlspstring.h"
+#include "znlspleaks.h"
 
 class ZnLspNode;
 class ZnLspFunctionNode;
@@ -128,7 +129,9 @@ enum ZnLspTypeErrKind : int {
 
 class ZnLspNode : public ZnLspMemObject {
 public:
-    ZnLspNode() : m_type(LSP_TYPE_NIL) {}
+    ZnLspNode() : m_type(LSP_TYPE_NIL) {
+        if (__builtin_expect(g_znNodeTracking, 0)) noteTracked();
+    }
     ZnLspNode(const ZnLspNode&) = delete;
     ZnLspNode& operator=(const ZnLspNode&) = delete;
     virtual ~ZnLspNode();
@@ -291,8 +294,17 @@ public:
     static void exitStatics();
 
 protected:
-    explicit ZnLspNode(uint32_t type) : m_type(type) {}
+    explicit ZnLspNode(uint32_t type) : m_type(type) {
+        if (__builtin_expect(g_znNodeTracking, 0)) noteTracked();
+    }
     static constexpr uint16_t kHasPos = 1;
+    // Made while the leak detector tracked nodes: the destructor tells it
+    // (one test of the flags covers both this and a source position).
+    static constexpr uint16_t kTracked = 2;
+    void noteTracked() {
+        m_flags |= kTracked;
+        znLeakNoteCreated(this);
+    }
     // Records the type error of a kind (numberp, fixnump) and returns false.
     bool numberTypeFail(int kind, ZnLspErrorObjectNode* err) const;
 
