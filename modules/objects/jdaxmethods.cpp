@@ -2,6 +2,7 @@
 // editing methods of entities (through the host's editing helpers, so each
 // change takes the database's change path), collection members by index or
 // name, and the document's and application's own methods.
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -483,5 +484,16 @@ std::vector<std::wstring> jdax::methodNames(const JdAxObject& o) {
     if (isDatabaseObject(o))
         for (const auto& [k, m] : objectMethods()) out.push_back(k);
     std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::wstring> jdax::allMethodNames() {
+    std::vector<std::wstring> out;
+    for (const Table* t : {&blockMethods(), &entityMethods(), &objectMethods(), &collectionMethods(), &tableCollectionMethods(),
+                           &dictionariesMethods(), &dictionaryMethods(), &documentMethods(), &applicationMethods()})
+        for (const auto& [k, m] : *t) out.push_back(k);
+    out.push_back(L"ERASE");
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }

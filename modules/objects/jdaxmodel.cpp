@@ -214,7 +214,7 @@ JdAxStatus JdAxObject::putProperty(const std::wstring& name, const JdAxValue& va
     if (!alive()) return jdax::erasedObject();
     const jdax::Property* p = jdax::findProperty(*this, jdax::upper(name));
     if (!p) return jdax::unknownName(name);
-    if (!p->put) return jdax::refused(name);
+    if (!p->put) return jdax::readOnly(name);
     return p->put(*this, value);
 }
 

@@ -178,4 +178,10 @@ JdAxStatus unknownName(const std::wstring& name);
 JdAxStatus badValue(const std::wstring& what);
 JdAxStatus erasedObject();
 JdAxStatus refused(const std::wstring& what);
+JdAxStatus readOnly(const std::wstring& name);
+// A catalogue text (UTF-8 template) with its "%s" filled in order.
+std::wstring message(const char* utf8Template, const std::vector<std::wstring>& parts = {});
+// Every property and method name of every kind (for the named functions).
+std::vector<std::wstring> allPropertyNames();
+std::vector<std::wstring> allMethodNames();
 }  // namespace jdax

@@ -3,6 +3,7 @@
 // database's change path, as ENTMOD does). Angles are radians here, as
 // programs of the object model expect, though the drawing keeps degrees for
 // arcs, text and block references.
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -201,7 +202,7 @@ JdAxValue arcPoint(const JdDbTags& t, int angleCode) {
              : JdAxValue::point(0, 0, 0);
 }
 
-const Table* typeTable(const std::wstring& type) {
+const std::unordered_map<std::wstring, Table>& typeTables() {
     static const std::unordered_map<std::wstring, Table> tables = {
         {L"LINE", {
             {L"STARTPOINT", pointGroup(10)}, {L"ENDPOINT", pointGroup(11)}, {L"NORMAL", pointGroup(210)},
@@ -310,8 +311,12 @@ const Table* typeTable(const std::wstring& type) {
             {L"AREA", computed([](const JdAxObject& o, const JdDbTags&) { return JdAxValue::real(curveArea(o)); })},
         }},
     };
-    auto it = tables.find(type);
-    return it == tables.end() ? nullptr : &it->second;
+    return tables;
+}
+
+const Table* typeTable(const std::wstring& type) {
+    auto it = typeTables().find(type);
+    return it == typeTables().end() ? nullptr : &it->second;
 }
 
 // --- records --------------------------------------------------------------------
@@ -595,6 +600,21 @@ std::vector<std::wstring> jdax::propertyNames(const JdAxObject& o) {
     if (hasDatabaseObject(o)) add(objectTable());
     if (o.kind() == JdAxKind::Entity) add(entityTable());
     if (const Table* t = tableFor(o)) add(*t);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::vector<std::wstring> jdax::allPropertyNames() {
+    std::vector<std::wstring> out;
+    auto add = [&](const Table& t) {
+        for (const auto& [k, p] : t) out.push_back(k);
+    };
+    for (const Table* t : {&objectTable(), &entityTable(), &layerTable(), &recordTable(), &linetypeTable(), &styleTable(),
+                           &collectionTable(), &blockTable(), &layoutTable(), &dictionaryTable(), &groupTable(),
+                           &documentTable(), &applicationTable()})
+        add(*t);
+    for (const auto& [type, t] : typeTables()) add(t);
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;

@@ -21,15 +21,23 @@ namespace {
 #undef ZN_MESSAGE
 #undef ZN_ERROR
 
-std::wstring fill(const char* utf8Template, const std::wstring& detail) {
-    std::wstring t = JdString::fromUtf8(utf8Template).c_str();
-    const size_t at = t.find(L"%s");
-    if (at != std::wstring::npos) t.replace(at, 2, detail);
-    return t;
-}
+std::wstring fill(const char* utf8Template, const std::wstring& detail) { return jdax::message(utf8Template, {detail}); }
 
 }  // namespace
 
+std::wstring jdax::message(const char* utf8Template, const std::vector<std::wstring>& parts) {
+    std::wstring t = JdString::fromUtf8(utf8Template).c_str();
+    size_t from = 0;
+    for (const std::wstring& p : parts) {
+        const size_t at = t.find(L"%s", from);
+        if (at == std::wstring::npos) break;
+        t.replace(at, 2, p);
+        from = at + p.size();
+    }
+    return t;
+}
+
+JdAxStatus jdax::readOnly(const std::wstring& name) { return JdAxStatus::fail(ERR_ACTIVEX, fill(MSG_AX_READ_ONLY, name)); }
 JdAxStatus jdax::unknownName(const std::wstring& name) { return JdAxStatus::fail(ERR_ACTIVEX, fill(MSG_AX_UNKNOWN_NAME, name)); }
 JdAxStatus jdax::badValue(const std::wstring& what) { return JdAxStatus::fail(ERR_ACTIVEX, fill(MSG_AX_BAD_VALUE, what)); }
 JdAxStatus jdax::erasedObject() { return JdAxStatus::fail(ERR_ACTIVEX, fill(MSG_AX_ERASED, L"")); }
