@@ -21,9 +21,15 @@
 //    goes through model space, then the paper-space layouts; sub-entities
 //    (VERTEX, ATTRIB, SEQEND) are reached from their parent's list.
 //  - make, modify, erase, unerase: O(size of the object's data), all through
-//    makeObject / modifyObject / eraseObject, which notify the reactors,
-//    note the change in the undo log (jddbundo.h) and bump the document's
-//    change counter (DBMOD). Loading a file does none of these.
+//    makeObject / modifyObject / eraseObject, which notify the reactors
+//    (the database's, and the changed object's own: opened for modify,
+//    then modified or cancelled, then closed; undo's reversals as
+//    unappended and modify undone), note the change in the undo log
+//    (jddbundo.h) and bump the document's change counter (DBMOD). Loading a
+//    file does none of these. A reactor may change the drawing, but not an
+//    object whose own change it is being told of, and changes nested more
+//    than 32 deep inside notifications are refused (JdRejected): no chain of
+//    reactors recurses without end (rules of all reactors: jdeditor.h).
 //  - memory: an object keeps only the fields that differ from its type's
 //    defaults; block contents and dictionary entries live apart, so plain
 //    entities do not pay for them.
@@ -44,6 +50,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "jdads.h"
@@ -137,14 +144,86 @@ protected:
     std::vector<XData> m_xdata;
 };
 
-// Hooks on the database's one change path (undo, selection, reactors).
+struct JdDbObjectIdHash {
+    size_t operator()(const JdDbObjectId& id) const {
+        return std::hash<const void*>()(id.db) ^ (static_cast<size_t>(id.slot) * 0x9E3779B97F4A7C15ull);
+    }
+};
+
+// Objects of one operation and what became of them (COPY's copies, the
+// objects an insertion made): source id -> new id.
+struct JdDbIdPair {
+    JdDbObjectId key;
+    JdDbObjectId value;
+};
+using JdDbIdMapping = std::vector<JdDbIdPair>;
+
+// Hooks on the database's one change path (undo, selection, reactors):
+// every object made, changed, erased or restored, whoever caused it, and
+// undo's reversals (see jdeditor.h for the rules every reactor follows).
+// A database reactor is removed from its databases when it is destroyed.
 class JdDbDatabaseReactor {
 public:
-    virtual ~JdDbDatabaseReactor() = default;
+    JdDbDatabaseReactor() = default;
+    virtual ~JdDbDatabaseReactor();
+    JdDbDatabaseReactor(const JdDbDatabaseReactor&) = delete;
+    JdDbDatabaseReactor& operator=(const JdDbDatabaseReactor&) = delete;
+
+    // A new object joined the database.
     virtual void objectAppended(JdDbDatabase*, JdDbObjectId) {}
+    // Undo took back the making of the object (it is left erased).
+    virtual void objectUnappended(JdDbDatabase*, JdDbObjectId) {}
+    // A made object taken back by undo came back.
+    virtual void objectReappended(JdDbDatabase*, JdDbObjectId) {}
+    // The object is about to change (its data still the old).
+    virtual void objectOpenedForModify(JdDbDatabase*, JdDbObjectId) {}
     virtual void objectModified(JdDbDatabase*, JdDbObjectId) {}
     // `erased` false: the object was restored.
     virtual void objectErased(JdDbDatabase*, JdDbObjectId, bool /*erased*/) {}
+    // The database is about to go; the reactor is dropped from it after.
+    virtual void databaseToBeDestroyed(JdDbDatabase*) {}
+
+private:
+    friend class JdDbDatabase;
+    std::vector<JdDbDatabase*> m_databases;   // where it is registered
+};
+
+// The events of one object, for reactors attached to its id
+// (JdDbDatabase::addObjectReactor). Every virtual is a no-op by default.
+// An object reactor is detached from every object when it is destroyed.
+class JdDbObjectReactor {
+public:
+    JdDbObjectReactor() = default;
+    virtual ~JdDbObjectReactor();
+    JdDbObjectReactor(const JdDbObjectReactor&) = delete;
+    JdDbObjectReactor& operator=(const JdDbObjectReactor&) = delete;
+
+    // A change of the object was refused (it keeps its data).
+    virtual void cancelled(JdDbObjectId) {}
+    // The object was copied (COPY); `copy` is the new object.
+    virtual void copied(JdDbObjectId, JdDbObjectId /*copy*/) {}
+    // `erased` false: the object was restored.
+    virtual void erased(JdDbObjectId, bool /*erased*/) {}
+    // The object leaves memory (its database is being destroyed); the
+    // reactor is detached from it after.
+    virtual void goodbye(JdDbObjectId) {}
+    virtual void openedForModify(JdDbObjectId) {}
+    virtual void modified(JdDbObjectId) {}
+    // A sub-entity of the object (a vertex, an attribute) was modified.
+    virtual void subObjModified(JdDbObjectId, JdDbObjectId /*subObject*/) {}
+    // Undo put the object's previous data back.
+    virtual void modifyUndone(JdDbObjectId) {}
+    // The object's extended data changed (fired before modified).
+    virtual void modifiedXData(JdDbObjectId) {}
+    virtual void unappended(JdDbObjectId) {}
+    virtual void reappended(JdDbObjectId) {}
+    // The object was changed and is closed again (after modified, erased,
+    // cancelled or undo).
+    virtual void objectClosed(JdDbObjectId) {}
+
+private:
+    friend class JdDbDatabase;
+    std::unordered_set<JdDbObjectId, JdDbObjectIdHash> m_attached;   // where it is attached
 };
 
 struct JdDbDatabaseImpl;
@@ -200,6 +279,16 @@ public:
 
     void addReactor(JdDbDatabaseReactor* r);
     void removeReactor(JdDbDatabaseReactor* r);
+
+    // --- the reactors of one object (O(1) each; see JdDbObjectReactor) ---
+    // Attaches `r` to the object `id` of this database: JdNormal, or
+    // JdError for a null reactor or an id that is not this database's.
+    // Attaching twice keeps one attachment.
+    int addObjectReactor(JdDbObjectId id, JdDbObjectReactor* r);
+    // JdNormal, or JdError when `r` was not attached to `id`.
+    int removeObjectReactor(JdDbObjectId id, JdDbObjectReactor* r);
+    // The reactors attached to `id`, in the order attached.
+    std::vector<JdDbObjectReactor*> objectReactors(JdDbObjectId id) const;
 
     // --- entity walk ---
     // First live main entity (model space, then paper space, creation order).

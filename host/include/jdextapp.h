@@ -95,6 +95,17 @@ resbuf* jdedJrxLoaded();
 int jdExtAppCall(void* appId, JdExtFunction handler);
 int jdExtAppDispatch(void* appId, int (*dispatch)(int), int request);
 
+// Demand loading. The host program names the modules that serve a service
+// (the LISP engine's "ActiveX" board, say) without loading them; the first
+// client that needs the service asks for it and every module registered for
+// it that is not loaded yet is loaded then, in registration order. Such a
+// module stays mapped for the life of the process even when unloaded (values
+// it made may outlive it). Registering a path twice keeps one entry.
+void jdedRegisterDemandLoad(const wchar_t* service, const wchar_t* path);
+// JdNormal when every module of the service is loaded (a service without
+// modules too); JdError when one failed to load (the others are loaded).
+int jdedDemandLoad(const wchar_t* service);
+
 // For the stand-in host's own programs: unloads every module that
 // jdedJrxLoad loaded, last first (done before the LISP module goes).
 void jdhostUnloadJrxModules();

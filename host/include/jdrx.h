@@ -5,6 +5,9 @@
 #include <cwchar>
 #include <map>
 #include <string>
+#include <utility>
+
+#include "jdreactorlist.h"
 
 class JdRxObject {
 public:
@@ -55,3 +58,42 @@ int jdrxRegisterClass(const JdRxClassDesc& desc);
 int jdrxUnregisterClass(const wchar_t* name);
 // The class registered for a DXF name (compared as given); null when none.
 const JdRxClassDesc* jdrxClassOfDxfName(const std::wstring& dxfName);
+
+// Host modules loaded and unloaded (jdedJrxLoad, jdedJrxUnload), for
+// reactors registered with the dynamic linker (see jdeditor.h for the rules
+// every reactor follows). `moduleName` is the module's file path as loaded.
+// Every virtual is a no-op by default; a reactor is removed from the linker
+// when it is destroyed.
+class JdRxDLinkerReactor {
+public:
+    JdRxDLinkerReactor() = default;
+    virtual ~JdRxDLinkerReactor();
+    JdRxDLinkerReactor(const JdRxDLinkerReactor&) = delete;
+    JdRxDLinkerReactor& operator=(const JdRxDLinkerReactor&) = delete;
+
+    virtual void rxAppWillBeLoaded(const wchar_t* /*moduleName*/) {}
+    // After the module's entry point accepted the start message.
+    virtual void rxAppLoaded(const wchar_t* /*moduleName*/) {}
+    // The module did not load (not found, not a module, or it refused).
+    virtual void rxAppLoadAborted(const wchar_t* /*moduleName*/) {}
+    virtual void rxAppWillBeUnloaded(const wchar_t* /*moduleName*/) {}
+    // After the module was told to unload and closed.
+    virtual void rxAppUnloaded(const wchar_t* /*moduleName*/) {}
+};
+
+// The dynamic linker: keeps the linker reactors. One per process, never
+// destroyed; also in the system registry under "JdRxDynamicLinker".
+class JdRxDynamicLinker : public JdRxObject {
+public:
+    // False when null or already registered.
+    bool addReactor(JdRxDLinkerReactor* r) { return m_reactors.add(r); }
+    // False when not registered.
+    bool removeReactor(JdRxDLinkerReactor* r) { return m_reactors.remove(r); }
+    bool hasReactor(JdRxDLinkerReactor* r) const { return m_reactors.contains(r); }
+    template <class F>
+    void notify(F&& f) { m_reactors.notify(std::forward<F>(f)); }
+
+private:
+    JdReactorList<JdRxDLinkerReactor> m_reactors;
+};
+JdRxDynamicLinker* jdrxDynamicLinker();

@@ -25,20 +25,16 @@ int JdApDocument::popDbmod() {
     return JdNormal;
 }
 
-// Calls `event` on every reactor. The list is copied first and a reactor
-// removed by an earlier one is skipped, so that reactors may remove
-// themselves or others while they are being called.
-template <typename Event>
-static void notifyReactors(const std::vector<JdApDocManagerReactor*>& live, Event event) {
-    const auto reactors = live;
-    for (JdApDocManagerReactor* r : reactors)
-        if (std::find(live.begin(), live.end(), r) != live.end()) event(r);
+JdApDocManagerReactor::~JdApDocManagerReactor() { jdDocManager()->removeReactor(this); }
+
+bool JdApDocManager::isOpen(const JdApDocument* doc) const {
+    return doc && std::find(m_docs.begin(), m_docs.end(), doc) != m_docs.end();
 }
 
 JdApDocument* JdApDocManager::createDocument(const wchar_t* fileName) {
     auto* doc = new JdApDocument(fileName);
     m_docs.push_back(doc);
-    notifyReactors(m_reactors, [doc](JdApDocManagerReactor* r) { r->documentCreated(doc); });
+    m_reactors.notify([doc](JdApDocManagerReactor* r) { r->documentCreated(doc); });
     setCurDocument(doc);
     return doc;
 }
@@ -46,8 +42,8 @@ JdApDocument* JdApDocManager::createDocument(const wchar_t* fileName) {
 // When the current document goes, the most recently opened remaining one
 // becomes current.
 void JdApDocManager::destroyDocument(JdApDocument* doc) {
-    if (!doc || std::find(m_docs.begin(), m_docs.end(), doc) == m_docs.end()) return;
-    notifyReactors(m_reactors, [doc](JdApDocManagerReactor* r) { r->documentToBeDestroyed(doc); });
+    if (!isOpen(doc)) return;
+    m_reactors.notify([doc](JdApDocManagerReactor* r) { r->documentToBeDestroyed(doc); });
     const auto it = std::find(m_docs.begin(), m_docs.end(), doc);
     if (it == m_docs.end()) return;  // a reactor destroyed it already
     m_docs.erase(it);
@@ -58,20 +54,30 @@ void JdApDocManager::destroyDocument(JdApDocument* doc) {
 }
 
 void JdApDocManager::setCurDocument(JdApDocument* doc) {
-    if (!doc || doc == m_current) return;
-    if (std::find(m_docs.begin(), m_docs.end(), doc) == m_docs.end()) return;
+    if (!doc || doc == m_current || !isOpen(doc)) return;
+    if (JdApDocument* old = m_current)
+        m_reactors.notify([old](JdApDocManagerReactor* r) { r->documentToBeDeactivated(old); });
+    // A reactor may have closed the document meanwhile.
+    if (!isOpen(doc)) return;
+    m_reactors.notify([doc](JdApDocManagerReactor* r) { r->documentToBeActivated(doc); });
+    if (!isOpen(doc)) return;
     m_current = doc;
-    notifyReactors(m_reactors, [doc](JdApDocManagerReactor* r) { r->documentBecameCurrent(doc); });
+    m_reactors.notify([doc](JdApDocManagerReactor* r) { r->documentBecameCurrent(doc); });
 }
 
-void JdApDocManager::addReactor(JdApDocManagerReactor* r) {
-    if (r && std::find(m_reactors.begin(), m_reactors.end(), r) == m_reactors.end())
-        m_reactors.push_back(r);
+void JdApDocManager::setLockMode(JdApDocument* doc, JdApDocLockMode mode, const wchar_t* globalCmdName) {
+    if (!isOpen(doc) || doc->m_lock == mode) return;
+    const JdApDocLockMode before = doc->m_lock;
+    const wchar_t* name = globalCmdName ? globalCmdName : L"";
+    m_reactors.notify([&](JdApDocManagerReactor* r) { r->documentLockModeWillChange(doc, before, mode, name); });
+    if (!isOpen(doc)) return;
+    doc->m_lock = mode;
+    m_reactors.notify([&](JdApDocManagerReactor* r) { r->documentLockModeChanged(doc, before, mode, name); });
 }
 
-void JdApDocManager::removeReactor(JdApDocManagerReactor* r) {
-    m_reactors.erase(std::remove(m_reactors.begin(), m_reactors.end(), r), m_reactors.end());
-}
+void JdApDocManager::addReactor(JdApDocManagerReactor* r) { m_reactors.add(r); }
+
+void JdApDocManager::removeReactor(JdApDocManagerReactor* r) { m_reactors.remove(r); }
 
 // Never destroyed: modules may unregister their reactors while the process
 // exits.

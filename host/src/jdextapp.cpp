@@ -195,6 +195,51 @@ int jdExtAppDispatch(void* appId, int (*dispatch)(int), int request) {
     return dispatch(request);
 }
 
+namespace {
+struct DemandEntry {
+    std::wstring service;
+    std::wstring path;
+};
+std::vector<DemandEntry>& demandList() {
+    static auto* list = new std::vector<DemandEntry>();
+    return *list;
+}
+}  // namespace
+
+void jdedRegisterDemandLoad(const wchar_t* service, const wchar_t* path) {
+    if (!service || !path || !*path) return;
+    for (const DemandEntry& e : demandList())
+        if (e.service == service && e.path == path) return;
+    demandList().push_back({service, path});
+}
+
+int jdedDemandLoad(const wchar_t* service) {
+    if (!service) return JdError;
+    int status = JdNormal;
+    const std::vector<DemandEntry> entries = demandList();   // a module may register more
+    for (const DemandEntry& e : entries) {
+        if (e.service != service) continue;
+        std::string file;
+        if (!resolveModule(e.path, file)) {
+            status = JdError;
+            continue;
+        }
+        std::error_code ec;
+        const fs::path canonical = fs::canonical(file, ec);
+        if (!ec) file = canonical.string();
+        bool loaded = false;
+        for (const LoadedModule& m : modules()) loaded = loaded || m.path == file;
+        if (loaded) continue;
+        if (jdedJrxLoad(JdString::fromUtf8(file.c_str()).c_str()) != JdNormal) {
+            status = JdError;
+            continue;
+        }
+        // Pinned: the loader keeps the code mapped after any dlclose.
+        if (void* pin = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(pin);
+    }
+    return status;
+}
+
 void jdhostUnloadJrxModules() {
     auto& list = modules();
     while (!list.empty()) {

@@ -20,6 +20,16 @@ namespace {
 
 const char* const kModuleName = "libznlsp.so";
 
+// The project's own host modules, loaded when first needed: the service and
+// the module file (found beside the running program).
+struct ShippedModule {
+    const wchar_t* service;
+    const wchar_t* file;
+};
+const ShippedModule kShippedModules[] = {
+    {L"ActiveX", L"libravnvlr.so"},   // the VLR- reactor functions
+};
+
 // Forgets a module. After a successful start the module stays mapped until
 // the process ends, as the host keeps the modules it ran: objects it made
 // for the process's lifetime remain reachable (and leak checkers agree).
@@ -91,6 +101,8 @@ bool jdhostBootEngine(JdHostEngine& host, std::string& error, const std::string&
         unloadModule(host);
         return false;
     }
+
+    for (const ShippedModule& m : kShippedModules) jdedRegisterDemandLoad(m.service, m.file);
 
     // The first drawing is opened as every later one: the module hears
     // that it was loaded and its start-up command runs in it.

@@ -67,3 +67,15 @@ const JdRxClassDesc* jdrxClassOfDxfName(const std::wstring& dxfName) {
         if (c.dxfName == dxfName) return &c;
     return nullptr;
 }
+
+JdRxDynamicLinker* jdrxDynamicLinker() {
+    // Never destroyed, like the registry that holds it.
+    static JdRxDynamicLinker* linker = [] {
+        auto* l = new JdRxDynamicLinker;
+        jdrxSysRegistry()->atPut(L"JdRxDynamicLinker", l);
+        return l;
+    }();
+    return linker;
+}
+
+JdRxDLinkerReactor::~JdRxDLinkerReactor() { jdrxDynamicLinker()->removeReactor(this); }

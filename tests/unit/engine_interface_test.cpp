@@ -306,7 +306,7 @@ TEST_F(EngineInterface, StartupFilesPendingTextAndReservedSlots) {
     EXPECT_EQ(g_eng->appendPendingText(nullptr), JdError);
 
     EXPECT_EQ(g_eng->docNotify(3), 0);
-    EXPECT_EQ(g_eng->reserved7(), 0);
+    EXPECT_NE(g_eng->getPluginApi(), nullptr);
     EXPECT_EQ(g_eng->reserved21(), 0);
     EXPECT_EQ(g_eng->reserved53(), 0);
     EXPECT_EQ(g_eng->reserved76(), 0);

@@ -8,6 +8,7 @@
 #include "jdapdoc.h"
 #include "jdedit.h"
 #include "jddbobject.h"
+#include "jdeditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,11 @@ using namespace jddb;
 namespace {
 
 constexpr uint32_t kNone = UINT32_MAX;
+// Reactors that change the drawing from their notifications nest; past
+// this depth further changes are refused, so that no chain of reactors
+// can recurse without end.
+constexpr int kMaxNotifyDepth = 32;
+int g_notifyDepth = 0;
 constexpr long kXDataLimit = 16383;
 
 const wchar_t* const kTableNames[] = {L"VPORT", L"LTYPE", L"LAYER", L"STYLE", L"VIEW",
@@ -139,7 +145,16 @@ struct JdDbDatabaseImpl {
     Table tables[kTableCount];
     uint32_t nod = kNone, modelSpace = kNone, paperSpace = kNone;
     std::vector<uint32_t> walkBlocks;   // model space, then paper-space blocks
-    std::vector<JdDbDatabaseReactor*> reactors;
+    JdReactorList<JdDbDatabaseReactor> reactors;
+    // Reactors of single objects by slot; lists emptied while a
+    // notification runs stay until the next removal (lookups stay O(1)).
+    std::unordered_map<uint32_t, std::unique_ptr<JdReactorList<JdDbObjectReactor>>> objectReactors;
+    // Objects whose change is being told to reactors: changing one of them
+    // again from a reactor is refused (it would notify without end).
+    std::unordered_set<uint32_t> notifying;
+    // Set while undo reverses a note, so that its changes are told as
+    // undo's (unappended, modify undone).
+    bool undoingMade = false, undoingModify = false;
     std::unique_ptr<JdDbUndoLog> undo;
 
     // Sequences in progress.
@@ -166,20 +181,87 @@ struct JdDbDatabaseImpl {
         return it == byHandle.end() ? kNone : it->second;
     }
 
-    void notify(int what, uint32_t slot, bool erased = false) {
+    // Tells the reactors of one change (what: 0 made, 1 modified, 2 erased
+    // or restored) and notes it in the undo log; `xdata` marks a
+    // modification that changed the extended data.
+    void notify(int what, uint32_t slot, bool erased = false, bool xdata = false) {
         if (loading) return;
         if (doc) doc->noteChange();
         // Modifications are noted before they happen (noteBefore), with the
         // data they replace.
         if (what != 1 && undo && undo->recording())
             undo->note({what == 0 ? JdDbUndoNote::Made : erased ? JdDbUndoNote::Erased : JdDbUndoNote::Restored, slot, nullptr, {}});
-        const auto list = reactors;
-        for (JdDbDatabaseReactor* r : list) {
-            if (std::find(reactors.begin(), reactors.end(), r) == reactors.end()) continue;
-            if (what == 0) r->objectAppended(self, idOf(slot));
-            else if (what == 1) r->objectModified(self, idOf(slot));
-            else r->objectErased(self, idOf(slot), erased);
+        const JdDbObjectId id = idOf(slot);
+        const bool unappended = what == 2 && erased && undoingMade;
+        const bool added = notifying.insert(slot).second;
+        ++g_notifyDepth;
+        reactors.notify([&](JdDbDatabaseReactor* r) {
+            if (what == 0) r->objectAppended(self, id);
+            else if (what == 1) r->objectModified(self, id);
+            else if (unappended) r->objectUnappended(self, id);
+            else r->objectErased(self, id, erased);
+        });
+        if (what != 0) {
+            tellObject(slot, [&](JdDbObjectReactor* r) {
+                if (what == 1 && undoingModify) r->modifyUndone(id);
+                else if (what == 1) {
+                    if (xdata) r->modifiedXData(id);
+                    r->modified(id);
+                } else if (unappended) r->unappended(id);
+                else r->erased(id, erased);
+            });
+            tellObject(slot, [&](JdDbObjectReactor* r) { r->objectClosed(id); });
+            // The owner of a vertex or an attribute hears of its change.
+            const GenObject* o = obj(slot);
+            if (what == 1 && o && o->parent != kNone)
+                tellObject(o->parent, [&](JdDbObjectReactor* r) { r->subObjModified(idOf(o->parent), id); });
         }
+        --g_notifyDepth;
+        if (added) notifying.erase(slot);
+    }
+
+    // Calls `f` for each reactor of the object at `slot` (none: one test).
+    template <class F>
+    void tellObject(uint32_t slot, F f) {
+        if (objectReactors.empty()) return;
+        const auto it = objectReactors.find(slot);
+        if (it == objectReactors.end()) return;
+        JdReactorList<JdDbObjectReactor>* list = it->second.get();   // stays: see removeObjectReactor
+        list->notify(f);
+    }
+
+    // Before a modification: the object's reactors and the database's hear
+    // that it is opened for modify. False when the change must be refused:
+    // the object's own change is being told (a reactor changing it again),
+    // or reactors nest too deep.
+    bool openForModify(uint32_t slot) {
+        if (loading) return true;
+        if (notifying.count(slot) || g_notifyDepth >= kMaxNotifyDepth) return false;
+        const JdDbObjectId id = idOf(slot);
+        notifying.insert(slot);
+        ++g_notifyDepth;
+        reactors.notify([&](JdDbDatabaseReactor* r) { r->objectOpenedForModify(self, id); });
+        tellObject(slot, [&](JdDbObjectReactor* r) { r->openedForModify(id); });
+        --g_notifyDepth;
+        notifying.erase(slot);
+        return true;
+    }
+
+    // A modification opened with openForModify was refused.
+    void cancelModify(uint32_t slot) {
+        if (loading) return;
+        const JdDbObjectId id = idOf(slot);
+        notifying.insert(slot);
+        ++g_notifyDepth;
+        tellObject(slot, [&](JdDbObjectReactor* r) { r->cancelled(id); });
+        tellObject(slot, [&](JdDbObjectReactor* r) { r->objectClosed(id); });
+        --g_notifyDepth;
+        notifying.erase(slot);
+    }
+
+    // Whether a change of `slot` may start now (see openForModify).
+    bool mayChange(uint32_t slot) const {
+        return loading || (!notifying.count(slot) && g_notifyDepth < kMaxNotifyDepth);
     }
 
     // Notes the data of `slot` before it changes.
@@ -211,6 +293,11 @@ struct JdDbDatabaseImpl {
             if (slot == modelSpace || slot == paperSpace || (table == 2 && name == L"0") ||
                 (table == 1 && (key == L"bylayer" || key == L"byblock" || key == L"continuous")))
                 return JdRejected;
+        } else if (hasRecord(table, name)) {
+            return JdRejected;
+        }
+        if (!mayChange(slot)) return JdRejected;
+        if (on) {
             const auto it = tables[table].byName.find(key);
             if (it != tables[table].byName.end() && it->second == slot) tables[table].byName.erase(it);
         } else {
@@ -773,9 +860,19 @@ struct JdDbDatabaseImpl {
         return JdNormal;
     }
 
+    // Opens the object for modify, applies the groups, and tells the
+    // reactors that it was modified or that the change was cancelled.
     int modify(uint32_t slot, const JdDbTags& tags) {
-        GenObject* o = obj(slot);
+        const GenObject* o = obj(slot);
         if (!o || o->isErased()) return JdRejected;
+        if (!openForModify(slot)) return JdRejected;
+        const int status = o->isErased() ? JdRejected : apply(slot, tags);
+        if (status != JdNormal) cancelModify(slot);
+        return status;
+    }
+
+    int apply(uint32_t slot, const JdDbTags& tags) {
+        GenObject* o = obj(slot);
         Body body;
         Header header;
         if (!o->parse(tags, ApplyMode::Modify, body, header)) return JdRejected;
@@ -821,7 +918,7 @@ struct JdDbDatabaseImpl {
             tables[table].byName[foldKey(newName)] = slot;
         }
         moveSpace(slot, tags);
-        notify(1, slot);
+        notify(1, slot, false, header.xdataGiven);
         return JdNormal;
     }
 
@@ -848,6 +945,11 @@ struct JdDbDatabaseImpl {
         if (o->dxfName() == L"BLOCK" || o->dxfName() == L"ENDBLK") return JdRejected;
         if (o->ownerId().isNull()) return JdRejected;   // left over from a drawing replaced by loading
         if (o->isErased() == on) return JdNormal;
+        if (!openForModify(slot)) return JdRejected;
+        if (o->isErased() == on) {   // a reactor did it meanwhile
+            cancelModify(slot);
+            return JdNormal;
+        }
         if (!on) ensureLayer(*o);
         JdDbObjectAccess::setErased(*o, on);
         for (uint32_t s : o->subs) JdDbObjectAccess::setErased(*obj(s), on);
@@ -913,11 +1015,32 @@ JdDbDatabase::JdDbDatabase(JdApDocument* document) : m_impl(std::make_unique<JdD
     }
     m_impl->makeStandard();
     m_impl->undo = std::make_unique<JdDbUndoLog>(this);
+    jdEditor()->notify([this](JdEditorReactor* r) { r->databaseConstructed(this); });
 }
 
+// Reactors hear that the database goes (the editor's, the database's, each
+// object's goodbye), then every link to them is dropped, so that none is
+// left pointing at this database.
 JdDbDatabase::~JdDbDatabase() {
+    auto& m = *m_impl;
+    ++g_notifyDepth;   // lists stay put while they are told
+    jdEditor()->notify([this](JdEditorReactor* r) { r->databaseToBeDestroyed(this); });
+    m.reactors.notify([this](JdDbDatabaseReactor* r) { r->databaseToBeDestroyed(this); });
+    std::vector<uint32_t> watched;
+    watched.reserve(m.objectReactors.size());
+    for (const auto& entry : m.objectReactors) watched.push_back(entry.first);
+    std::sort(watched.begin(), watched.end());
+    for (uint32_t slot : watched) {
+        const JdDbObjectId id = m.idOf(slot);
+        m.tellObject(slot, [id](JdDbObjectReactor* r) { r->goodbye(id); });
+    }
+    --g_notifyDepth;
+    for (auto& entry : m.objectReactors)
+        for (JdDbObjectReactor* r : entry.second->snapshot()) r->m_attached.erase(m.idOf(entry.first));
+    m.objectReactors.clear();
+    for (JdDbDatabaseReactor* r : m.reactors.snapshot()) removeReactor(r);
     std::lock_guard<std::mutex> lock(g_registryMutex);
-    registry().erase(m_impl->serial);
+    registry().erase(m.serial);
 }
 
 long JdDbDatabase::serial() const { return m_impl->serial; }
@@ -974,15 +1097,18 @@ void JdDbDatabase::undoNote(const JdDbUndoNote& note) {
     switch (note.kind) {
     case JdDbUndoNote::Other:
         return;
-    case JdDbUndoNote::Made:
+    case JdDbUndoNote::Made: {
         if (o->parent != kNone) return;
+        m.undoingMade = true;
         if (o->isEntity() || m.recordTable(*o) >= 0) {
             m.erase(note.slot, true);
         } else if (!o->isErased()) {
             JdDbObjectAccess::setErased(*o, true);
             m.notify(2, note.slot, true);
         }
+        m.undoingMade = false;
         return;
+    }
     case JdDbUndoNote::Erased:
     case JdDbUndoNote::Restored: {
         const bool erase = note.kind == JdDbUndoNote::Restored;
@@ -1010,7 +1136,9 @@ void JdDbDatabase::undoNote(const JdDbUndoNote& note) {
                 m.tables[table].byName[foldKey(newName)] = note.slot;
             }
         }
+        m.undoingModify = true;
         m.notify(1, note.slot);
+        m.undoingModify = false;
         return;
     }
     }
@@ -1021,12 +1149,47 @@ bool JdDbDatabase::sequenceInProgress() const { return m_impl->complexActive || 
 void JdDbDatabase::abandonSequence() { m_impl->dropSequences(); }
 
 void JdDbDatabase::addReactor(JdDbDatabaseReactor* r) {
-    if (r && std::find(m_impl->reactors.begin(), m_impl->reactors.end(), r) == m_impl->reactors.end())
-        m_impl->reactors.push_back(r);
+    if (m_impl->reactors.add(r)) r->m_databases.push_back(this);
 }
 void JdDbDatabase::removeReactor(JdDbDatabaseReactor* r) {
-    auto& v = m_impl->reactors;
-    v.erase(std::remove(v.begin(), v.end(), r), v.end());
+    if (!m_impl->reactors.remove(r)) return;
+    auto& dbs = r->m_databases;
+    dbs.erase(std::remove(dbs.begin(), dbs.end(), this), dbs.end());
+}
+
+int JdDbDatabase::addObjectReactor(JdDbObjectId id, JdDbObjectReactor* r) {
+    if (!r || id.db != this || !m_impl->obj(id.slot)) return JdError;
+    auto& list = m_impl->objectReactors[id.slot];
+    if (!list) list = std::make_unique<JdReactorList<JdDbObjectReactor>>();
+    if (list->add(r)) r->m_attached.insert(id);
+    return JdNormal;
+}
+
+int JdDbDatabase::removeObjectReactor(JdDbObjectId id, JdDbObjectReactor* r) {
+    if (id.db != this) return JdError;
+    auto& map = m_impl->objectReactors;
+    const auto it = map.find(id.slot);
+    if (it == map.end() || !it->second->remove(r)) return JdError;
+    r->m_attached.erase(id);
+    // A list being notified must stay; an empty one goes once none is.
+    if (it->second->empty() && g_notifyDepth == 0) map.erase(it);
+    return JdNormal;
+}
+
+std::vector<JdDbObjectReactor*> JdDbDatabase::objectReactors(JdDbObjectId id) const {
+    if (id.db != this) return {};
+    const auto it = m_impl->objectReactors.find(id.slot);
+    return it == m_impl->objectReactors.end() ? std::vector<JdDbObjectReactor*>{} : it->second->snapshot();
+}
+
+JdDbDatabaseReactor::~JdDbDatabaseReactor() {
+    const auto dbs = m_databases;
+    for (JdDbDatabase* db : dbs) db->removeReactor(this);
+}
+
+JdDbObjectReactor::~JdDbObjectReactor() {
+    const auto ids = std::vector<JdDbObjectId>(m_attached.begin(), m_attached.end());
+    for (const JdDbObjectId& id : ids) id.db->removeObjectReactor(id, this);
 }
 
 JdDbObjectId JdDbDatabase::firstEntity() const { return m_impl->idOf(m_impl->firstLiveFrom(0, 0)); }

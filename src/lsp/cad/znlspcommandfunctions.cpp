@@ -14,6 +14,7 @@
 #include "znlspbuiltin.h"
 #include "znlspobject.h"
 #include "znlspvaluechain.h"
+#include "znlspreactor.h"
 
 namespace {
 
@@ -144,8 +145,18 @@ int sendValue(resbuf* chain, bool last) {
     return status;
 }
 
+// A reactor callback runs inside a host event, possibly in the middle of a
+// command: it may not start commands of its own.
+bool refusedInCallback(ZnLspErrorObjectNode& err) {
+    if (ZnLspReactorRegistry::callbackDepth() == 0) return false;
+    const ZnLspNode* event = ZnLspReactorRegistry::activeEventSymbol();
+    err.SetMessage(MSG_COMMAND_IN_REACTOR, event ? event->valueToAcadString(true) : JdString());
+    return true;
+}
+
 // (COMMAND [arguments...]): each argument evaluated and sent in turn.
 ZnLspNode* fnCommand(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (refusedInCallback(err)) return nullptr;
     const size_t count = args.ArgCount();
     if (count == 0) {
         jdedCmdS(nullptr);
@@ -175,6 +186,7 @@ ZnLspNode* fnCommand(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& e
 
 // (VL-CMDF [arguments...]): T when the host took the whole chain.
 ZnLspNode* fnVlCmdf(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (refusedInCallback(err)) return nullptr;
     if (args.ArgCount() == 0) {
         jdedCmdS(nullptr);
         return znT(env);

@@ -13,6 +13,7 @@
 #include "jdads.h"
 #include "jdapdoc.h"
 #include "jdedit.h"
+#include "jdeditor.h"
 #include "znlspdocenv.h"
 #include "znlsperror.h"
 #include "znlspeval.h"
@@ -22,6 +23,8 @@
 #include "znlspparser.h"
 #include "znlsprxfun.h"
 #include "znlspvlxmodule.h"
+#include "znlsppluginapi.h"
+#include "znlspreactor.h"
 
 namespace {
 
@@ -73,6 +76,11 @@ public:
         m_current = it == m_envs.end() ? nullptr : it->second;
     }
     void documentToBeDestroyed(JdApDocument* doc) override { remove(doc); }
+    JdApDocument* documentOf(const ZnLspDocEnv* env) const {
+        for (const auto& [doc, e] : m_envs)
+            if (e == env) return doc;
+        return nullptr;
+    }
     void forEachEnv(const std::function<void(ZnLspDocEnv*)>& visit) const {
         for (const auto& [doc, env] : m_envs) visit(env);
     }
@@ -166,6 +174,13 @@ ZnLspDocEnv* ZnLspExportEng::currentDocEnv() { return docData().current(); }
 
 ZnLspDocEnv* ZnLspExportEng::getDocEnv(JdApDocument* doc) { return docData().envFor(doc); }
 
+JdApDocument* ZnLspExportEng::documentOfEnv(ZnLspEnv* env) {
+    ZnLspDocEnv* doc = env ? env->GetDocEnv() : nullptr;
+    return doc ? docData().documentOf(doc) : nullptr;
+}
+
+ZnLspPluginApi* ZnLspExportEng::getPluginApi() { return znPluginApi(); }
+
 int ZnLspExportEng::removeDocData(JdApDocument* doc) {
     docData().remove(doc);
     return JdNormal;
@@ -209,6 +224,9 @@ int ZnLspExportEng::docStartup() {
     if (!env) return JdError;
     const auto hold = ZnLspRef<ZnLspDocEnv>::share(env);   // the drawing may close meanwhile
     try {
+        // The drawing's persistent reactors first, so that they hear what
+        // the start-up files do.
+        znReactorLoadEnvironment(*env);
         znDocumentStartup(*env);
     } catch (const std::bad_alloc&) {
         znPrintErrorLine(znMessage(MSG_OUT_OF_MEMORY));
@@ -237,7 +255,11 @@ int ZnLspExportEng::evalText(const wchar_t* text, resbuf** result) {
     // empty line.
     JdString shown, errorMessage, where;
     bool failed = false;
+    bool cancelled = false;
     int status = JdNormal;
+    // Typed text is a command-line evaluation: the host tells its reactors
+    // (only the outermost of nested evaluations counts).
+    jdedLispWillStart(text);
     try {
         ZnLspErrorObjectNode err;
         ZnLspNodeRef value(ZnLspEngine::EvaluateText(ZnLspString(JdString(text)), *env, err));
@@ -247,6 +269,7 @@ int ZnLspExportEng::evalText(const wchar_t* text, resbuf** result) {
         }
         if (!err.IsOk()) {
             status = JdError;
+            cancelled = err.code() == ERR_CANCELLED || err.code() == ERR_QUIT_CANCEL || err.code() == -2;
             shown.clear();
             ZnLspNodeRef errorValue(err.procError(*env));
             if (errorValue && !errorValue->IsNil() && !errorValue->IsNoneNode()) {
@@ -259,6 +282,7 @@ int ZnLspExportEng::evalText(const wchar_t* text, resbuf** result) {
     } catch (const std::bad_alloc&) {
         status = JdError;
         failed = true;
+        cancelled = true;
         errorMessage = znMessage(MSG_OUT_OF_MEMORY);
     }
     if (failed) {
@@ -268,6 +292,8 @@ int ZnLspExportEng::evalText(const wchar_t* text, resbuf** result) {
         const JdString line = JdString(L"\n") + shown + JdString(L"\n");
         jdutPrintText(line.c_str(), line.length());
     }
+    if (cancelled) jdedLispCancelled();
+    else jdedLispEnded();
     return status;
 }
 

@@ -17,6 +17,10 @@ public:
     ZnLspEnv* currentEnv();
     ZnLspDocEnv* currentDocEnv();
 
+    // The drawing an environment belongs to (null when its drawing is gone).
+    JdApDocument* documentOfEnv(ZnLspEnv* env);
+
+    ZnLspPluginApi* getPluginApi() override;
     ZnLspDocEnv* getDocEnv(JdApDocument* doc) override;
     int removeDocData(JdApDocument* doc) override;
     bool findCommand(const wchar_t* name) override;

@@ -19,6 +19,7 @@
 #include "znlspdocenv.h"
 #include "znlspload.h"
 #include "znlspvlxmodule.h"
+#include "znlspplugin.h"
 
 namespace {
 
@@ -192,6 +193,9 @@ ZnLspNode* fnPropagate(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&
 // and a call with its one optional argument, do nothing. No value.
 ZnLspNode* fnLoadCom(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&) {
     if (args.ArgCount() == 0 && env.isDocEnv() && !ZnLspEnv::ActiveXLoaded()) {
+        // The modules that serve the board register their functions as
+        // they load; start-up loads none of them.
+        jdedDemandLoad(ZNLSP_ACTIVEX_SERVICE);
         const std::map<uint64_t, ZnLspDocEnv*> docs = ZnLspDocEnv::openDocuments();
         for (const auto& [serial, doc] : docs) {
             doc->ImportActiveX();

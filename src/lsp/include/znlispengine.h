@@ -9,6 +9,7 @@
 
 class JdApDocument;
 class ZnLspDocEnv;
+class ZnLspPluginApi;
 
 // Key of the engine object in the host's system registry.
 #define ZNLSP_ENGINE_REGISTRY_KEY L"ZnLispEngine"
@@ -24,7 +25,8 @@ public:
     virtual bool findCommand(const wchar_t* name) = 0;                           // 4
     virtual int execCommand(const wchar_t* name) = 0;                            // 5
     virtual int docStartup() = 0;                                                // 6
-    virtual int reserved7() { return 0; }
+    // The plug-in API for host modules (znlspplugin.h).
+    virtual ZnLspPluginApi* getPluginApi() { return nullptr; }                    // 7
     virtual int reserved8() { return 0; }
     virtual int reserved9() { return 0; }
     virtual int reserved10() { return 0; }

@@ -26,7 +26,10 @@ ZnLspEnv::~ZnLspEnv() { OnFreeItem(); }
 
 // The environment's own references go before the board's symbols do: the
 // special forms are unhooked from their symbols while these still exist.
+void (*ZnLspEnv::s_going)(ZnLspEnv*) = nullptr;
+
 void ZnLspEnv::OnFreeItem() {
+    if (s_going) s_going(this);
     envGc();
     // Compiled bodies resolved these special forms; cached list functions may
     // hold this environment's symbols.
@@ -131,10 +134,17 @@ void ZnLspEnv::ImportWhiteBoard(std::string_view name) {
 }
 
 void ZnLspEnv::ImportActiveX() {
-    GetActiveXBoard()->forEachSymbol([this](ZnLspSymbolNode* sym) {
-        if (!sym->hasValue()) return;
-        SetSymbolValue(sym->SymbolName().view(), sym->value()->regainSymbolPtr(*this));
-    });
+    GetActiveXBoard()->forEachSymbol([this](ZnLspSymbolNode* sym) { importActiveXName(sym); });
+}
+
+// Binds one name of the ActiveX board here; a special form also enters the
+// special-form map, so that a list form headed by its name calls it.
+void ZnLspEnv::importActiveXName(ZnLspSymbolNode* boardSymbol) {
+    if (!boardSymbol->hasValue()) return;
+    ZnLspNode* value = boardSymbol->value();
+    SetSymbolValue(boardSymbol->SymbolName().view(), value->regainSymbolPtr(*this));
+    if (value->IsFunctionObject() && value->IsRefParam())
+        registerRefFun(intern(boardSymbol->SymbolName().view()), static_cast<ZnLspFunctionNode*>(value));
 }
 
 void ZnLspEnv::registerRefFun(ZnLspSymbolNode* symbol, ZnLspFunctionNode* fn) {

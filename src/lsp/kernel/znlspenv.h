@@ -77,6 +77,7 @@ public:
     void ImportAllWhiteBoard();
     void ImportWhiteBoard(std::string_view name);
     void ImportActiveX();
+    void importActiveXName(ZnLspSymbolNode* boardSymbol);
 
     // Special forms: symbol (by identity) -> its function node.
     ZnLspFunctionNode* checkRefFun(const ZnLspNode* symbol) const {
@@ -161,6 +162,9 @@ public:
     static void SetActiveXLoaded();
     static void g_init();
     static void g_exit();
+    // Told first when an environment goes (the reactor layer detaches the
+    // environment's reactors there).
+    static void (*s_going)(ZnLspEnv*);
 
     // Depth of VL-CATCH-ALL-APPLY calls in progress: errors inside them are
     // caught, not handed to a user *error* handler.
