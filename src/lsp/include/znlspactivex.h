@@ -50,6 +50,10 @@ public:
     virtual uint64_t printKey() const = 0;
     // Whether `other` wraps the same underlying object.
     virtual bool sameObject(const ZnLspVlaObject* other) const = 0;
+    // The drawing object it stands for, as an entity name (false for the
+    // application, documents and collections): such an object can own
+    // reactors.
+    virtual bool entityName(long out[2]) const { return false; }
 
 protected:
     virtual ~ZnLspVlaObject() = default;

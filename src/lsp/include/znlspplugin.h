@@ -57,6 +57,8 @@
 #include <utility>
 #include <vector>
 
+#include "znlspactivex.h"
+
 class ZnLspNode;          // the engine's value, opaque here
 class ZnLspPluginApi;
 class ZnLspCall;
@@ -105,6 +107,9 @@ enum class ZnLspKind : int {
     Function,
     Foreign,       // a module's own object (ZnLspForeignObject)
     Other,         // the none value, error objects ...
+    VlaObject,     // an object of the object model (znlspactivex.h)
+    Variant,
+    SafeArray,
 };
 
 // A module's own kind of value. The engine value that holds it owns it and
@@ -173,7 +178,7 @@ protected:
 class ZnLspPluginApi {
 public:
     // Interface version; grows when operations are added at the end.
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
     virtual int version() const { return kVersion; }
 
     // --- Registration on the ActiveX board ---
@@ -275,6 +280,47 @@ public:
     virtual bool reactorInCallerDocument(ZnLspCall& call, const ZnLspValue& r) const = 0;
     // The keyword of the event whose callback is running (nil when none).
     virtual ZnLspValue activeEvent(ZnLspCall& call) const = 0;
+
+    // --- The object model's values (znlspactivex.h; version 2) ---
+    // The engine owns these kinds (their printing, comparison and TYPE
+    // names); a module makes and reads them here. Safe arrays are shared:
+    // an element written through one value is seen through every value and
+    // variant holding the array.
+    // A constant on the ActiveX board (imported with the functions).
+    virtual bool registerValue(const char* name, const ZnLspValue& value, const void* owner) = 0;
+    // A VLA-OBJECT value holding `object` (one reference taken over).
+    virtual ZnLspValue makeVlaObject(ZnLspVlaObject* object) const = 0;
+    // The object a VLA-OBJECT value holds (borrowed; null once released);
+    // false for any other value.
+    virtual bool vlaObject(const ZnLspValue& v, ZnLspVlaObject*& out) const = 0;
+    // Drops the value's object: the value then prints as the null interface.
+    virtual bool releaseVlaObject(const ZnLspValue& v) const = 0;
+    // A variant of a type code holding a value (nil for the empty kinds).
+    virtual ZnLspValue makeVariant(uint16_t type, const ZnLspValue& value) const = 0;
+    virtual bool variantValue(const ZnLspValue& v, uint16_t& type, ZnLspValue& value) const = 0;
+    // A safe array of an element type with (lower, upper) bounds per
+    // dimension, every element `initial`; empty for more than 2^24 elements.
+    virtual ZnLspValue makeSafeArray(uint16_t elementType, const std::vector<std::pair<long, long>>& bounds,
+                                     const ZnLspValue& initial) const = 0;
+    virtual bool safeArrayInfo(const ZnLspValue& v, uint16_t& elementType,
+                               std::vector<std::pair<long, long>>& bounds) const = 0;
+    // Elements by row-major position (0 to the element count - 1): an empty
+    // handle, or false, past the end.
+    virtual ZnLspValue safeArrayElement(const ZnLspValue& v, size_t offset) const = 0;
+    virtual bool setSafeArrayElement(const ZnLspValue& v, size_t offset, const ZnLspValue& value) const = 0;
+
+    // --- LISP data kept in a drawing (the drawing-resident engine object) ---
+    // Whether the value can be kept in a drawing.
+    virtual bool isStorable(const ZnLspValue& v) const = 0;
+    // Files the value in the dictionary `dict` (an object name of the
+    // current drawing) under `key`, replacing what was there: false (the
+    // call's error set) when it cannot be stored; nothing changes then.
+    virtual bool ldataPut(ZnLspCall& call, const long dict[2], const char* key, const ZnLspValue& value) const = 0;
+    // The value kept under `key` (its symbols the caller's); an empty
+    // handle when the entry is absent or is not LISP data.
+    virtual ZnLspValue ldataGet(ZnLspCall& call, const long dict[2], const char* key) const = 0;
+    // Removes an entry of LISP data: false when there is none.
+    virtual bool ldataDelete(const long dict[2], const char* key) const = 0;
 
 protected:
     ~ZnLspPluginApi() = default;

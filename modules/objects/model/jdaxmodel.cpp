@@ -135,6 +135,12 @@ bool JdAxObject::sameObject(const ZnLspVlaObject* other) const {
     return o->m_doc == m_doc && o->m_db == m_db && o->m_id == m_id;
 }
 
+bool JdAxObject::entityName(long out[2]) const {
+    if (!dbObject()) return false;
+    m_db->nameOf(m_id, out);
+    return true;
+}
+
 bool JdAxObject::isCollection() const {
     switch (m_kind) {
     case JdAxKind::Documents: case JdAxKind::Blocks: case JdAxKind::Layers: case JdAxKind::Linetypes:

@@ -118,6 +118,7 @@ public:
     const char* interfaceName() const override;
     uint64_t printKey() const override;
     bool sameObject(const ZnLspVlaObject* other) const override;
+    bool entityName(long out[2]) const override;
 
     JdAxKind kind() const { return m_kind; }
     JdApDocument* doc() const { return m_doc; }
