@@ -430,13 +430,17 @@ const Table& blockTable() {
     return t;
 }
 
+// A layout's name is its key in the layouts dictionary (the layout's own
+// groups hold a page-setup name under the same group code before it).
 const Table& layoutTable() {
     static const Table t = {
-        {L"NAME", textGroup(1, L"", true)},
-        {L"TABORDER", intGroup(71)},
+        {L"NAME", computed([](const JdAxObject& o, const JdDbTags&) { return JdAxValue::string(dictionaryKeyOf(o)); })},
+        {L"TABORDER", readOnly([](const JdAxObject& o, JdAxValue& v) {
+             v = JdAxValue::integer(jddbtags::integer(tagsOf(o), 71));
+             return JdAxStatus{};
+         })},
         {L"BLOCK", computed([](const JdAxObject& o, const JdDbTags&) {
-             const std::wstring name = jdax::textOf(tagsOf(o), 1);
-             return JdAxValue::object(JdAxObject::ofId(o.doc(), o.db()->layoutBlock(name)));
+             return JdAxValue::object(JdAxObject::ofId(o.doc(), o.db()->layoutBlock(dictionaryKeyOf(o))));
          })},
     };
     return t;

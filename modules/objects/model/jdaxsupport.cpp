@@ -178,12 +178,6 @@ JdAxRef jdax::layoutObjectOf(JdApDocument* doc, JdDbObjectId block) {
     const JdDbObjectId dict = db->dictionaryEntry(db->namedObjectsDictionary(), L"ACAD_LAYOUT");
     if (dict.isNull()) return {};
     for (const auto& [key, id] : db->dictionaryEntries(dict))
-        if (JdDbObject* l = db->object(id)) {
-            for (const JdDbTag& t : l->getTags())
-                if (t.code == 330 || t.code == 340) {
-                    uint64_t h;
-                    if (jddbParseHandle(t.text.c_str(), h) && db->idOfHandle(h) == block) return JdAxObject::ofId(doc, id);
-                }
-        }
+        if (db->layoutBlock(key) == block) return JdAxObject::ofId(doc, id);
     return {};
 }
