@@ -115,6 +115,16 @@ const Table& blockMethods() {
 
 // --- entities ----------------------------------------------------------------------
 
+// The bulge of each vertex of a lightweight polyline (0 where none is given).
+std::vector<double> vertexBulges(const JdDbTags& tags) {
+    std::vector<double> out;
+    for (const JdDbTag& t : tags) {
+        if (t.code == 10) out.push_back(0.0);
+        else if (t.code == 42 && !out.empty()) out.back() = t.real;
+    }
+    return out;
+}
+
 JdAxStatus transform(JdAxObject& o, const jdhost::Xform& x) {
     if (!jdhost::transformEntity(o.id(), x)) return refused(L"");
     return {};
@@ -194,6 +204,38 @@ const Table& entityMethods() {
              if (JdAxStatus s = modify(*c, change); !s.ok()) return s;
              r = JdAxValue::objects({copy.objs[0]});
              return JdAxStatus{};
+         }},
+        {L"GETBULGE", [](JdAxObject& o, const Args& a, JdAxValue& r, std::vector<JdAxValue>*) {
+             int64_t i;
+             if (o.dxfName() != L"LWPOLYLINE" || a.size() != 1 || !a[0].asInt(i)) return badValue(L"GetBulge");
+             std::vector<double> bulges = vertexBulges(tagsOf(o));
+             if (i < 0 || i >= int64_t(bulges.size())) return badValue(std::to_wstring(i));
+             r = JdAxValue::real(bulges[size_t(i)]);
+             return JdAxStatus{};
+         }},
+        {L"SETBULGE", [](JdAxObject& o, const Args& a, JdAxValue&, std::vector<JdAxValue>*) {
+             int64_t i;
+             double b;
+             if (o.dxfName() != L"LWPOLYLINE" || a.size() != 2 || !a[0].asInt(i) || !real(a, 1, b)) return badValue(L"SetBulge");
+             // The vertices are one run of groups: given again whole, with the one bulge changed.
+             JdDbTags run;
+             int64_t vertex = -1;
+             for (const JdDbTag& t : tagsOf(o)) {
+                 if (t.code == 10) ++vertex;
+                 if (vertex < 0 || (t.code != 10 && t.code != 40 && t.code != 41 && t.code != 42 && t.code != 91)) continue;
+                 if (t.code == 42) continue;
+                 run.push_back(t);
+                 if (t.code == 10) run.push_back(JdDbTag::dbl(42, 0.0));
+             }
+             if (i < 0 || i > vertex) return badValue(std::to_wstring(i));
+             std::vector<double> bulges = vertexBulges(tagsOf(o));
+             bulges[size_t(i)] = b;
+             int64_t v = -1;
+             for (JdDbTag& t : run) {
+                 if (t.code == 10) ++v;
+                 if (t.code == 42) t.real = bulges[size_t(v)];
+             }
+             return modify(o, run);
          }},
         {L"UPDATE", [](JdAxObject&, const Args& a, JdAxValue&, std::vector<JdAxValue>*) { return argCount(a, 0, 0); }},
         {L"GETBOUNDINGBOX", [](JdAxObject& o, const Args& a, JdAxValue&, std::vector<JdAxValue>* outs) {
