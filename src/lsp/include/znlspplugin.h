@@ -26,11 +26,22 @@
 // (ZnLspCall::fail...). Values never outlive the engine: a module drops every
 // handle it keeps when it gets its unload message.
 //
-// Foreign objects. A module makes values of its own kinds (VLA-OBJECT,
-// VARIANT, SAFEARRAY ...) by handing the engine a ZnLspForeignObject, which
-// the value then owns and deletes with its last reference. Their code must
-// stay mapped while such values live: modules loaded on demand are kept in
-// memory for the life of the process (the host pins them).
+// Foreign objects. A module makes values of its own kinds by handing the
+// engine a ZnLspForeignObject, which the value then owns and deletes with
+// its last reference. Their code must stay mapped while such values live:
+// modules loaded on demand are kept in memory for the life of the process
+// (the host pins them).
+//
+// The object model's values (version 2). VLA-OBJECT, VARIANT and SAFEARRAY
+// are the engine's own kinds (type codes 16 to 18, znlspactivex.h): the
+// engine prints and compares them, and a module makes and reads them with
+// makeVlaObject / makeVariant / makeSafeArray and their readers. An object
+// value holds a counted reference to the module's ZnLspVlaObject; two
+// values are equal when the module says they wrap the same object. Safe
+// arrays are shared storage (an element written is seen by every holder);
+// element access is O(1) by row-major position. registerValue puts a
+// constant on the board, and ldataPut / ldataGet / ldataDelete keep LISP
+// values in a drawing's dictionaries as the drawing-resident engine object.
 //
 // Registration. registerFunction and registerSpecialForm put a function on
 // the ActiveX board under its (upper-cased) name; a special form receives
