@@ -262,7 +262,7 @@ ZnLspValue coerce(ZnLspCall& c, ZnLspValue v, uint16_t type) {
         if (type == ZNVT_VARIANT) return v;
         v = inner;
     }
-    if (type == ZNVT_VARIANT) return api->makeVariant(defaultType(v) == 0xffff ? uint16_t(ZNVT_EMPTY) : defaultType(v), v);
+    if (type == ZNVT_VARIANT) return defaultType(v) == 0xffff ? ZnLspValue() : api->makeVariant(defaultType(v), v);
     double d;
     std::string s;
     ZnLspVlaObject* o = nullptr;
@@ -482,6 +482,11 @@ ZnLspValue fnSafearrayFill(ZnLspCall& c) {
         c.failValue(ERR_BAD_ARGUMENT, c.arg(1));
         return {};
     }
+    for (size_t i = 0; i < offset; ++i)
+        if (api->reachesArray(api->safeArrayElement(probe, i), c.arg(0))) {
+            c.failValue(ERR_BAD_ARGUMENT, c.arg(1));
+            return {};
+        }
     for (size_t i = 0; i < offset; ++i) api->setSafeArrayElement(c.arg(0), i, api->safeArrayElement(probe, i));
     return c.arg(0);
 }
@@ -527,7 +532,10 @@ ZnLspValue fnSafearrayPutElement(ZnLspCall& c) {
         c.failValue(ERR_NO_VARIANT, c.arg(c.argCount() - 1));
         return {};
     }
-    api->setSafeArrayElement(c.arg(0), off, v);
+    if (!api->setSafeArrayElement(c.arg(0), off, v)) {
+        c.failValue(ERR_BAD_ARGUMENT, c.arg(c.argCount() - 1));
+        return {};
+    }
     return v;
 }
 

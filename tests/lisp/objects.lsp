@@ -35,6 +35,13 @@
 (vlax-safearray-get-element m 3 0) ; => ; 错误: 参数不正确: 3
 (vlax-safearray-fill m '(("a" "b"))) ; => ; 错误: 参数不正确: (("a" "b"))
 (vlax-safearray->list m) ; => (("a" "b") ("c" "d"))
+; An array of variants cannot be made to hold itself, directly or through another.
+(setq va (vlax-make-safearray vlax-vbVariant '(0 . 1)) vb (vlax-make-safearray vlax-vbVariant '(0 . 0)))
+(vlax-variant-type (vlax-safearray-put-element vb 0 va)) ; => 8204
+(vlax-safearray-put-element va 0 vb) ; => ; 错误: 参数不正确: #<safearray...>
+(vlax-safearray-fill va (list 1 (vlax-make-variant vb))) ; => ; 错误: 参数不正确: (1 #<variant 8204 #<safearray...>>)
+(vlax-variant-type (car (vlax-safearray->list va))) ; => 0
+(vlax-safearray-put-element va 0 '(1 2)) ; => ; 错误: 此类型的 LISP 值不能强制转换成 VARIANT:  (1 2)
 (vlax-safearray->list (vlax-variant-value (vlax-3d-point 1 2))) ; => (1.0 2.0 0.0)
 (vlax-3d-point '(1 "x" 2)) ; => ; 错误: 三维点错误: (1 "x" 2)
 (vlax-variant-value 5) ; => ; 错误: 参数类型错误: variantp 5

@@ -445,6 +445,7 @@ public:
         std::vector<ZnLspSafeArrayData::Bound> b;
         double total = 1;
         for (const auto& [lo, hi] : bounds) {
+            if (double(hi) - double(lo) + 1 < 0) return ZnLspValue();
             total *= double(hi) - double(lo) + 1;
             b.push_back({lo, hi});
         }
@@ -468,8 +469,13 @@ public:
     bool setSafeArrayElement(const ZnLspValue& v, size_t offset, const ZnLspValue& value) const override {
         const ZnLspSafeArrayNode* n = asSafeArrayNode(v.node());
         if (!n || offset >= n->data()->size()) return false;
+        if (value && znReachesSafeArray(value.node(), n->data())) return false;   // would hold itself
         n->data()->set(offset, value ? value.node()->AddRef() : znNil());
         return true;
+    }
+    bool reachesArray(const ZnLspValue& value, const ZnLspValue& array) const override {
+        const ZnLspSafeArrayNode* n = asSafeArrayNode(array.node());
+        return n && value && znReachesSafeArray(value.node(), n->data());
     }
 
     bool isStorable(const ZnLspValue& v) const override { return v && ZnLspVlObject::isStorable(v.node()); }

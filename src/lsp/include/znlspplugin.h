@@ -316,9 +316,12 @@ public:
     virtual bool safeArrayInfo(const ZnLspValue& v, uint16_t& elementType,
                                std::vector<std::pair<long, long>>& bounds) const = 0;
     // Elements by row-major position (0 to the element count - 1): an empty
-    // handle, or false, past the end.
+    // handle, or false, past the end or when the value holds the array
+    // itself (through variants and arrays), which would make a cycle.
     virtual ZnLspValue safeArrayElement(const ZnLspValue& v, size_t offset) const = 0;
     virtual bool setSafeArrayElement(const ZnLspValue& v, size_t offset, const ZnLspValue& value) const = 0;
+    // Whether `value` holds the array `array` (through variants and arrays).
+    virtual bool reachesArray(const ZnLspValue& value, const ZnLspValue& array) const = 0;
 
     // --- LISP data kept in a drawing (the drawing-resident engine object) ---
     // Whether the value can be kept in a drawing.

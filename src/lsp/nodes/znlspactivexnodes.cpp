@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <unordered_set>
 
 #include "znlsperror.h"
 
@@ -135,3 +136,22 @@ bool ZnLspVariantNode::Compare(compare_type kind, const ZnLspNode* other, ZnLspE
 }
 
 ZnLspNode* ZnLspVariantNode::deepCloneItem(bool) const { return new ZnLspVariantNode(m_vt, m_value->AddRef()); }
+
+// An iterative walk with a visited set: arrays shared many times over are
+// looked at once, and no nesting depth can exhaust the stack.
+bool znReachesSafeArray(const ZnLspNode* value, const ZnLspSafeArrayData* target) {
+    std::vector<const ZnLspNode*> todo{value};
+    std::unordered_set<const ZnLspSafeArrayData*> seen;
+    while (!todo.empty()) {
+        const ZnLspNode* n = todo.back();
+        todo.pop_back();
+        if (const ZnLspVariantNode* v = asVariantNode(n)) {
+            todo.push_back(v->value());
+        } else if (const ZnLspSafeArrayNode* a = asSafeArrayNode(n)) {
+            if (a->data() == target) return true;
+            if (!seen.insert(a->data()).second) continue;
+            for (size_t i = 0; i < a->data()->size(); ++i) todo.push_back(a->data()->at(i));
+        }
+    }
+    return false;
+}

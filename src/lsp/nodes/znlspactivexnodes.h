@@ -109,6 +109,11 @@ private:
     ZnLspNode* m_value;
 };
 
+// Whether `target` can be reached from `value` through variants and safe
+// arrays (storing such a value in the array would make a cycle: a value
+// that holds itself, never freed and endless to walk).
+bool znReachesSafeArray(const ZnLspNode* value, const ZnLspSafeArrayData* target);
+
 // Typed views of a node (null when the node is of another kind).
 inline ZnLspVlaObjectNode* asVlaObjectNode(const ZnLspNode* n) {
     return n && n->type() == LSP_TYPE_VLAOBJECT ? static_cast<ZnLspVlaObjectNode*>(const_cast<ZnLspNode*>(n)) : nullptr;
