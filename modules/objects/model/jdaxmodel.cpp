@@ -15,7 +15,7 @@ JdAxRef::~JdAxRef() {
 }
 
 JdAxObject::JdAxObject(JdAxKind kind, JdApDocument* doc, JdDbObjectId id)
-    : m_kind(kind), m_doc(doc), m_db(doc ? doc->database() : nullptr), m_id(id) {}
+    : m_kind(kind), m_doc(doc), m_db(doc ? doc->database() : nullptr), m_serial(m_db ? m_db->serial() : 0), m_id(id) {}
 
 JdAxRef JdAxObject::application() { return JdAxRef(new JdAxObject(JdAxKind::Application, nullptr, {})); }
 JdAxRef JdAxObject::documents() { return JdAxRef(new JdAxObject(JdAxKind::Documents, nullptr, {})); }
@@ -66,8 +66,15 @@ const InterfaceName kInterfaces[] = {
 
 }  // namespace
 
+// The handle's drawing is still open: its document is open and holds the
+// very database the handle was made for (checked by serial, as a new
+// database may be given a freed one's address).
+bool JdAxObject::drawingOpen() const {
+    return documentOpen(m_doc) && m_doc->database() == m_db && m_db && m_db->serial() == m_serial;
+}
+
 JdDbObject* JdAxObject::dbObject() const {
-    if (m_id.isNull() || !documentOpen(m_doc) || m_doc->database() != m_db) return nullptr;
+    if (m_id.isNull() || !drawingOpen()) return nullptr;
     return m_db->object(m_id);
 }
 
@@ -75,10 +82,10 @@ bool JdAxObject::alive() const {
     switch (m_kind) {
     case JdAxKind::Application:
     case JdAxKind::Documents: return true;
-    case JdAxKind::Document: return documentOpen(m_doc);
+    case JdAxKind::Document: return drawingOpen();
     default: break;
     }
-    if (!documentOpen(m_doc) || m_doc->database() != m_db) return false;
+    if (!drawingOpen()) return false;
     if (m_id.isNull()) return true;
     JdDbObject* o = m_db->object(m_id);
     return o && !o->isErased();

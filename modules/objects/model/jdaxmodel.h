@@ -151,10 +151,12 @@ public:
 private:
     JdAxObject(JdAxKind kind, JdApDocument* doc, JdDbObjectId id);
     ~JdAxObject() override = default;
+    bool drawingOpen() const;
     uint32_t m_refs = 1;
     JdAxKind m_kind;
     JdApDocument* m_doc;
     JdDbDatabase* m_db;
+    long m_serial;   // m_db's serial: a later database at the same address is another drawing
     JdDbObjectId m_id;
 };
 
