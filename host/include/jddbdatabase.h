@@ -289,6 +289,9 @@ public:
     int removeObjectReactor(JdDbObjectId id, JdDbObjectReactor* r);
     // The reactors attached to `id`, in the order attached.
     std::vector<JdDbObjectReactor*> objectReactors(JdDbObjectId id) const;
+    // Tells the reactors of `source` that it was copied to `copy` (the
+    // host's deep clone calls it once the copy is made).
+    void notifyCopied(JdDbObjectId source, JdDbObjectId copy);
 
     // --- entity walk ---
     // First live main entity (model space, then paper space, creation order).
@@ -373,6 +376,8 @@ public:
     JdDbObjectId blockEnd(JdDbObjectId blockRecord) const;
 
     // --- drawing files (host/src/dxf/jddxfdatabase.cpp) ---
+    // Reads and writes are told to the editor reactors (beginDxfIn, then
+    // dxfInComplete or abortDxfIn; the same for out).
     // Reads a drawing file (ASCII DXF of any common version) into this
     // database, replacing what it held. JdNormal, or JdError with `error`
     // (when given) naming the file and the line; the database is then a new
@@ -397,6 +402,9 @@ public:
 
 private:
     int loadDocument(JdDxfDocument& doc, const std::wstring& name, JdDxfError* error);
+    // The editor reactors' end of a read or a write (complete or abort).
+    void tellDxfIn(int status);
+    void tellDxfOut(int status) const;
     void noteDictionaryUndo(std::function<void()> revert);
 
     std::unique_ptr<JdDbDatabaseImpl> m_impl;

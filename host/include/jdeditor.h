@@ -227,3 +227,15 @@ void jdedLispEnded();
 void jdedLispCancelled();
 // Whether a command-line LISP evaluation is running.
 bool jdedLispActive();
+
+// Command events. The host's command processor fires them for its own
+// commands and the modules' (jdedCommandStack); whoever runs a command
+// outside it (the console running a LISP-defined command through the
+// engine) calls jdhostCommandWillStart before and jdhostCommandEnded after.
+// `name`: the command's name in upper case without "_" or ".". The
+// document is locked for write while the outermost command runs
+// (documentLockModeWillChange/Changed). `status` picks the event: JdNormal
+// or JdNone commandEnded, JdCancel commandCancelled, anything else
+// commandFailed.
+void jdhostCommandWillStart(const wchar_t* name);
+void jdhostCommandEnded(const wchar_t* name, int status);

@@ -5,6 +5,7 @@
 #include "jddbdatabase.h"
 #include "jddxf.h"
 #include "jdedit.h"
+#include "jdeditor.h"
 #include "jdhost.h"
 #include "jdsysvar.h"
 
@@ -80,13 +81,23 @@ int jdhostSaveDrawing(JdApDocument* doc, const std::wstring& path, std::wstring&
         error = L"there is no drawing to save";
         return JdError;
     }
+    // Editor reactors hear beginSave before the write and saveComplete
+    // after a good one (a failed write is told as abortDxfOut).
+    JdDbDatabase* db = doc->database();
+    const bool managed = jdDocManager()->isOpen(doc);
+    jdEditor()->notify([&](JdEditorReactor* r) { r->beginSave(db, path.c_str()); });
+    if (managed && !jdDocManager()->isOpen(doc)) {
+        error = L"the drawing was closed before it was saved";
+        return JdError;
+    }
     JdDxfError err;
-    if (doc->database()->writeDxfFile(path, &err) != JdNormal) {
+    if (db->writeDxfFile(path, &err) != JdNormal) {
         error = err.text();
         return JdError;
     }
     nameDrawing(doc, path, true);
     doc->clearDbmod();
+    jdEditor()->notify([&](JdEditorReactor* r) { r->saveComplete(db, path.c_str()); });
     return JdNormal;
 }
 

@@ -90,6 +90,20 @@ void closeModule(const LoadedModule& m) {
     dlclose(m.handle);
 }
 
+// Tells the module to unload and closes it; linker reactors hear of it
+// before and after. A reactor may unload it first (then nothing is left
+// to do) but the list is walked anew either way.
+void unloadModule(const LoadedModule& m) {
+    const std::wstring shown = JdString::fromUtf8(m.path.c_str()).str();
+    JdRxDynamicLinker* linker = jdrxDynamicLinker();
+    linker->notify([&](JdRxDLinkerReactor* r) { r->rxAppWillBeUnloaded(shown.c_str()); });
+    if (!findByHandle(m.handle)) return;
+    m.entryPoint(JdRxUnloadApp, m.handle);
+    std::erase_if(modules(), [&m](const LoadedModule& x) { return x.handle == m.handle; });
+    closeModule(m);
+    linker->notify([&](JdRxDLinkerReactor* r) { r->rxAppUnloaded(shown.c_str()); });
+}
+
 // Marks a module busy for the duration of a call into it.
 class BusyScope {
 public:
@@ -124,14 +138,24 @@ int jdedJrxLoad(const wchar_t* path) {
     }
     // The module may register commands while it initialises.
     jdedCommandStack();
+    // Linker reactors hear of the load before and after (or its abort).
+    const std::wstring shown = JdString::fromUtf8(file.c_str()).str();
+    JdRxDynamicLinker* linker = jdrxDynamicLinker();
+    linker->notify([&](JdRxDLinkerReactor* r) { r->rxAppWillBeLoaded(shown.c_str()); });
+    const auto aborted = [&] {
+        linker->notify([&](JdRxDLinkerReactor* r) { r->rxAppLoadAborted(shown.c_str()); });
+        return JdError;
+    };
+    for (const LoadedModule& m : modules())   // a reactor may have loaded it
+        if (m.path == file) return aborted();
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return JdError;
+    if (!handle) return aborted();
     auto entryPoint = reinterpret_cast<JdRxEntryPointFn>(dlsym(handle, "jdrxEntryPoint"));
     if (!entryPoint || findByHandle(handle)) {
         // No entry point, or the loader handed back a module that is loaded
         // under another name already.
         dlclose(handle);
-        return JdError;
+        return aborted();
     }
     LoadedModule m;
     m.path = file;
@@ -144,8 +168,9 @@ int jdedJrxLoad(const wchar_t* path) {
     if (entryPoint(JdRxInitApp, handle) != 0) {
         std::erase_if(modules(), [handle](const LoadedModule& x) { return x.handle == handle; });
         closeModule(m);
-        return JdError;
+        return aborted();
     }
+    linker->notify([&](JdRxDLinkerReactor* r) { r->rxAppLoaded(shown.c_str()); });
     return JdNormal;
 }
 
@@ -162,9 +187,7 @@ int jdedJrxUnload(const wchar_t* name) {
         if (!match) continue;
         if (m.busy > 0) return JdError;
         const LoadedModule copy = m;
-        copy.entryPoint(JdRxUnloadApp, copy.handle);
-        std::erase_if(list, [&copy](const LoadedModule& x) { return x.handle == copy.handle; });
-        closeModule(copy);
+        unloadModule(copy);
         return JdNormal;
     }
     return JdError;
@@ -244,8 +267,6 @@ void jdhostUnloadJrxModules() {
     auto& list = modules();
     while (!list.empty()) {
         const LoadedModule m = list.back();
-        m.entryPoint(JdRxUnloadApp, m.handle);
-        std::erase_if(list, [&m](const LoadedModule& x) { return x.handle == m.handle; });
-        closeModule(m);
+        unloadModule(m);
     }
 }

@@ -16,6 +16,7 @@
 #include "jdhost.h"
 #include "jdstring.h"
 #include "jdsysvar.h"
+#include "jdeditor.h"
 
 #include "jddbdatabase.h"
 
@@ -735,7 +736,8 @@ Value currentValue(Table& t, Variable& var, JdApDocument* doc) {
     return t.valueOf(var, doc);
 }
 
-int setVar(const wchar_t* name, const resbuf* value, Writer writer, JdApDocument* doc) {
+// Stores a value (setVar without the reactors' events).
+int storeVar(const wchar_t* name, const resbuf* value, Writer writer, JdApDocument* doc) {
     if (!name) return JdError;
     Table& t = table();
     std::lock_guard<std::recursive_mutex> lock(t.mutex);
@@ -764,6 +766,34 @@ int setVar(const wchar_t* name, const resbuf* value, Writer writer, JdApDocument
     if (var->compute) var->fixed = true;
     if (writer == Writer::Program && var->dxf && doc) doc->noteChange();
     return JdNormal;
+}
+
+// A program's or the host's write of an existing variable is told to the
+// editor reactors (will change, then changed with whether it was taken),
+// outside the table's lock so that they may read and set variables; a
+// change of the current layout (CTAB) is told as a layout switch too.
+// Drawing files and resets to the default are not told.
+int setVar(const wchar_t* name, const resbuf* value, Writer writer, JdApDocument* doc) {
+    if (writer == Writer::File || !value || (writer == Writer::Host && value->restype == JdRtNone) ||
+        !jdEditor()->hasReactors())
+        return storeVar(name, value, writer, doc);
+    std::wstring canonical;
+    {
+        Table& t = table();
+        std::lock_guard<std::recursive_mutex> lock(t.mutex);
+        if (t.find(name)) canonical = jdhost::asciiUpper(*name == L'$' ? name + 1 : name);
+    }
+    if (canonical.empty()) return storeVar(name, value, writer, doc);
+    const bool layout = canonical == L"CTAB";
+    const std::wstring before = layout ? documentText(L"CTAB", doc) : std::wstring();
+    jdEditor()->notify([&](JdEditorReactor* r) { r->sysVarWillChange(canonical.c_str()); });
+    const int status = storeVar(name, value, writer, doc);
+    jdEditor()->notify([&](JdEditorReactor* r) { r->sysVarChanged(canonical.c_str(), status == JdNormal); });
+    if (layout && status == JdNormal) {
+        const std::wstring after = documentText(L"CTAB", doc);
+        if (after != before) jdEditor()->notify([&](JdEditorReactor* r) { r->layoutSwitched(after.c_str()); });
+    }
+    return status;
 }
 
 std::wstring documentText(const wchar_t* name, JdApDocument* doc) {

@@ -15,6 +15,7 @@
 //   vlr-notification vlr-set-notification vlr-current-reaction-name
 //   vlr-trace-reaction vlr-beep-reaction (callbacks to use in reactions)
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ enum ErrorCode : int {
 #include "znlsperrors.def"
 #undef ZN_ERROR
 };
+// The catalogue's texts.
+#define ZN_MESSAGE(name, msg) [[maybe_unused]] constexpr const char* k##name = msg;
+#include "znlsperrors.def"
+#undef ZN_MESSAGE
 enum TypeErrorKind : int {
 #define ZN_TYPE_ERROR(name, kind, tpl) name = kind,
 #include "znlsptypeerrors.def"
@@ -371,17 +376,30 @@ Value fnSetNotification(Call& call) {
 
 // --- Ready-made callbacks ---------------------------------------------------------------------------
 
+// Fills the "%s" places of a catalogue text in order.
+std::string fill(const char* format, std::initializer_list<std::string> fields) {
+    std::string out;
+    auto field = fields.begin();
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            if (field != fields.end()) out += *field++;
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
 // Prints the event and its arguments.
 Value fnTraceReaction(Call& call) {
-    std::string line = "; \"反应\": ";
-    Value event = g_api->activeEvent(call);
-    line += g_api->print(event, true);
-    line += "; \"参数列表\": (";
+    std::string args = "(";
     for (size_t i = 0; i < call.argCount(); ++i) {
-        if (i) line += ' ';
-        line += g_api->print(call.arg(i), true);
+        if (i) args += ' ';
+        args += g_api->print(call.arg(i), true);
     }
-    line += ")\n";
+    args += ")";
+    const std::string line = "\n" + fill(kMSG_TRACE_REACTION, {g_api->print(g_api->activeEvent(call), true), args});
     call.print(line.c_str());
     return call.none();
 }

@@ -17,3 +17,14 @@
 ; it become current; both heard this one become current again.
 (reverse log) ; => ((:VLR-DOCUMENTCREATED "mine" "Drawing2") (:VLR-DOCUMENTBECAMECURRENT "all" "Drawing2") (:VLR-DOCUMENTBECAMECURRENT "mine" "Drawing1") (:VLR-DOCUMENTBECAMECURRENT "all" "Drawing1") (:VLR-DOCUMENTBECAMECURRENT "all" "other") (:VLR-DOCUMENTTOBEDESTROYED "all" "other") (:VLR-DOCUMENTBECAMECURRENT "mine" "Drawing1") (:VLR-DOCUMENTBECAMECURRENT "all" "Drawing1"))
 (vlr-reactors) ; => ((:VLR-DOCMANAGER-REACTOR #<VLR-DocManager-Reactor> #<VLR-DocManager-Reactor>))
+
+; A persistent reactor changed while another drawing is current is written
+; to its own drawing once that drawing is current again.
+(defun keep (r a) (if (wcmatch (car a) "Drawing3*") (vlr-data-set r (car a))) (princ))
+(setq p (vlr-pers (vlr-set-notification (vlr-docmanager-reactor "before" '((:vlr-documentBecameCurrent . keep))) 'all-documents)))
+;; command: NEW
+;; command: DOCSWITCH 1
+(vlr-data p) ; => "Drawing3.dwg"
+;; command: SAVEAS pers.dxf
+;; command: OPEN pers.dxf
+(mapcar 'vlr-data (vlr-pers-list)) ; => ("Drawing3.dwg")

@@ -26,6 +26,11 @@
 (setq r2 (vlr-acdb-reactor nil '((:vlr-objectAppended . again))))
 (progn (point 0) n) ; => 1
 (vlr-remove r2)
+; So a callback that sets a variable inside a variable reactor is harmless.
+(defun bump (r a) (setvar "OSMODE" (1+ (getvar "OSMODE"))))
+(setq r6 (vlr-sysvar-reactor nil '((:vlr-sysvarChanged . bump))))
+(progn (setvar "OSMODE" 3) (getvar "OSMODE")) ; => 4
+(vlr-remove r6)
 
 ; A chain of new reactors, each making an object, stops at the depth limit.
 (setq n 0)

@@ -1,8 +1,9 @@
 ; Reactor values and the VLR- functions: the functions come with the
 ; ActiveX board, whose module loads on the first VL-LOAD-COM.
 
-(type vlr-command-reactor) ; => nil
-(progn (vl-load-reactors) (type vlr-command-reactor)) ; => SUBR
+; Start-up loads no module; the first VL-LOAD-REACTORS loads it.
+(list (type vlr-command-reactor) (member "libravnvlr.so" (arx))) ; => (nil nil)
+(progn (vl-load-reactors) (list (type vlr-command-reactor) (car (member "libravnvlr.so" (arx))))) ; => (SUBR "libravnvlr.so")
 ; Type and event keywords evaluate to themselves.
 (list :vlr-sysvar-reactor :vlr-commandEnded) ; => (:VLR-SYSVAR-REACTOR :VLR-COMMANDENDED)
 
@@ -66,3 +67,9 @@
 (vlr-types 1) ; => ; 错误: 参数太多
 ; Nothing runs a callback outside an event.
 (vlr-current-reaction-name) ; => nil
+
+; A ready-made callback shows the event and the callback's arguments.
+(setq tr (vlr-sysvar-reactor nil '((:vlr-sysvarChanged . vlr-trace-reaction))))
+(setvar "OSMODE" 1) ; => ; 反应: :VLR-SYSVARCHANGED 参数: (#<VLR-SysVar-Reactor> ("OSMODE" T))
+; .. 1
+(vlr-remove tr) ; => #<VLR-SysVar-Reactor>

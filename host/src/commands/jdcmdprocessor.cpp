@@ -11,6 +11,7 @@
 #include "jdcmd.h"
 #include "jdedcommand.h"
 #include "jdedit.h"
+#include "jdeditor.h"
 #include "jdedparse.h"
 #include "jdhost.h"
 #include "jdss.h"
@@ -105,19 +106,32 @@ public:
             return JdRejected;
         }
         const JdHostCommand* row = jdhostFindCommand(name.c_str());
+        std::wstring bare = name;
+        while (!bare.empty() && (bare.front() == L'_' || bare.front() == L'.')) bare.erase(0, 1);
         if (!row) {
             if (jdedCommandStack()->lookupCmd(name.c_str())) {
+                // A module's command: it runs to its end here.
+                const std::wstring global = upper(bare);
+                ++m_inBody;
+                jdhostCommandWillStart(global.c_str());
+                --m_inBody;
                 jdedCommandStack()->runCommand(name.c_str());
+                ++m_inBody;
+                jdhostCommandEnded(global.c_str(), JdNormal);
+                --m_inBody;
                 return JdNormal;
             }
+            announce([&](JdEditorReactor* r) { r->unknownCommand(upper(bare).c_str()); });
             jdutPrintf(jdhost::message(Msg::UnknownCommand), upper(name).c_str());
             return JdRejected;
         }
-        std::wstring bare = name;
-        while (!bare.empty() && (bare.front() == L'_' || bare.front() == L'.')) bare.erase(0, 1);
         m_name = upper(bare);
         m_row = row;
         beginStep();
+        // Reactors may not start commands meanwhile (see m_inBody).
+        ++m_inBody;
+        jdhostCommandWillStart(m_name.c_str());
+        --m_inBody;
         if (!row->body) {
             // A plain handler reads its own input: typed, it runs at once;
             // sent, it runs when the program's values for it are all there.
@@ -211,6 +225,7 @@ public:
         if (m_plainPending) {
             m_plainPending = false;
             endStep();
+            ended(JdCancel);
             return;
         }
         if (!m_task.valid()) return;
@@ -280,7 +295,24 @@ private:
         const int status = m_row->handler ? m_row->handler() : JdError;
         endStep();
         m_lastStatus = status;
+        ended(status);
         return status;
+    }
+
+    // The command's end for reactors: ended, cancelled or failed by its
+    // status. No command may start from them.
+    void ended(int status) {
+        ++m_inBody;
+        jdhostCommandEnded(m_name.c_str(), status);
+        --m_inBody;
+    }
+
+    // Fires an editor event with commands refused meanwhile.
+    template <class F>
+    void announce(F f) {
+        ++m_inBody;
+        jdEditor()->notify(f);
+        --m_inBody;
     }
 
     // After the command ran: either it waits for a value or it is done.
@@ -299,6 +331,7 @@ private:
         clearSelection();
         endStep();
         m_lastStatus = status;
+        ended(status);
     }
 
     void resume(const JdCmdAnswer& a) {

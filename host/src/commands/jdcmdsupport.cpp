@@ -1,6 +1,8 @@
 // Shared services of the host's commands (see jdcmdsupport.h).
 #include "jdcmdsupport.h"
 
+#include "jdeditor.h"
+
 #include "jdedit.h"
 #include "jdss.h"
 #include "jdutil.h"
@@ -489,6 +491,31 @@ JdDbObjectId copyEntity(JdDbObjectId id, const Xform& x) {
         }
     }
     return made;
+}
+
+// One deep clone: the editor reactors hear it begin with an empty map, the
+// translation once every copy is made, then its end (abort when nothing
+// could be copied); each source's own reactors hear that it was copied.
+JdDbIdMapping deepClone(const std::vector<JdDbObjectId>& ids, const Xform& x) {
+    JdDbIdMapping map;
+    JdDbDatabase* to = ids.empty() ? nullptr : ids.front().db;
+    if (!to) return map;
+    JdEditor* editor = jdEditor();
+    editor->notify([&](JdEditorReactor* r) { r->beginDeepClone(to, map); });
+    for (const JdDbObjectId& id : ids) {
+        const JdDbObject* o = id.db->object(id);
+        if (!o || o->isErased()) continue;   // a reactor may have erased it meanwhile
+        const JdDbObjectId made = copyEntity(id, x);
+        if (!made.isNull()) map.push_back({id, made});
+    }
+    if (map.empty()) {
+        editor->notify([&](JdEditorReactor* r) { r->abortDeepClone(map); });
+        return map;
+    }
+    editor->notify([&](JdEditorReactor* r) { r->beginDeepCloneXlation(map); });
+    for (const JdDbIdPair& p : map) p.key.db->notifyCopied(p.key, p.value);
+    editor->notify([&](JdEditorReactor* r) { r->endDeepClone(map); });
+    return map;
 }
 
 }  // namespace jdhost

@@ -46,4 +46,9 @@ bool onLockedLayer(JdDbObjectId id);
 const JdDbTag* findTag(const JdDbTags& tags, int code);
 void setTag(JdDbTags& tags, const JdDbTag& tag);
 
+// Copies the entities as one deep clone told to the reactors (editor's
+// deep-clone events, each source's copied); answers source -> copy for
+// each one copied.
+JdDbIdMapping deepClone(const std::vector<JdDbObjectId>& ids, const Xform& x);
+
 }  // namespace jdhost

@@ -8,6 +8,7 @@
 #include "jdhostmessages.h"
 
 #include "jdedit.h"
+#include "jdeditor.h"
 #include "jdstring.h"
 #include "jdutil.h"
 
@@ -90,10 +91,7 @@ JdCmdTask cmdCopy(JdCmdContext& c) {
         x.base = b.point;
         x.to = a.point;
         copies.emplace_back();
-        for (const JdDbObjectId& id : s.selection) {
-            const JdDbObjectId made = jdhost::copyEntity(id, x);
-            if (!made.isNull()) copies.back().push_back(made);
-        }
+        for (const JdDbIdPair& p : jdhost::deepClone(s.selection, x)) copies.back().push_back(p.value);
     }
     co_return JdNormal;
 }
@@ -102,10 +100,11 @@ JdCmdTask cmdCopy(JdCmdContext& c) {
 
 // Applies a transform to the selection, or to copies of it.
 void apply(const std::vector<JdDbObjectId>& sel, const Xform& x, bool copy) {
-    for (const JdDbObjectId& id : sel) {
-        if (copy) jdhost::copyEntity(id, x);
-        else jdhost::transformEntity(id, x);
+    if (copy) {
+        jdhost::deepClone(sel, x);
+        return;
     }
+    for (const JdDbObjectId& id : sel) jdhost::transformEntity(id, x);
 }
 
 JdCmdTask cmdRotate(JdCmdContext& c) {
@@ -196,7 +195,10 @@ Xform insertXform(const JdGePoint3d& blockBase, const JdGePoint3d& at, double sx
 // Defines block `name` from the model space of a drawing file, as INSERT
 // does for a name that is no block of the drawing but names a file (found
 // on the support path, ".dxf" added when it has no extension). The
-// records its entities use come along when the drawing lacks them.
+// records its entities use come along when the drawing lacks them. The
+// insertion of the file's drawing is told to the editor reactors:
+// beginInsert, otherInsert with every object made (file's id -> new id),
+// then endInsert, or abortInsert when the definition could not be made.
 bool defineBlockFromFile(const std::wstring& typed, std::wstring& name) {
     std::filesystem::path file(typed);
     if (!file.has_extension()) file += L".dxf";
@@ -206,24 +208,47 @@ bool defineBlockFromFile(const std::wstring& typed, std::wstring& name) {
     if (source.readDwgFile(found) != JdNormal) return false;
     name = file.stem().wstring();
     JdDbDatabase* d = db();
-    if (!d->tableRecord(L"BLOCK_RECORD", name).isNull()) return true;
-    for (const wchar_t* table : {L"LTYPE", L"LAYER", L"STYLE"})
-        for (const JdDbObjectId& id : source.tableRecords(table)) {
-            JdDbTags t = jdhost::copyableTags(*source.object(id));
-            const JdDbTag* n = jdhost::findTag(t, 2);
-            if (n && d->tableRecord(table, n->text).isNull()) d->makeObject(t);
+    JdEditor* editor = jdEditor();
+    editor->notify([&](JdEditorReactor* r) { r->beginInsert(d, name.c_str(), &source); });
+    d = db();   // a reactor may have switched drawings
+    JdDbIdMapping map;
+    auto make = [&](JdDbObjectId from, const JdDbTags& tags) {
+        JdDbObjectId made;
+        const int status = d->makeObject(tags, &made);
+        if (status == JdNormal && !from.isNull() && !made.isNull()) map.push_back({from, made});
+        return status;
+    };
+    const bool defined = [&] {
+        if (!d->tableRecord(L"BLOCK_RECORD", name).isNull()) return true;
+        for (const wchar_t* table : {L"LTYPE", L"LAYER", L"STYLE"})
+            for (const JdDbObjectId& id : source.tableRecords(table)) {
+                JdDbTags t = jdhost::copyableTags(*source.object(id));
+                const JdDbTag* n = jdhost::findTag(t, 2);
+                if (n && d->tableRecord(table, n->text).isNull()) make(id, t);
+            }
+        if (d->makeObject({JdDbTag::str(0, L"BLOCK"), JdDbTag::str(2, name), JdDbTag::pt(10, 0, 0, 0),
+                           JdDbTag::integ(70, 0, JdRbSlot::Short)}) != JdNormal)
+            return false;
+        for (const JdDbObjectId& id : source.blockEntities(source.modelSpace())) {
+            // References to the file's own blocks are left out: only its
+            // model-space geometry becomes the definition.
+            if (source.object(id)->dxfName() == L"INSERT") continue;
+            if (make(id, jdhost::copyableTags(*source.object(id))) != JdNormal) continue;
+            for (const JdDbObjectId& s : source.subEntities(id)) make(s, jdhost::copyableTags(*source.object(s)));
         }
-    if (d->makeObject({JdDbTag::str(0, L"BLOCK"), JdDbTag::str(2, name), JdDbTag::pt(10, 0, 0, 0),
-                       JdDbTag::integ(70, 0, JdRbSlot::Short)}) != JdNormal)
+        if (d->makeObject({JdDbTag::str(0, L"ENDBLK")}) != JdKeyword) {
+            d->abandonSequence();
+            return false;
+        }
+        return true;
+    }();
+    if (!defined) {
+        editor->notify([&](JdEditorReactor* r) { r->abortInsert(d); });
         return false;
-    for (const JdDbObjectId& id : source.blockEntities(source.modelSpace())) {
-        // References to the file's own blocks are left out: only its
-        // model-space geometry becomes the definition.
-        if (source.object(id)->dxfName() == L"INSERT") continue;
-        if (d->makeObject(jdhost::copyableTags(*source.object(id))) != JdNormal) continue;
-        for (const JdDbObjectId& s : source.subEntities(id)) d->makeObject(jdhost::copyableTags(*source.object(s)));
     }
-    return d->makeObject({JdDbTag::str(0, L"ENDBLK")}) == JdKeyword;
+    editor->notify([&](JdEditorReactor* r) { r->otherInsert(d, map, &source); });
+    editor->notify([&](JdEditorReactor* r) { r->endInsert(d); });
+    return true;
 }
 
 JdCmdTask cmdInsert(JdCmdContext& c) {

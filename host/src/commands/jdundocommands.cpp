@@ -8,10 +8,13 @@
 #include "jdhostmessages.h"
 
 #include "jdedit.h"
+#include "jdeditor.h"
 #include "jdstring.h"
 #include "jdutil.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -36,8 +39,16 @@ void undoSteps(JdDbUndoLog& log, size_t count) {
     if (log.stepCount() == 0) jdutPrintf(jdhost::message(Msg::EverythingUndone));
 }
 
+// UNDO's subcommands are told to the editor reactors before they act.
+// Answers the log anew: a reactor may have changed the current drawing.
+template <class F>
+JdDbUndoLog* tell(F f) {
+    jdEditor()->notify(f);
+    return undoLog();
+}
+
 JdCmdTask cmdU(JdCmdContext&) {
-    if (JdDbUndoLog* log = undoLog()) undoSteps(*log, 1);
+    if (JdDbUndoLog* log = tell([](JdEditorReactor* r) { r->undoSubcommandNumber(1); })) undoSteps(*log, 1);
     co_return JdNormal;
 }
 
@@ -47,33 +58,45 @@ JdCmdTask cmdUndo(JdCmdContext& c) {
     const JdCmdAnswer a = co_await c.ask(
         L"\nEnter the number of operations to undo or [Auto/Control/BEgin/End/Mark/Back] <1>: ",
         kWantInteger | kWantEnter, kw(L"Auto", L"Control", L"BEgin", L"End", L"Mark", L"Back"));
+    if (!(log = undoLog())) co_return JdError;   // the drawing may have changed while asking
     if (a.kind == JdCmdAnswer::Enter) {
+        if (!(log = tell([](JdEditorReactor* r) { r->undoSubcommandNumber(1); }))) co_return JdError;
         undoSteps(*log, 1);
     } else if (a.kind == JdCmdAnswer::Integer) {
         if (a.integer < 1) {
             jdutPrintf(jdhost::message(Msg::ValueMustBePositive));
             co_return JdError;
         }
+        const int steps = static_cast<int>(std::min<long>(a.integer, INT32_MAX));
+        if (!(log = tell([steps](JdEditorReactor* r) { r->undoSubcommandNumber(steps); }))) co_return JdError;
         undoSteps(*log, size_t(a.integer));
     } else if (a.text == L"BEgin") {
+        if (!(log = tell([](JdEditorReactor* r) { r->undoSubcommandBegin(); }))) co_return JdError;
         log->beginGroup();
     } else if (a.text == L"End") {
+        if (!(log = tell([](JdEditorReactor* r) { r->undoSubcommandEnd(); }))) co_return JdError;
         log->endGroup();
     } else if (a.text == L"Mark") {
+        if (!(log = tell([](JdEditorReactor* r) { r->undoSubcommandMark(); }))) co_return JdError;
         log->mark();
     } else if (a.text == L"Back") {
         if (log->markCount() == 0) {
             const JdCmdAnswer ok = co_await c.ask(L"\nThis will undo everything. OK? <Y>: ", kWantEnter, kw(L"Yes", L"No"));
             if (ok.kind == JdCmdAnswer::Keyword && ok.text == L"No") co_return JdNormal;
         }
+        if (!(log = tell([](JdEditorReactor* r) { r->undoSubcommandBack(); }))) co_return JdError;
         if (!log->undoBack()) jdutPrintf(jdhost::message(Msg::EverythingUndone));
     } else if (a.text == L"Auto") {
         const JdCmdAnswer on = co_await c.ask(L"\nEnter UNDO Auto mode [ON/OFF] <ON>: ", kWantEnter, kw(L"ON", L"OFF"));
-        log->setAuto(!(on.kind == JdCmdAnswer::Keyword && on.text == L"OFF"));
+        const bool autoOn = !(on.kind == JdCmdAnswer::Keyword && on.text == L"OFF");
+        if (!(log = tell([autoOn](JdEditorReactor* r) { r->undoSubcommandAuto(autoOn); }))) co_return JdError;
+        log->setAuto(autoOn);
     } else if (a.text == L"Control") {
         const JdCmdAnswer k = co_await c.ask(L"\nEnter an UNDO control option [All/None/One] <All>: ", kWantEnter,
                                             kw(L"All", L"None", L"One"));
         const std::wstring w = k.kind == JdCmdAnswer::Enter ? L"All" : k.text;
+        const JdUndoControlOption option = w == L"None" ? kJdUndoControlNone : w == L"One" ? kJdUndoControlOne : kJdUndoControlAll;
+        if (!(log = tell([option](JdEditorReactor* r) { r->undoSubcommandControl(option); }))) co_return JdError;
         log->setControl(w != L"None", w == L"One");
     }
     co_return JdNormal;

@@ -1182,6 +1182,13 @@ std::vector<JdDbObjectReactor*> JdDbDatabase::objectReactors(JdDbObjectId id) co
     return it == m_impl->objectReactors.end() ? std::vector<JdDbObjectReactor*>{} : it->second->snapshot();
 }
 
+void JdDbDatabase::notifyCopied(JdDbObjectId source, JdDbObjectId copy) {
+    if (source.db != this || !m_impl->obj(source.slot)) return;
+    ++g_notifyDepth;
+    m_impl->tellObject(source.slot, [&](JdDbObjectReactor* r) { r->copied(source, copy); });
+    --g_notifyDepth;
+}
+
 JdDbDatabaseReactor::~JdDbDatabaseReactor() {
     const auto dbs = m_databases;
     for (JdDbDatabase* db : dbs) db->removeReactor(this);

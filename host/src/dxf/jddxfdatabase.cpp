@@ -23,6 +23,7 @@
 // with a handle above the seed (the written HANDSEED accounts for it).
 // Cost: O(objects + tags).
 #include "jddbdatabase.h"
+#include "jdeditor.h"
 
 #include "jdapdoc.h"
 #include "jddxf.h"
@@ -409,24 +410,42 @@ const std::vector<std::pair<std::wstring, JdDbTags>>& JdDbDatabase::fileVariable
 
 // --- reading -----------------------------------------------------------------------------
 
+// Every read is told to the editor reactors: begin, then complete or abort.
 int JdDbDatabase::readDwgFile(const std::wstring& path, JdDxfError* error) {
+    jdEditor()->notify([this](JdEditorReactor* r) { r->beginDxfIn(this); });
     JdDxfDocument doc;
     JdDxfError err;
+    int status;
     if (!jdDxfReadFile(path, doc, err)) {
         setError(error, err);
-        return JdError;
+        status = JdError;
+    } else {
+        status = loadDocument(doc, path, error);
     }
-    return loadDocument(doc, path, error);
+    tellDxfIn(status);
+    return status;
 }
 
 int JdDbDatabase::readDxfBuffer(const char* data, size_t size, const std::wstring& name, JdDxfError* error) {
+    jdEditor()->notify([this](JdEditorReactor* r) { r->beginDxfIn(this); });
     JdDxfDocument doc;
     JdDxfError err;
+    int status;
     if (!jdDxfReadBuffer(data, size, name, doc, err)) {
         setError(error, err);
-        return JdError;
+        status = JdError;
+    } else {
+        status = loadDocument(doc, name, error);
     }
-    return loadDocument(doc, name, error);
+    tellDxfIn(status);
+    return status;
+}
+
+void JdDbDatabase::tellDxfIn(int status) {
+    jdEditor()->notify([this, status](JdEditorReactor* r) {
+        if (status == JdNormal) r->dxfInComplete(this);
+        else r->abortDxfIn(this);
+    });
 }
 
 int JdDbDatabase::loadDocument(JdDxfDocument& doc, const std::wstring& name, JdDxfError* error) {
@@ -496,28 +515,46 @@ int JdDbDatabase::loadDocument(JdDxfDocument& doc, const std::wstring& name, JdD
 
 // --- writing -----------------------------------------------------------------------------
 
+// Every write is told to the editor reactors: begin, then complete or
+// abort. The reactors get the database to read (the write does not change it).
 int JdDbDatabase::writeDxfString(std::string& out, JdDxfError* error) const {
+    JdDbDatabase* self = const_cast<JdDbDatabase*>(this);
+    jdEditor()->notify([self](JdEditorReactor* r) { r->beginDxfOut(self); });
     JdDxfDocument doc;
     JdDxfError err;
     Writer writer(*this);
     writer.build(doc);
+    int status = JdNormal;
     if (!jdDxfWriteString(doc, out, err)) {
         setError(error, err);
-        return JdError;
+        status = JdError;
     }
-    return JdNormal;
+    tellDxfOut(status);
+    return status;
 }
 
 int JdDbDatabase::writeDxfFile(const std::wstring& path, JdDxfError* error) const {
+    JdDbDatabase* self = const_cast<JdDbDatabase*>(this);
+    jdEditor()->notify([self](JdEditorReactor* r) { r->beginDxfOut(self); });
     JdDxfDocument doc;
     JdDxfError err;
     err.file = path;
     Writer writer(*this);
     writer.build(doc);
+    int status = JdNormal;
     if (!jdDxfWriteFile(doc, path, err)) {
         if (err.file.empty()) err.file = path;
         setError(error, err);
-        return JdError;
+        status = JdError;
     }
-    return JdNormal;
+    tellDxfOut(status);
+    return status;
+}
+
+void JdDbDatabase::tellDxfOut(int status) const {
+    JdDbDatabase* self = const_cast<JdDbDatabase*>(this);
+    jdEditor()->notify([self, status](JdEditorReactor* r) {
+        if (status == JdNormal) r->dxfOutComplete(self);
+        else r->abortDxfOut(self);
+    });
 }

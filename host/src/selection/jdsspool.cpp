@@ -3,6 +3,8 @@
 // information, the pick-first set and freeing.
 #include "jdsspool.h"
 
+#include "jdeditor.h"
+
 #include <map>
 #include <utility>
 
@@ -315,12 +317,15 @@ int jdedSSGetFirst(resbuf** gripped, resbuf** pickfirst) {
     return JdNormal;
 }
 
+// The editor reactors hear of every change of the pick-first set (made,
+// replaced or cleared); a set that was empty and stays empty is no change.
 int jdedSSSetFirst(const jds_name, const jds_name pickfirst) {
+    const JdSsSet* s = nullptr;
+    if (named(pickfirst) && !(s = jdssFind(pickfirst))) return JdError;
     JdSsSet& first = jdssPickFirst();
+    const bool wasEmpty = first.size() == 0;
     first = JdSsSet();
-    if (!named(pickfirst)) return JdNormal;
-    const JdSsSet* s = jdssFind(pickfirst);
-    if (!s) return JdError;
-    s->forEach([&](const JdSsMember& m) { first.add(m); });
+    if (s) s->forEach([&](const JdSsMember& m) { first.add(m); });
+    if (!(wasEmpty && first.size() == 0)) jdEditor()->notify([](JdEditorReactor* r) { r->pickfirstModified(); });
     return JdNormal;
 }

@@ -74,6 +74,8 @@ public:
         m_currentDoc = doc;
         auto it = m_envs.find(doc);
         m_current = it == m_envs.end() ? nullptr : it->second;
+        // Persistent reactors changed while another drawing was current.
+        znReactorStorePending();
     }
     void documentToBeDestroyed(JdApDocument* doc) override { remove(doc); }
     JdApDocument* documentOf(const ZnLspDocEnv* env) const {

@@ -51,7 +51,7 @@ std::string upper(const char* s) { return JdString::fromUtf8(s).makeUpper().toUt
 class ZnLspForeignNode : public ZnLspObjectNode {
 public:
     explicit ZnLspForeignNode(ZnLspForeignObject* object)
-        : ZnLspObjectNode(object->typeCode()), m_object(object) {}
+        : ZnLspObjectNode(LSP_TYPE_OBJECT), m_object(object) {}
     ~ZnLspForeignNode() override { delete m_object; }
     ZnLspForeignObject* object() const { return m_object; }
     const char* typeName() const override { return m_object->typeName(); }
@@ -74,10 +74,10 @@ private:
     ZnLspForeignObject* m_object;
 };
 
-// Foreign nodes are told apart by their table entry of virtual functions:
-// their type codes are the modules' choice.
+// Foreign nodes share the general object type code with nothing else the
+// engine makes, but are told apart by their class to be sure.
 const ZnLspForeignNode* ZnLspForeignNode::foreignOf(const ZnLspNode* n) {
-    return n && n->IsLspObject() ? dynamic_cast<const ZnLspForeignNode*>(n) : nullptr;
+    return n && n->type() == LSP_TYPE_OBJECT ? dynamic_cast<const ZnLspForeignNode*>(n) : nullptr;
 }
 
 // The drawing object an owner value stands for: a module's foreign object
@@ -398,16 +398,17 @@ public:
         const znvlrobjectnode* n = reactorOf(r);
         return n && n->isPersistent();
     }
-    ZnLspValue persistentReactors(ZnLspCall& call) const override { return listOf(call, -1, true); }
-    ZnLspValue reactors(ZnLspCall& call, int type) const override { return listOf(call, type, false); }
+    ZnLspValue persistentReactors(ZnLspCall& call) const override {
+        return w(znvlrobjectnode::getAllPersistent(callOf(call).env()));
+    }
+    ZnLspValue reactors(ZnLspCall& call, int type) const override {
+        return w(znvlrobjectnode::getActiveNode(callOf(call).env(), type));
+    }
     bool reactorInCallerDocument(ZnLspCall& call, const ZnLspValue& r) const override {
         const znvlrobjectnode* n = reactorOf(r);
         return n && n->getEnv() == &callOf(call).env();
     }
-    ZnLspValue activeEvent(ZnLspCall&) const override {
-        ZnLspNode* k = ZnLspReactorRegistry::activeEventSymbol();
-        return w(k ? k->AddRef() : znNil());
-    }
+    ZnLspValue activeEvent(ZnLspCall&) const override { return w(znvlrobjectnode::getActiveEventSymbol()); }
 
 
     bool registerValue(const char* name, const ZnLspValue& value, const void*) override {
@@ -521,15 +522,6 @@ public:
 private:
     ZnLspValue w(ZnLspNode* n) const { return ZnLspValue(this, n); }
     static bool ZnLspVlObjectStorable(const ZnLspNode* n);
-    ZnLspValue listOf(ZnLspCall& call, int type, bool persistentOnly) const {
-        ZnLspNodePtrArray* a = ZnLspNodePtrArray::alloc_me();
-        for (ZnLspReactorImp* imp : ZnLspReactorRegistry::reactorsOf(&callOf(call).env(), type)) {
-            if (persistentOnly ? !imp->persistent() : !imp->active()) continue;
-            imp->AddRef();
-            a->AddNode(new znvlrobjectnode(imp));
-        }
-        return w(ZnLspNode::createListNilNode(a));
-    }
 
     bool add(const char* name, ZnLspPluginFn fn, int minArgs, int maxArgs, void* data, const void* owner, bool special) {
         if (!name || !*name || !fn) return false;

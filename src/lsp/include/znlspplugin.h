@@ -28,9 +28,10 @@
 //
 // Foreign objects. A module makes values of its own kinds by handing the
 // engine a ZnLspForeignObject, which the value then owns and deletes with
-// its last reference. Their code must stay mapped while such values live:
-// modules loaded on demand are kept in memory for the life of the process
-// (the host pins them).
+// its last reference. Such a value is of the engine's general object kind
+// (type code 4096) and names itself for TYPE. Their code must stay mapped
+// while such values live: modules loaded on demand are kept in memory for
+// the life of the process (the host pins them).
 //
 // The object model's values (version 2). VLA-OBJECT, VARIANT and SAFEARRAY
 // are the engine's own kinds (type codes 16 to 18, znlspactivex.h): the
@@ -130,9 +131,6 @@ public:
     virtual ~ZnLspForeignObject() = default;
     // The name TYPE answers ("VLA-OBJECT", "VARIANT", "SAFEARRAY" ...).
     virtual const char* typeName() const = 0;
-    // The engine's type code the value reports: 16 VLA-OBJECT, 17 SAFEARRAY,
-    // 18 VARIANT; other kinds use 4096.
-    virtual uint32_t typeCode() const { return 4096; }
     // The printed form, UTF-8 (`quoted`: the read-back form, as PRIN1).
     virtual std::string print(bool quoted) const = 0;
     // EQUAL between two objects of the same typeName(); = and EQ compare

@@ -126,9 +126,10 @@ private:
     void copied(JdDbObjectId id, JdDbObjectId copy) override { fireFor(1, id, entity(copy)); }
     void erased(JdDbObjectId id, bool erased) override { fireFor(erased ? 2 : 3, id); }
     void goodbye(JdDbObjectId id) override {
-        fireFor(4, id);
-        // The host detaches this reactor from the object after.
+        // The host detaches this reactor from the object after; forgotten
+        // first, as the callback may remove the reactor and this object.
         std::erase_if(m_ids, [&id](const JdDbObjectId& x) { return x.db == id.db && x.slot == id.slot; });
+        fireFor(4, id);
     }
     void openedForModify(JdDbObjectId id) override { fireFor(5, id); }
     void modified(JdDbObjectId id) override { fireFor(6, id); }

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "jdrx.h"
 #include "jdstring.h"
 #include "znlspbuiltin.h"
 #include "znlspdocenv.h"
@@ -288,6 +289,55 @@ bool znvlrobjectnode::isPersistent() const { return m_imp && m_imp->m_persistent
 
 ZnLspEnv* znvlrobjectnode::getEnv() const { return m_imp ? m_imp->m_env : nullptr; }
 
+void znvlrobjectnode::setEnv(ZnLspEnv* env) {
+    if (!m_imp || env == m_imp->m_env) return;
+    const auto hold = ZnLspRef<ZnLspReactorImp>::share(m_imp);
+    m_imp->detach();
+    m_imp->m_env = env;
+    m_imp->m_doc = env && ZnLspReactorRegistry::documentOf ? ZnLspReactorRegistry::documentOf(env) : nullptr;
+    m_imp->attach();
+}
+
+void znvlrobjectnode::loadSymbol() {
+    if (!m_imp || !m_imp->m_env) return;
+    for (auto& [event, cb] : m_imp->m_reactions) {
+        if (!cb->IsString()) continue;
+        const std::string name = upper(znPrinted(cb.get(), false).c_str());
+        cb.reset(m_imp->m_env->regainSymbolNode(name));
+    }
+}
+
+namespace {
+ZnLspNode* reactorList(ZnLspEnv& env, int type, bool persistentOnly) {
+    ZnLspNodePtrArray* a = ZnLspNodePtrArray::alloc_me();
+    for (ZnLspReactorImp* imp : ZnLspReactorRegistry::reactorsOf(&env, type)) {
+        if (persistentOnly ? !imp->persistent() : !imp->active()) continue;
+        imp->AddRef();
+        a->AddNode(new znvlrobjectnode(imp));
+    }
+    return ZnLspNode::createListNilNode(a);
+}
+}  // namespace
+
+ZnLspNode* znvlrobjectnode::getAllPersistent(ZnLspEnv& env) { return reactorList(env, -1, true); }
+
+ZnLspNode* znvlrobjectnode::getActiveNode(ZnLspEnv& env, int type) { return reactorList(env, type, false); }
+
+void znvlrobjectnode::setActiveFalse(ZnLspEnv& env, int type) {
+    std::vector<ZnLspReactorImp*> all = ZnLspReactorRegistry::reactorsOf(&env, type);
+    for (ZnLspReactorImp* imp : all) imp->AddRef();
+    for (ZnLspReactorImp* imp : all) {
+        imp->m_active = false;
+        imp->detach();
+    }
+    for (ZnLspReactorImp* imp : all) imp->Release();
+}
+
+ZnLspNode* znvlrobjectnode::getActiveEventSymbol() {
+    ZnLspNode* k = ZnLspReactorRegistry::activeEventSymbol();
+    return k ? k->AddRef() : quickCreateNilNode();
+}
+
 void znvlrobjectnode::appendValueText(std::string& out, bool) const {
     const ZnLspReactorTypeInfo* t = m_imp ? znReactorType(m_imp->m_type) : nullptr;
     if (!t) {
@@ -379,9 +429,30 @@ void znvlrobjectnode::OnEvent(int event, ZnLspArgument& args) {
 std::function<JdApDocument*()> ZnLspReactorRegistry::currentDocument;
 std::function<JdApDocument*(ZnLspEnv*)> ZnLspReactorRegistry::documentOf;
 
+namespace {
+// The runtime classes of the four host-reactor kinds, as the host knows them.
+const struct {
+    const wchar_t* name;
+    const wchar_t* parent;
+} kHostClasses[] = {
+    {L"ZnLspDatabaseReactor", L"JdDbDatabaseReactor"},
+    {L"ZnLspDLinkerReactor", L"JdRxDLinkerReactor"},
+    {L"ZnLspEditorReactor", L"JdEditorReactor"},
+    {L"ZnLspObjectReactor", L"JdDbObjectReactor"},
+};
+}  // namespace
+
 void ZnLspReactorRegistry::init() {
     if (!g_reactors) g_reactors = new std::map<uint64_t, ZnLspReactorImp*>();
     ZnLspEnv::s_going = &envGoing;
+    for (const auto& c : kHostClasses) {
+        JdRxClassDesc desc;
+        desc.name = c.name;
+        desc.parent = c.parent;
+        desc.dxfName = JdString(c.name).makeUpper().str();
+        desc.appName = L"VORNE_VL";
+        jdrxRegisterClass(desc);
+    }
 }
 
 void ZnLspReactorRegistry::shutdown() {
@@ -401,6 +472,7 @@ void ZnLspReactorRegistry::shutdown() {
         g_reactors = nullptr;
     }
     ZnLspEnv::s_going = nullptr;
+    for (const auto& c : kHostClasses) jdrxUnregisterClass(c.name);
     currentDocument = nullptr;
     documentOf = nullptr;
 }
@@ -431,6 +503,8 @@ void ZnLspReactorRegistry::forEach(const std::function<void(ZnLspReactorImp*)>& 
 }
 
 void ZnLspReactorRegistry::forgetEnvironment(ZnLspEnv* env) {
+    znReactorForgetPending(env);
+    if (!g_reactors || g_reactors->empty()) return;
     std::vector<ZnLspReactorImp*> mine = reactorsOf(env, -1);
     for (ZnLspReactorImp* imp : mine) imp->AddRef();
     for (ZnLspReactorImp* imp : mine) {

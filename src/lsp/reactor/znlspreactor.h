@@ -109,6 +109,20 @@ public:
     bool setPersistent(bool persistent, ZnLspErrorObjectNode& err);
     bool isPersistent() const;
     ZnLspEnv* getEnv() const;
+    // Moves the reactor to another namespace (null: none; it is detached
+    // then).
+    void setEnv(ZnLspEnv* env);
+    // Binds callbacks given by name to the symbols of the reactor's
+    // namespace (after it was rebuilt from a drawing).
+    void loadSymbol();
+
+    // The reactors of a namespace: the persistent ones; the active ones of a
+    // type (-1: every type). setActiveFalse deactivates those.
+    static ZnLspNode* getAllPersistent(ZnLspEnv& env);
+    static ZnLspNode* getActiveNode(ZnLspEnv& env, int type);
+    static void setActiveFalse(ZnLspEnv& env, int type);
+    // The keyword of the event whose callback runs (a new reference; nil).
+    static ZnLspNode* getActiveEventSymbol();
 
     // Runs the event's callback (see the note at the top); `args` holds the
     // callback's arguments.
@@ -119,6 +133,8 @@ public:
     bool Compare(compare_type kind, const ZnLspNode* other, ZnLspErrorObjectNode& err, double fuzz) const override;
     ZnLspNode* deepCloneItem(bool deep) const override;
     bool isCanExport(ZnLspErrorObjectNode* err) const override;
+    // The same reactor (it belongs to one namespace and never crosses).
+    ZnLspNode* regainSymbolPtr(ZnLspBoard&) const override { return CloneItem(); }
 
 private:
     ZnLspReactorImp* m_imp;
@@ -212,6 +228,11 @@ bool znReactorStorable(const ZnLspReactorImp& imp, ZnLspErrorObjectNode& err);
 // Rewrites the environment's entry from its persistent reactors (removing
 // it when there are none).
 void znReactorStoreEnvironment(ZnLspEnv& env);
+// Writes the entries that changed while another drawing was current, for
+// the namespaces of the current drawing (called when a drawing becomes
+// current); forgets a namespace that goes.
+void znReactorStorePending();
+void znReactorForgetPending(ZnLspEnv* env);
 // Rebuilds the persistent reactors stored for the environment in the
 // current drawing, callbacks bound to the environment's symbols; the
 // number rebuilt.

@@ -12,6 +12,7 @@
 // data or callbacks cannot be kept so is refused when it is made
 // persistent. The entry is rewritten on every change of a persistent
 // reactor of the namespace and removed when none is left.
+#include <set>
 #include <string>
 
 #include "jdapdoc.h"
@@ -27,6 +28,14 @@
 namespace {
 
 const wchar_t* const kDictionary = L"VL-REACTORS";
+
+// Namespaces whose entry changed while another drawing was current: the
+// drawing functions reach only the current drawing, so they are written
+// when theirs is current again.
+std::set<ZnLspEnv*>& pending() {
+    static auto* set = new std::set<ZnLspEnv*>();
+    return *set;
+}
 
 JdString entryKey(ZnLspEnv& env) {
     if (env.isDocEnv()) return JdString(L"$DOC$");
@@ -83,11 +92,12 @@ void znReactorStoreEnvironment(ZnLspEnv& env) {
         if (!imp->persistent()) continue;
         values.emplace_back(storedForm(*imp));
     }
-    // The drawing functions work on the current drawing: a namespace of
-    // another drawing is written when a change is made while it is current.
     if (ZnLspReactorRegistry::currentDocument && ZnLspReactorRegistry::documentOf &&
-        ZnLspReactorRegistry::currentDocument() != ZnLspReactorRegistry::documentOf(&env))
+        ZnLspReactorRegistry::currentDocument() != ZnLspReactorRegistry::documentOf(&env)) {
+        pending().insert(&env);
         return;
+    }
+    pending().erase(&env);
     const JdString key = entryKey(env);
     jds_name dict = {0, 0};
     if (values.empty()) {
@@ -101,6 +111,17 @@ void znReactorStoreEnvironment(ZnLspEnv& env) {
     jds_name made = {0, 0};
     object.replace(dict, key, made);
 }
+
+void znReactorStorePending() {
+    if (pending().empty() || !ZnLspReactorRegistry::currentDocument || !ZnLspReactorRegistry::documentOf) return;
+    JdApDocument* current = ZnLspReactorRegistry::currentDocument();
+    std::vector<ZnLspEnv*> due;
+    for (ZnLspEnv* env : pending())
+        if (ZnLspReactorRegistry::documentOf(env) == current) due.push_back(env);
+    for (ZnLspEnv* env : due) znReactorStoreEnvironment(*env);
+}
+
+void znReactorForgetPending(ZnLspEnv* env) { pending().erase(env); }
 
 int znReactorLoadEnvironment(ZnLspEnv& env) {
     jds_name dict = {0, 0};
@@ -146,10 +167,11 @@ int znReactorLoadEnvironment(ZnLspEnv& env) {
                 if (!p->isDotted() || !p->item(0)->isFixNump(event, nullptr) || event < 0 || event >= info->eventCount ||
                     !p->item(2)->IsString())
                     continue;
-                // The callback is re-bound to this namespace's symbol.
-                r->setReactions(int(event), env.regainSymbolNode(JdString::fromUtf8(znPrinted(p->item(2), false).c_str()).makeUpper().toUtf8()));
+                r->setReactions(int(event), p->item(2)->AddRef());
             }
         }
+        // The callbacks are bound again to this namespace's symbols.
+        r->loadSymbol();
         r->imp()->markPersistentLoaded();
         ++count;
     }
