@@ -27,7 +27,8 @@ struct ShippedModule {
     const wchar_t* file;
 };
 const ShippedModule kShippedModules[] = {
-    {L"ActiveX", L"libravnvlr.so"},   // the VLR- reactor functions
+    {L"ActiveX", L"libravnvlr.so"},       // the VLR- reactor functions
+    {L"ActiveX", L"libravnobjects.so"},   // the object model: VLA- and VLAX- functions
 };
 
 // Forgets a module. After a successful start the module stays mapped until

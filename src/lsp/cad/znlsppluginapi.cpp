@@ -13,7 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "jddb.h"
 #include "jdextapp.h"
+#include "znlspactivexnodes.h"
 #include "znlspbuiltin.h"
 #include "znlspdocenv.h"
 #include "znlspeval.h"
@@ -78,9 +80,29 @@ const ZnLspForeignNode* ZnLspForeignNode::foreignOf(const ZnLspNode* n) {
     return n && n->type() == LSP_TYPE_OBJECT ? dynamic_cast<const ZnLspForeignNode*>(n) : nullptr;
 }
 
+// The drawing object an owner value stands for: a module's foreign object
+// or an object of the object model.
 bool foreignEntityName(const ZnLspNode* owner, long out[2]) {
+    if (const ZnLspVlaObjectNode* o = asVlaObjectNode(owner)) return o->object() && o->object()->entityName(out);
     const ZnLspForeignNode* f = ZnLspForeignNode::foreignOf(owner);
     return f && f->object()->entityName(out);
+}
+
+// The entry under `key` of a dictionary when it is LISP data (a
+// drawing-resident engine object): its name in `out`.
+bool ldataEntry(const long dict[2], const char* key, jds_name out) {
+    resbuf* entry = jddbDictSearch(dict, JdString::fromUtf8(key ? key : "").c_str(), 0);
+    bool ours = false;
+    for (const resbuf* rb = entry; rb; rb = rb->rbnext) {
+        if (rb->restype == -1) {
+            out[0] = rb->resval.rlname[0];
+            out[1] = rb->resval.rlname[1];
+        } else if (rb->restype == 0 && rb->resval.rstring) {
+            ours = JdString(rb->resval.rstring).compareNoCase(ZnLspVlObject::kDxfName) == 0;
+        }
+    }
+    jdutRelRb(entry);
+    return ours;
 }
 
 class PluginApi;
@@ -222,6 +244,9 @@ public:
         case LSP_TYPE_PICKSET: return ZnLspKind::SelectionSet;
         case LSP_TYPE_FILE: return ZnLspKind::File;
         case LSP_TYPE_REACTOR: return ZnLspKind::Reactor;
+        case LSP_TYPE_VLAOBJECT: return ZnLspKind::VlaObject;
+        case LSP_TYPE_VARIANT: return ZnLspKind::Variant;
+        case LSP_TYPE_SAFEARRAY: return ZnLspKind::SafeArray;
         default: return n->IsFunctionObject() ? ZnLspKind::Function : ZnLspKind::Other;
         }
     }
@@ -384,6 +409,115 @@ public:
         return n && n->getEnv() == &callOf(call).env();
     }
     ZnLspValue activeEvent(ZnLspCall&) const override { return w(znvlrobjectnode::getActiveEventSymbol()); }
+
+
+    bool registerValue(const char* name, const ZnLspValue& value, const void*) override {
+        if (!name || !*name || !value) return false;
+        ZnLspBoard* board = ZnLspEnv::GetActiveXBoard();
+        const std::string n = upper(name);
+        board->SetSymbolValue(n, value.node()->AddRef());
+        if (ZnLspEnv::ActiveXLoaded()) importEverywhere(board->FindSymbol(n));
+        return true;
+    }
+    ZnLspValue makeVlaObject(ZnLspVlaObject* object) const override { return w(new ZnLspVlaObjectNode(object)); }
+    bool vlaObject(const ZnLspValue& v, ZnLspVlaObject*& out) const override {
+        const ZnLspVlaObjectNode* o = asVlaObjectNode(v.node());
+        out = o ? o->object() : nullptr;
+        return o != nullptr;
+    }
+    bool releaseVlaObject(const ZnLspValue& v) const override {
+        ZnLspVlaObjectNode* o = asVlaObjectNode(v.node());
+        if (o) o->releaseObject();
+        return o != nullptr;
+    }
+    ZnLspValue makeVariant(uint16_t type, const ZnLspValue& value) const override {
+        return w(new ZnLspVariantNode(type, value ? value.node()->AddRef() : znNil()));
+    }
+    bool variantValue(const ZnLspValue& v, uint16_t& type, ZnLspValue& value) const override {
+        const ZnLspVariantNode* n = asVariantNode(v.node());
+        if (!n) return false;
+        type = n->variantType();
+        value = w(n->value()->AddRef());
+        return true;
+    }
+    ZnLspValue makeSafeArray(uint16_t elementType, const std::vector<std::pair<long, long>>& bounds,
+                             const ZnLspValue& initial) const override {
+        constexpr double kMaxElements = double(1 << 24);
+        std::vector<ZnLspSafeArrayData::Bound> b;
+        double total = 1;
+        for (const auto& [lo, hi] : bounds) {
+            if (double(hi) - double(lo) + 1 < 0) return ZnLspValue();
+            total *= double(hi) - double(lo) + 1;
+            b.push_back({lo, hi});
+        }
+        if (b.empty() || total < 0 || total > kMaxElements) return ZnLspValue();
+        ZnLspNodeRef init(initial ? initial.node()->AddRef() : znNil());
+        return w(new ZnLspSafeArrayNode(new ZnLspSafeArrayData(elementType, std::move(b), init.get())));
+    }
+    bool safeArrayInfo(const ZnLspValue& v, uint16_t& elementType, std::vector<std::pair<long, long>>& bounds) const override {
+        const ZnLspSafeArrayNode* n = asSafeArrayNode(v.node());
+        if (!n) return false;
+        elementType = n->data()->elementType();
+        bounds.clear();
+        for (const auto& b : n->data()->bounds()) bounds.emplace_back(b.lower, b.upper);
+        return true;
+    }
+    ZnLspValue safeArrayElement(const ZnLspValue& v, size_t offset) const override {
+        const ZnLspSafeArrayNode* n = asSafeArrayNode(v.node());
+        if (!n || offset >= n->data()->size()) return ZnLspValue();
+        return w(n->data()->at(offset)->AddRef());
+    }
+    bool setSafeArrayElement(const ZnLspValue& v, size_t offset, const ZnLspValue& value) const override {
+        const ZnLspSafeArrayNode* n = asSafeArrayNode(v.node());
+        if (!n || offset >= n->data()->size()) return false;
+        if (value && znReachesSafeArray(value.node(), n->data())) return false;   // would hold itself
+        n->data()->set(offset, value ? value.node()->AddRef() : znNil());
+        return true;
+    }
+    bool reachesArray(const ZnLspValue& value, const ZnLspValue& array) const override {
+        const ZnLspSafeArrayNode* n = asSafeArrayNode(array.node());
+        return n && value && znReachesSafeArray(value.node(), n->data());
+    }
+
+    bool isStorable(const ZnLspValue& v) const override { return v && ZnLspVlObject::isStorable(v.node()); }
+    bool ldataPut(ZnLspCall& call, const long dict[2], const char* key, const ZnLspValue& value) const override {
+        ZnLspErrorObjectNode& err = callOf(call).err();
+        if (!value || !ZnLspVlObject::isStorable(value.node())) {
+            err.SetError(ERR_BAD_ARGUMENT, value ? value.node()->valueToAcadString(true) : JdString());
+            return false;
+        }
+        const JdString k = JdString::fromUtf8(key ? key : "");
+        ZnLspVlObject obj;
+        obj.setValues({ZnLspNodeRef::share(value.node())});
+        jds_name old = {0, 0}, made = {0, 0};
+        int status;
+        if (ldataEntry(dict, key, old)) {
+            status = obj.replace(dict, k, made);
+        } else if (resbuf* other = jddbDictSearch(dict, k.c_str(), 0)) {
+            // The key holds something else (another application's object): kept.
+            jdutRelRb(other);
+            status = JdRejected;
+        } else {
+            status = obj.append(dict, k, made);
+        }
+        if (status != JdNormal) {
+            err.SetError(ERR_BAD_ARGUMENT, k);
+            return false;
+        }
+        return true;
+    }
+    ZnLspValue ldataGet(ZnLspCall& call, const long dict[2], const char* key) const override {
+        jds_name entry = {0, 0};
+        if (!ldataEntry(dict, key, entry)) return ZnLspValue();
+        ZnLspVlObject obj;
+        if (!obj.load(entry, callOf(call).env())) return ZnLspValue();
+        const auto& values = obj.values();
+        return values.empty() ? w(znNil()) : w(values.front().get()->AddRef());
+    }
+    bool ldataDelete(const long dict[2], const char* key) const override {
+        jds_name entry = {0, 0};
+        return ldataEntry(dict, key, entry) && ZnLspVlObject::remove(dict, JdString::fromUtf8(key ? key : "")) == JdNormal;
+    }
 
 private:
     ZnLspValue w(ZnLspNode* n) const { return ZnLspValue(this, n); }

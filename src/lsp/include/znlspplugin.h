@@ -29,11 +29,20 @@
 // Foreign objects. A module makes values of its own kinds by handing the
 // engine a ZnLspForeignObject, which the value then owns and deletes with
 // its last reference. Such a value is of the engine's general object kind
-// (type code 4096) and names itself for TYPE; the engine's own kinds
-// (VLA-OBJECT, VARIANT, SAFEARRAY nodes) are the object model's to add here
-// as makers of their own. Their code must
-// stay mapped while such values live: modules loaded on demand are kept in
-// memory for the life of the process (the host pins them).
+// (type code 4096) and names itself for TYPE. Their code must stay mapped
+// while such values live: modules loaded on demand are kept in memory for
+// the life of the process (the host pins them).
+//
+// The object model's values (version 2). VLA-OBJECT, VARIANT and SAFEARRAY
+// are the engine's own kinds (type codes 16 to 18, znlspactivex.h): the
+// engine prints and compares them, and a module makes and reads them with
+// makeVlaObject / makeVariant / makeSafeArray and their readers. An object
+// value holds a counted reference to the module's ZnLspVlaObject; two
+// values are equal when the module says they wrap the same object. Safe
+// arrays are shared storage (an element written is seen by every holder);
+// element access is O(1) by row-major position. registerValue puts a
+// constant on the board, and ldataPut / ldataGet / ldataDelete keep LISP
+// values in a drawing's dictionaries as the drawing-resident engine object.
 //
 // Registration. registerFunction and registerSpecialForm put a function on
 // the ActiveX board under its (upper-cased) name; a special form receives
@@ -59,6 +68,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "znlspactivex.h"
 
 class ZnLspNode;          // the engine's value, opaque here
 class ZnLspPluginApi;
@@ -108,6 +119,9 @@ enum class ZnLspKind : int {
     Function,
     Foreign,       // a module's own object (ZnLspForeignObject)
     Other,         // the none value, error objects ...
+    VlaObject,     // an object of the object model (znlspactivex.h)
+    Variant,
+    SafeArray,
 };
 
 // A module's own kind of value. The engine value that holds it owns it and
@@ -173,7 +187,7 @@ protected:
 class ZnLspPluginApi {
 public:
     // Interface version; grows when operations are added at the end.
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
     virtual int version() const { return kVersion; }
 
     // --- Registration on the ActiveX board ---
@@ -275,6 +289,50 @@ public:
     virtual bool reactorInCallerDocument(ZnLspCall& call, const ZnLspValue& r) const = 0;
     // The keyword of the event whose callback is running (nil when none).
     virtual ZnLspValue activeEvent(ZnLspCall& call) const = 0;
+
+    // --- The object model's values (znlspactivex.h; version 2) ---
+    // The engine owns these kinds (their printing, comparison and TYPE
+    // names); a module makes and reads them here. Safe arrays are shared:
+    // an element written through one value is seen through every value and
+    // variant holding the array.
+    // A constant on the ActiveX board (imported with the functions).
+    virtual bool registerValue(const char* name, const ZnLspValue& value, const void* owner) = 0;
+    // A VLA-OBJECT value holding `object` (one reference taken over).
+    virtual ZnLspValue makeVlaObject(ZnLspVlaObject* object) const = 0;
+    // The object a VLA-OBJECT value holds (borrowed; null once released);
+    // false for any other value.
+    virtual bool vlaObject(const ZnLspValue& v, ZnLspVlaObject*& out) const = 0;
+    // Drops the value's object: the value then prints as the null interface.
+    virtual bool releaseVlaObject(const ZnLspValue& v) const = 0;
+    // A variant of a type code holding a value (nil for the empty kinds).
+    virtual ZnLspValue makeVariant(uint16_t type, const ZnLspValue& value) const = 0;
+    virtual bool variantValue(const ZnLspValue& v, uint16_t& type, ZnLspValue& value) const = 0;
+    // A safe array of an element type with (lower, upper) bounds per
+    // dimension, every element `initial`; empty for more than 2^24 elements.
+    virtual ZnLspValue makeSafeArray(uint16_t elementType, const std::vector<std::pair<long, long>>& bounds,
+                                     const ZnLspValue& initial) const = 0;
+    virtual bool safeArrayInfo(const ZnLspValue& v, uint16_t& elementType,
+                               std::vector<std::pair<long, long>>& bounds) const = 0;
+    // Elements by row-major position (0 to the element count - 1): an empty
+    // handle, or false, past the end or when the value holds the array
+    // itself (through variants and arrays), which would make a cycle.
+    virtual ZnLspValue safeArrayElement(const ZnLspValue& v, size_t offset) const = 0;
+    virtual bool setSafeArrayElement(const ZnLspValue& v, size_t offset, const ZnLspValue& value) const = 0;
+    // Whether `value` holds the array `array` (through variants and arrays).
+    virtual bool reachesArray(const ZnLspValue& value, const ZnLspValue& array) const = 0;
+
+    // --- LISP data kept in a drawing (the drawing-resident engine object) ---
+    // Whether the value can be kept in a drawing.
+    virtual bool isStorable(const ZnLspValue& v) const = 0;
+    // Files the value in the dictionary `dict` (an object name of the
+    // current drawing) under `key`, replacing what was there: false (the
+    // call's error set) when it cannot be stored; nothing changes then.
+    virtual bool ldataPut(ZnLspCall& call, const long dict[2], const char* key, const ZnLspValue& value) const = 0;
+    // The value kept under `key` (its symbols the caller's); an empty
+    // handle when the entry is absent or is not LISP data.
+    virtual ZnLspValue ldataGet(ZnLspCall& call, const long dict[2], const char* key) const = 0;
+    // Removes an entry of LISP data: false when there is none.
+    virtual bool ldataDelete(const long dict[2], const char* key) const = 0;
 
 protected:
     ~ZnLspPluginApi() = default;
