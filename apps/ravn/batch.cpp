@@ -692,7 +692,7 @@ int batchMain(int argc, char** argv) {
 
     // The job: what the program is and how it runs. The same program text
     // run another way is another job.
-    Sha256 h;
+    zncrypto::Sha256 h;
     for (const std::string* part : std::initializer_list<const std::string*>{&program, &o.command, &answers}) {
         h.update(*part);
         h.update("\0", 1);
@@ -702,7 +702,7 @@ int batchMain(int argc, char** argv) {
     // saved elsewhere, has not done this one.
     h.update(o.noSave ? std::string("\0no-save", 8)
                       : o.outputDir.empty() ? std::string("\0in-place", 9) : "\0into " + absolutePath(o.outputDir));
-    const std::string jobHash = h.hex();
+    const std::string jobHash = sha256Hex(h.finish());
 
     std::string outputDir;
     if (!o.outputDir.empty() && !o.noSave) {
