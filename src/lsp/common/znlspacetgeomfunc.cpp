@@ -29,6 +29,7 @@
 #include "znlspacet.h"
 #include "znlspacetgeom.h"
 #include "znlspbuiltin.h"
+#include "znlspcoordsys.h"
 
 namespace {
 
@@ -142,28 +143,6 @@ bool pointList(const ZnLspNode* n, std::vector<V3>& pts, int& dim, ZnLspErrorObj
         if (!list->item(i)->isPointp(a, d, &err)) return false;
         if (d == 2) dim = 2;
         pts.push_back(fromArray(a));
-    }
-    return true;
-}
-
-// A coordinate system as TRANS takes it: 0 world, 1 user, 2 display, 3
-// paper-space display, an entity name (its own system) or a 3D normal.
-bool systemRecord(const ZnLspNode* n, resbuf& rb, ZnLspErrorObjectNode& err) {
-    long long code;
-    double pt[3];
-    int dim = 0;
-    if (n->isFixNump(code, nullptr)) {
-        rb.restype = JdRtShort;
-        rb.resval.rint = (code >= -32768 && code <= 32767) ? static_cast<short>(code) : -1;
-    } else if (const ZnLspEnityNode* e = asEntityNode(n)) {
-        rb.restype = JdRtEntName;
-        e->getEntityName(rb.resval.rlname);
-    } else if (n->isPointp(pt, dim, nullptr) && dim == 3) {
-        rb.restype = JdRtPoint3d;
-        for (int k = 0; k < 3; ++k) rb.resval.rpoint[k] = pt[k];
-    } else {
-        znFailType(err, MSG_DETAIL_COORD_SYSTEM, n);
-        return false;
     }
     return true;
 }
@@ -805,8 +784,8 @@ ZnLspNode* fnArbitraryX(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& er
 ZnLspNode* fnAngleTrans(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     double a;
     resbuf from{}, to{};
-    if (!znArgReal(args, 0, a, err) || !systemRecord(args.getArgEx(1), from, err) ||
-        !systemRecord(args.getArgEx(2), to, err))
+    if (!znArgReal(args, 0, a, err) || !znCoordSystemRecord(args.getArgEx(1), from, err) ||
+        !znCoordSystemRecord(args.getArgEx(2), to, err))
         return nullptr;
     V3 d;
     if (!trans({std::cos(a), std::sin(a), 0}, from, to, true, d)) return znNil();
@@ -1203,8 +1182,8 @@ ZnLspNode* fnMTrans(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     std::vector<V3> pts;
     int dim = 3;
     resbuf from{}, to{};
-    if (!pointList(args.getArgEx(0), pts, dim, err) || !systemRecord(args.getArgEx(1), from, err) ||
-        !systemRecord(args.getArgEx(2), to, err))
+    if (!pointList(args.getArgEx(0), pts, dim, err) || !znCoordSystemRecord(args.getArgEx(1), from, err) ||
+        !znCoordSystemRecord(args.getArgEx(2), to, err))
         return nullptr;
     for (V3& p : pts)
         if (!trans(p, from, to, false, p)) return znNil();
