@@ -1590,12 +1590,6 @@ ZnLspNode* fnObjectNormalVector(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorOb
     return pointNode(u);
 }
 
-// (acet-geom-insert-clip-list ...) and (acet-geom-spline-point-list ...):
-// placeholders of the library, which end the evaluation.
-ZnLspNode* fnNotImplemented(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    return znAcetNotImplemented(err, false);
-}
-
 }  // namespace
 
 // --- shared with the selection-set helpers ---------------------------------------------
@@ -1753,7 +1747,7 @@ extern const ZnLspBuiltinDef g_znAcetGeomFunctions[] = {
     ZN_BUILTIN("ACET-GEOM-EXTENTS", fnExtents, 1, 2),
     ZN_BUILTIN("ACET-GEOM-IMAGE-BOUNDS", fnImageBounds, 1, 1),
     ZN_BUILTIN("ACET-GEOM-IMAGE-CLIP-LIST", fnImageClipList, 1, 1),
-    ZN_BUILTIN("ACET-GEOM-INSERT-CLIP-LIST", fnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-GEOM-INSERT-CLIP-LIST", znAcetFnNotImplemented, 0, -1),
     ZN_BUILTIN("ACET-GEOM-INSERT-POINT-LIST", fnInsertPointList, 1, 1),
     ZN_BUILTIN("ACET-GEOM-INTERSECTWITH", fnIntersectWith, 2, 2),
     ZN_BUILTIN("ACET-GEOM-IS-ARC", fnIsArc, 1, 1),
@@ -1777,7 +1771,7 @@ extern const ZnLspBuiltinDef g_znAcetGeomFunctions[] = {
     ZN_BUILTIN("ACET-GEOM-POINT-SCALE", fnPointScale, 3, 3),
     ZN_BUILTIN("ACET-GEOM-RECT-POINTS", fnRectPoints, 2, 2),
     ZN_BUILTIN("ACET-GEOM-SELF-INTERSECT", fnSelfIntersect, 1, 2),
-    ZN_BUILTIN("ACET-GEOM-SPLINE-POINT-LIST", fnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-GEOM-SPLINE-POINT-LIST", znAcetFnNotImplemented, 0, -1),
     ZN_BUILTIN("ACET-GEOM-SS-EXTENTS", fnSsExtents, 1, 2),
     ZN_BUILTIN("ACET-GEOM-SS-EXTENTS-ACCURATE", fnSsExtentsAccurate, 1, 1),
     ZN_BUILTIN("ACET-GEOM-SS-EXTENTS-FAST", fnSsExtentsFast, 1, 1),

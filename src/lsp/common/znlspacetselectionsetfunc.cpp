@@ -606,12 +606,6 @@ ZnLspNode* fnSsScaleToFit(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNo
     return znReal(fit.factor);
 }
 
-// (acet-ss-filter-item ...), (acet-ss-remove-dups ...) and its two
-// helpers: placeholders of the library, which end the evaluation.
-ZnLspNode* fnNotImplemented(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    return znAcetNotImplemented(err, false);
-}
-
 }  // namespace
 
 extern const ZnLspBuiltinDef g_znAcetSelectionSetFunctions[] = {
@@ -624,15 +618,15 @@ extern const ZnLspBuiltinDef g_znAcetSelectionSetFunctions[] = {
     ZN_BUILTIN("ACET-SS-ENTDEL", fnSsEntdel, 1, 1),
     ZN_BUILTIN("ACET-SS-FILTER", fnSsFilter, 2, 2),
     ZN_BUILTIN("ACET-SS-FILTER-CURRENT-UCS", fnSsFilterCurrentUcs, 1, 1),
-    ZN_BUILTIN("ACET-SS-FILTER-ITEM", fnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-SS-FILTER-ITEM", znAcetFnNotImplemented, 0, -1),
     ZN_BUILTIN("ACET-SS-FILTER-VALIDATE", fnSsFilterValidate, 1, 1),
     ZN_BUILTIN("ACET-SS-FLT-CSPACE", fnSsFltCspace, 1, 1),
     ZN_BUILTIN("ACET-SS-INTERSECTION", fnSsIntersection, 2, 2),
     ZN_BUILTIN("ACET-SS-NEW", fnSsNew, 1, 1),
     ZN_BUILTIN("ACET-SS-REMOVE", fnSsRemove, 2, 2),
-    ZN_BUILTIN("ACET-SS-REMOVE-DUPS", fnNotImplemented, 0, -1),
-    ZN_BUILTIN("ACET-SS-REMOVE-DUPS-EXTENTS-LIST", fnNotImplemented, 0, -1),
-    ZN_BUILTIN("ACET-SS-REMOVE-DUPS-GENERALIZE-ENT", fnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-SS-REMOVE-DUPS", znAcetFnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-SS-REMOVE-DUPS-EXTENTS-LIST", znAcetFnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-SS-REMOVE-DUPS-GENERALIZE-ENT", znAcetFnNotImplemented, 0, -1),
     ZN_BUILTIN("ACET-SS-REMOVE-DUPS-REVERSE", fnSsRemoveDupsReverse, 1, 1),
     ZN_BUILTIN("ACET-SS-SCALE-TO-FIT", fnSsScaleToFit, 3, 3),
     ZN_BUILTIN("ACET-SS-SCALE-TO-FIT-BASE", fnSsScaleToFitBase, 3, 3),
