@@ -318,6 +318,17 @@ bool bulgeArc(V3 a, V3 b, double bulge, BulgeArc& arc) {
     return true;
 }
 
+// Arguments (p1 p2 bulge) as the arc of the segment; `dim` is the smaller of
+// the points' dimensions. False with `err` set when an argument is wrong,
+// false alone when the segment is straight.
+bool argSegmentArc(ZnLspArgument& args, BulgeArc& arc, int& dim, ZnLspErrorObjectNode& err) {
+    V3 a, b;
+    double bulge;
+    if (!argPoint(args, 0, a, dim, err) || !argPoint(args, 1, b, dim, err) || !znArgReal(args, 2, bulge, err))
+        return false;
+    return bulgeArc(a, b, bulge, arc);
+}
+
 // The signed included angle of the arc from p1 through p2 to p3 in the XY
 // plane (positive counter-clockwise); false when the points are in a line.
 bool threePointSweep(V3 p1, V3 p2, V3 p3, double& sweep) {
@@ -537,6 +548,15 @@ double fuzzOf(const Box& b) {
     const double m = std::max({std::fabs(b.lo.x), std::fabs(b.lo.y), std::fabs(b.lo.z), std::fabs(b.hi.x),
                                std::fabs(b.hi.y), std::fabs(b.hi.z), 1.0});
     return m * kRelTol;
+}
+
+// The box of the point-list argument (invalid for nil); `dim` is the smallest
+// dimension among the points.
+bool argPointsBox(ZnLspArgument& args, Box& b, int& dim, ZnLspErrorObjectNode& err) {
+    std::vector<V3> pts;
+    if (!pointList(args.getArgEx(0), pts, dim, err)) return false;
+    for (const V3& p : pts) b.add(p);
+    return true;
 }
 
 // --- sweep for crossings ------------------------------------------------------------
@@ -798,13 +818,9 @@ ZnLspNode* fnAngleTrans(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& er
 // (acet-geom-arc-center p1 p2 bulge): the centre of the arc of a polyline
 // segment from p1 to p2 with the bulge; nil for a straight segment.
 ZnLspNode* fnArcCenter(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    V3 a, b;
     int dim = 3;
-    double bulge;
-    if (!argPoint(args, 0, a, dim, err) || !argPoint(args, 1, b, dim, err) || !znArgReal(args, 2, bulge, err))
-        return nullptr;
     BulgeArc arc;
-    if (!bulgeArc(a, b, bulge, arc)) return znNil();
+    if (!argSegmentArc(args, arc, dim, err)) return nilOrFail(err);
     return pointNode(arc.centre, dim);
 }
 
@@ -885,13 +901,9 @@ ZnLspNode* fnArcPointList(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& 
 // (center radius start-angle end-angle delta-angle), the angles of p1 and
 // p2 about the centre and the signed included angle; nil when straight.
 ZnLspNode* fnPlineArcInfo(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    V3 a, b;
     int dim = 3;
-    double bulge;
-    if (!argPoint(args, 0, a, dim, err) || !argPoint(args, 1, b, dim, err) || !znArgReal(args, 2, bulge, err))
-        return nullptr;
     BulgeArc arc;
-    if (!bulgeArc(a, b, bulge, arc)) return znNil();
+    if (!argSegmentArc(args, arc, dim, err)) return nilOrFail(err);
     ZnAcetList out;
     out.add(pointNode(arc.centre, dim));
     out.add(znReal(arc.radius));
@@ -1031,11 +1043,9 @@ ZnLspNode* fnExtents(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) 
 // (acet-geom-list-extents points): (lower-left upper-right) of the points;
 // nil for an empty list.
 ZnLspNode* fnListExtents(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    std::vector<V3> pts;
     int dim = 3;
-    if (!pointList(args.getArgEx(0), pts, dim, err)) return nullptr;
     Box b;
-    for (const V3& p : pts) b.add(p);
+    if (!argPointsBox(args, b, dim, err)) return nullptr;
     if (!b.valid) return znNil();
     ZnAcetList out;
     out.add(pointNode(b.lo, dim));
@@ -1084,11 +1094,9 @@ ZnLspNode* fnPointFuz(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err)
 // (acet-geom-list-fuz points): the same tolerance for the largest
 // coordinate of a list of points.
 ZnLspNode* fnListFuz(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    std::vector<V3> pts;
     int dim = 3;
-    if (!pointList(args.getArgEx(0), pts, dim, err)) return nullptr;
     Box b;
-    for (const V3& p : pts) b.add(p);
+    if (!argPointsBox(args, b, dim, err)) return nullptr;
     return znReal(fuzzOf(b));
 }
 
@@ -1261,6 +1269,12 @@ bool imageArg(ZnLspArgument& args, size_t i, Image& im, ZnLspEnv& env, ZnLspErro
     return true;
 }
 
+// Arguments (image point): false with `err` set when the point is wrong,
+// false alone when the entity is not an image.
+bool imagePointArgs(ZnLspArgument& args, Image& im, V3& p, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    return argPoint(args, 1, p, err) && imageArg(args, 0, im, env, err);
+}
+
 std::vector<V3> imageBounds(const Image& im) {
     const V3 w = im.u * im.width, h = im.v * im.height;
     return {im.origin, im.origin + w, im.origin + w + h, im.origin + h};
@@ -1297,10 +1311,9 @@ ZnLspNode* fnImageClipList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
 // (acet-geom-trans-image-to-ucs image pixel-point): the UCS point of a
 // pixel position of the image; nil for anything but an image.
 ZnLspNode* fnTransImageToUcs(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    V3 px;
-    if (!argPoint(args, 1, px, err)) return nullptr;
     Image im;
-    if (!imageArg(args, 0, im, env, err)) return nilOrFail(err);
+    V3 px;
+    if (!imagePointArgs(args, im, px, env, err)) return nilOrFail(err);
     V3 out;
     if (!worldToUcs(im.fromPixel(px.x, px.y), out)) return znNil();
     return pointNode(out);
@@ -1309,10 +1322,9 @@ ZnLspNode* fnTransImageToUcs(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjec
 // (acet-geom-trans-ucs-to-image image point): the pixel position (x y) in
 // the image of a UCS point (projected onto the image's plane).
 ZnLspNode* fnTransUcsToImage(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    V3 p;
-    if (!argPoint(args, 1, p, err)) return nullptr;
     Image im;
-    if (!imageArg(args, 0, im, env, err)) return nilOrFail(err);
+    V3 p;
+    if (!imagePointArgs(args, im, p, env, err)) return nilOrFail(err);
     V3 w;
     double px, py;
     if (!ucsToWorld(p, w) || !im.toPixel(w, px, py)) return znNil();
