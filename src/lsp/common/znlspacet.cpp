@@ -26,6 +26,8 @@ ZnLspNode* znAcetFnNotImplemented(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNod
     return znAcetNotImplemented(err, false);
 }
 
+ZnLspNode* znAcetNilOrFail(ZnLspErrorObjectNode& err) { return err.IsOk() ? znNil() : nullptr; }
+
 std::string znAcetUpper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');

@@ -53,6 +53,10 @@ ZnLspNode* znAcetUsageFail(ZnLspErrorObjectNode& err, ZnLspMessageId usage);
 ZnLspNode* znAcetNotImplemented(ZnLspErrorObjectNode& err, bool nilState);
 // The handler of a placeholder built-in that ends with error -2.
 ZnLspNode* znAcetFnNotImplemented(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode& err);
+// What a built-in answers when a reader returned false: nil when it set no
+// error (the argument is nil or of another kind the function ignores), else
+// null to fail with that error.
+ZnLspNode* znAcetNilOrFail(ZnLspErrorObjectNode& err);
 
 // --- Names ------------------------------------------------------------------------
 

@@ -274,7 +274,6 @@ private:
 bool argEnt(ZnLspArgument& args, size_t i, EntData& d, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     return d.read(args.getArgEx(i), env, err);
 }
-ZnLspNode* nilOrFail(ZnLspErrorObjectNode& err) { return err.IsOk() ? znNil() : nullptr; }
 
 // --- curves -----------------------------------------------------------------------
 
@@ -820,7 +819,7 @@ ZnLspNode* fnAngleTrans(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& er
 ZnLspNode* fnArcCenter(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     int dim = 3;
     BulgeArc arc;
-    if (!argSegmentArc(args, arc, dim, err)) return nilOrFail(err);
+    if (!argSegmentArc(args, arc, dim, err)) return znAcetNilOrFail(err);
     return pointNode(arc.centre, dim);
 }
 
@@ -851,7 +850,7 @@ ZnLspNode* fnArcDeltaAngle(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
     double bulge;
     if (a->isNumberp(bulge, nullptr)) return znReal(4 * std::atan(bulge));
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     if (d.is(L"CIRCLE")) return znReal(kTwoPi);
     if (!d.is(L"ARC")) return znNil();
     const double sweep = normAngle(radians(d.real(51) - d.real(50)));
@@ -903,7 +902,7 @@ ZnLspNode* fnArcPointList(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& 
 ZnLspNode* fnPlineArcInfo(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     int dim = 3;
     BulgeArc arc;
-    if (!argSegmentArc(args, arc, dim, err)) return nilOrFail(err);
+    if (!argSegmentArc(args, arc, dim, err)) return znAcetNilOrFail(err);
     ZnAcetList out;
     out.add(pointNode(arc.centre, dim));
     out.add(znReal(arc.radius));
@@ -919,7 +918,7 @@ ZnLspNode* fnIsArc(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err
     double bulge;
     if (args.getArgEx(0)->isNumberp(bulge, nullptr)) return znBool(env, bulge != 0);
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     if (d.is(L"ARC") || d.is(L"CIRCLE")) return znT(env);
     Pline pl;
     if (!plineOf(d, pl, env)) return znNil();
@@ -969,7 +968,7 @@ ZnLspNode* fnEllipsePointAtAngle(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorO
     Ellipse e;
     double a;
     if (!znArgReal(args, 1, a, err)) return nullptr;
-    if (!ellipseArg(args, 0, e, env, err)) return nilOrFail(err);
+    if (!ellipseArg(args, 0, e, env, err)) return znAcetNilOrFail(err);
     return pointNode(e.at(ellipseAngleOf(a, e.ratio)));
 }
 
@@ -979,7 +978,7 @@ ZnLspNode* fnEllipsePointAtEAngle(ZnLspArgument& args, ZnLspEnv& env, ZnLspError
     Ellipse e;
     double t;
     if (!znArgReal(args, 1, t, err)) return nullptr;
-    if (!ellipseArg(args, 0, e, env, err)) return nilOrFail(err);
+    if (!ellipseArg(args, 0, e, env, err)) return znAcetNilOrFail(err);
     return pointNode(e.at(t));
 }
 
@@ -990,7 +989,7 @@ ZnLspNode* fnEllipsePointList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObje
     Ellipse e;
     double error = 0;
     if (!znOptReal(args, 1, error, err)) return nullptr;
-    if (!ellipseArg(args, 0, e, env, err)) return nilOrFail(err);
+    if (!ellipseArg(args, 0, e, env, err)) return znAcetNilOrFail(err);
     return pointsNode(ellipsePoints(e, error));
 }
 
@@ -1003,7 +1002,7 @@ ZnLspNode* fnEllipseArcList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObject
     Ellipse e;
     long long spans = 16;
     if (!znOptInt(args, 1, spans, err)) return nullptr;
-    if (!ellipseArg(args, 0, e, env, err)) return nilOrFail(err);
+    if (!ellipseArg(args, 0, e, env, err)) return znAcetNilOrFail(err);
     spans = std::clamp(spans, 2LL, static_cast<long long>(kMaxChords));
     ZnAcetList out;
     for (const Vertex& v : ellipseArcs(e, static_cast<int>(spans))) {
@@ -1138,7 +1137,7 @@ ZnLspNode* fnPointInside(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNod
 ZnLspNode* fnSelfIntersect(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     JdGeShape shape;
     const bool closed = znGiven(args, 1);
-    if (!planShape(args.getArgEx(0), closed, shape, err)) return nilOrFail(err);
+    if (!planShape(args.getArgEx(0), closed, shape, err)) return znAcetNilOrFail(err);
     const double tol = shapeTol(shape);
     std::vector<PrimBox> boxes;
     boxes.reserve(shape.size());
@@ -1166,8 +1165,8 @@ ZnLspNode* fnSelfIntersect(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode&
 // they do not.
 ZnLspNode* fnIntersectWith(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     JdGeShape a, b;
-    if (!planShape(args.getArgEx(0), false, a, err)) return nilOrFail(err);
-    if (!planShape(args.getArgEx(1), false, b, err)) return nilOrFail(err);
+    if (!planShape(args.getArgEx(0), false, a, err)) return znAcetNilOrFail(err);
+    if (!planShape(args.getArgEx(1), false, b, err)) return znAcetNilOrFail(err);
     std::vector<PrimBox> boxes;
     boxes.reserve(a.size() + b.size());
     for (size_t i = 0; i < a.size(); ++i) boxes.push_back(primBox(a[i], i, 0));
@@ -1284,7 +1283,7 @@ std::vector<V3> imageBounds(const Image& im) {
 // lower-left, lower-right, upper-right, upper-left; nil for anything else.
 ZnLspNode* fnImageBounds(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     Image im;
-    if (!imageArg(args, 0, im, env, err)) return nilOrFail(err);
+    if (!imageArg(args, 0, im, env, err)) return znAcetNilOrFail(err);
     return pointsNode(imageBounds(im));
 }
 
@@ -1293,9 +1292,9 @@ ZnLspNode* fnImageBounds(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNod
 // not clipped; nil for anything but an image.
 ZnLspNode* fnImageClipList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     Image im;
-    if (!imageArg(args, 0, im, env, err)) return nilOrFail(err);
+    if (!imageArg(args, 0, im, env, err)) return znAcetNilOrFail(err);
     const std::vector<V3> pixels = d.points(14);
     if (d.integer(280, 0) == 0 || pixels.size() < 2) return pointsNode(imageBounds(im));
     std::vector<V3> out;
@@ -1313,7 +1312,7 @@ ZnLspNode* fnImageClipList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
 ZnLspNode* fnTransImageToUcs(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     Image im;
     V3 px;
-    if (!imagePointArgs(args, im, px, env, err)) return nilOrFail(err);
+    if (!imagePointArgs(args, im, px, env, err)) return znAcetNilOrFail(err);
     V3 out;
     if (!worldToUcs(im.fromPixel(px.x, px.y), out)) return znNil();
     return pointNode(out);
@@ -1324,7 +1323,7 @@ ZnLspNode* fnTransImageToUcs(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjec
 ZnLspNode* fnTransUcsToImage(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     Image im;
     V3 p;
-    if (!imagePointArgs(args, im, p, env, err)) return nilOrFail(err);
+    if (!imagePointArgs(args, im, p, env, err)) return znAcetNilOrFail(err);
     V3 w;
     double px, py;
     if (!ucsToWorld(p, w) || !im.toPixel(w, px, py)) return znNil();
@@ -1374,7 +1373,7 @@ ZnLspNode* textBox(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err
     double offset = 0;
     if (!znOptReal(args, 1, offset, err)) return nullptr;
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     std::vector<V3> corners;
     bool isMText = false;
     if (!textCorners(d, offset, corners, isMText, env)) return znNil();
@@ -1479,7 +1478,7 @@ ZnLspNode* fnObjectPointList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjec
     double error = 0;
     if (!znOptReal(args, 1, error, err)) return nullptr;
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     std::vector<V3> pts;
     if (!objectPoints(d, error, pts, env)) return znNil();
     return pointsNode(pts);
@@ -1493,7 +1492,7 @@ ZnLspNode* fnPlinePointList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObject
     double error = 0;
     if (!znOptReal(args, 1, error, err)) return nullptr;
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     Pline pl;
     if (!plineOf(d, pl, env)) return znNil();
     return pointsNode(plinePoints(pl, error, true));
@@ -1504,7 +1503,7 @@ ZnLspNode* fnPlinePointList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObject
 // anything but a polyline.
 ZnLspNode* fnVertexList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     Pline pl;
     if (!plineOf(d, pl, env)) return znNil();
     return pointsNode(plinePoints(pl, 0, false));
@@ -1514,7 +1513,7 @@ ZnLspNode* fnVertexList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode
 // reference's plan box (from the host's geometry); nil for anything else.
 ZnLspNode* fnInsertPointList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     if (!d.is(L"INSERT")) return znNil();
     std::vector<V3> pts;
     if (!objectPoints(d, 0, pts, env)) return znNil();
@@ -1527,7 +1526,7 @@ ZnLspNode* fnInsertPointList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjec
 // anything without ends.
 ZnLspNode* fnObjectEndPoints(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     V3 a, b;
     if (d.is(L"LINE")) {
         a = d.point(10);
@@ -1564,7 +1563,7 @@ ZnLspNode* fnObjectEndPoints(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjec
 // has none), as a unit world vector.
 ZnLspNode* fnObjectZAxis(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     V3 u;
     if (!unitOf(d.normal(), u)) u = {0, 0, 1};
     return pointNode(u);
@@ -1577,7 +1576,7 @@ ZnLspNode* fnObjectZAxis(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNod
 // points do not span a plane or do not lie in one.
 ZnLspNode* fnObjectNormalVector(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     Pline pl;
     const bool plane3d = d.is(L"LINE") || d.is(L"SPLINE") || (plineOf(d, pl, env) && !pl.planar);
     if (d.find(210) && !plane3d) {

@@ -150,7 +150,7 @@ ZnLspNode* writeSetting(const std::string& rawName, ZnLspNode* value, int flags,
     const std::string text = znPrinted(value, true);
     if (flags & kVarDwg) {
         Ref dict = varDictionary(true, env, err);
-        if (!dict) return err.IsOk() ? znNil() : nullptr;
+        if (!dict) return znAcetNilOrFail(err);
         if (Ref old = znAcetInvoke("DICTREMOVE", {dict, name}, env, err); old && znAcetIsEname(old.get()))
             znAcetInvoke("ENTDEL", {old}, env, err);
         ZnAcetList data;
@@ -159,7 +159,7 @@ ZnLspNode* writeSetting(const std::string& rawName, ZnLspNode* value, int flags,
         data.add(znAcetPair(1, znStr(text)));
         Ref rec = znAcetInvoke("ENTMAKEX", {Ref(data.take())}, env, err);
         if (!rec || !znAcetIsEname(rec.get()) || !znAcetInvoke("DICTADD", {dict, name, rec}, env, err))
-            return err.IsOk() ? znNil() : nullptr;
+            return znAcetNilOrFail(err);
     }
     if ((flags & kVarProfile) && !znAcetInvoke("SETENV", {profileKey(name), text}, env, err)) return nullptr;
     if ((flags & kVarFixed) && !znAcetInvoke("SETCFG", {fixedKey(name), text}, env, err)) return nullptr;
@@ -1016,7 +1016,7 @@ ZnLspNode* fnHatchLoopMakeDataGet(ZnLspArgument& args, ZnLspEnv& env, ZnLspError
         return out.take();
     }
     Pline pl;
-    if (!readPline(args.getArgEx(0), pl, env, err) || !pl.closed || !pl.is2d) return err.IsOk() ? znNil() : nullptr;
+    if (!readPline(args.getArgEx(0), pl, env, err) || !pl.closed || !pl.is2d) return znAcetNilOrFail(err);
     bool bulges = false;
     for (const Vertex& v : pl.v) bulges = bulges || std::fabs(v.bulge) > 1e-12;
     out.add(znAcetPair(92, znInt(3)));
@@ -1279,7 +1279,7 @@ ZnLspNode* fnGroupMakeAnon(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
         d.add(znAcetPair(100, znStr("AcDbDictionary")));
         dict = znAcetInvoke("ENTMAKEX", {Ref(d.take())}, env, err);
         if (!dict || dict->IsLspFalse() || !znAcetInvoke("DICTADD", {nod, "ACAD_GROUP", dict}, env, err))
-            return err.IsOk() ? znNil() : nullptr;
+            return znAcetNilOrFail(err);
     }
     ZnAcetList g;
     g.add(znAcetPair(0, znStr("GROUP")));
