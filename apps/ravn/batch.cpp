@@ -3,6 +3,7 @@
 #include "batch.h"
 
 #include "batchworker.h"
+#include "fdio.h"
 #include "json.h"
 #include "sha256.h"
 
@@ -152,17 +153,6 @@ public:
         if (interrupted) s += " (interrupted)";
         if (m_reportFailed) s += "; writing the report failed";
         std::fprintf(stderr, "%s\n", s.c_str());
-    }
-
-    static bool writeAll(int fd, const std::string& s) {
-        size_t done = 0;
-        while (done < s.size()) {
-            const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            done += size_t(n);
-        }
-        return true;
     }
 
 private:
@@ -493,7 +483,7 @@ bool runDask(const std::vector<Job>& jobs, const std::string& scheduler, double 
     }
     // The driver reads every request before it answers, so writing them all
     // first cannot block against its answers.
-    bool wrote = Reporter::writeAll(inFd, requests);
+    bool wrote = writeAll(inFd, requests);
     ::close(inFd);
     std::vector<bool> done(jobs.size(), false);
     std::map<size_t, size_t> position;
@@ -692,7 +682,7 @@ int batchMain(int argc, char** argv) {
 
     // The job: what the program is and how it runs. The same program text
     // run another way is another job.
-    Sha256 h;
+    zncrypto::Sha256 h;
     for (const std::string* part : std::initializer_list<const std::string*>{&program, &o.command, &answers}) {
         h.update(*part);
         h.update("\0", 1);
@@ -702,7 +692,7 @@ int batchMain(int argc, char** argv) {
     // saved elsewhere, has not done this one.
     h.update(o.noSave ? std::string("\0no-save", 8)
                       : o.outputDir.empty() ? std::string("\0in-place", 9) : "\0into " + absolutePath(o.outputDir));
-    const std::string jobHash = h.hex();
+    const std::string jobHash = sha256Hex(h.finish());
 
     std::string outputDir;
     if (!o.outputDir.empty() && !o.noSave) {

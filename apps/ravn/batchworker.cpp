@@ -1,7 +1,9 @@
 // The batch worker: one drawing in a fresh process (see batchworker.h).
 #include "batchworker.h"
 
+#include "answerfile.h"
 #include "commandline.h"
+#include "fdio.h"
 #include "interrupt.h"
 #include "json.h"
 #include "sha256.h"
@@ -137,19 +139,6 @@ long long countEntities(JdApDocument* doc) {
     return n;
 }
 
-// Answers from the --input file, one line each, shown after the prompt as
-// if typed; "^C" or the end of the file cancels.
-JdHostInputSource answerFile(const std::shared_ptr<std::ifstream>& in) {
-    return [in](const std::wstring& prompt, std::wstring& line) {
-        std::string bytes;
-        if (!std::getline(*in, bytes)) return false;
-        if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
-        line = wide(bytes);
-        jdutPrintf(L"%s%s\n", prompt.c_str(), line.c_str());
-        return line != L"^C";
-    };
-}
-
 JsonObject errorObject(const std::string& stage, const std::string& message, const std::string& file, long line) {
     JsonObject e;
     e.str("stage", stage).str("message", message);
@@ -164,17 +153,6 @@ JsonObject errorObject(const std::string& stage, const std::string& message, con
 long lineOfOpenError(const std::string& text) {
     const size_t at = text.rfind(", line ");
     return at == std::string::npos ? 0 : std::strtol(text.c_str() + at + 7, nullptr, 10);
-}
-
-bool writeAll(int fd, const std::string& s) {
-    size_t done = 0;
-    while (done < s.size()) {
-        const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // document of its own, the last one current), and drives the engine only
 // through its interface: text given with -e, LISP files named on the command line, or
 // lines typed at the terminal or read from standard input.
+#include "answerfile.h"
 #include "batch.h"
 #include "batchworker.h"
 #include "commandline.h"
@@ -98,20 +99,6 @@ bool engineHas(CommandLine& commandLine, const std::string& name) {
     OutputCapture capture;
     commandLine.evaluate(L"(" + wide(name) + L")");
     return capture.text().find("no function definition: " + name) == std::string::npos;
-}
-
-// Answers from an --input file, one line per input request; the prompt and
-// the answer are shown as if typed. A line holding only "^C" is Esc, and so
-// is the end of the file (false: the request is cancelled).
-JdHostInputSource answerFile(const std::shared_ptr<std::ifstream>& in) {
-    return [in](const std::wstring& prompt, std::wstring& line) {
-        std::string bytes;
-        if (!std::getline(*in, bytes)) return false;
-        if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
-        line = wide(bytes);
-        jdutPrintf(L"%s%s\n", prompt.c_str(), line.c_str());
-        return line != L"^C";
-    };
 }
 
 // Where input requests of -e texts and files are answered from: an --input

@@ -21,14 +21,14 @@ import json
 import os
 import resource
 import shutil
-import signal
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "batch"))
+import daskcluster  # noqa: E402  (the cluster the batch checks start too)
 PROGRAM = os.path.join(HERE, "rename.lsp")
 FULL = (200, 1000)   # drawings, entities per drawing (half on layer OLD)
 ROUNDS = 3           # rounds of -j 1 and -j 2 in full mode
@@ -92,38 +92,12 @@ def batch(console, args, cwd, expect_n, expect_value):
 def start_dask(tmp):
     """A scheduler and two workers on localhost: (address, processes) or
     (None, reason)."""
-    if not shutil.which("dask"):
+    if not daskcluster.dask_command():
         return None, "the dask command line is not installed (Debian's python3-distributed)"
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        port = s.getsockname()[1]
-    address = "tcp://127.0.0.1:%d" % port
-    log = open(os.path.join(tmp, "dask.log"), "w")
-    common = dict(stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, cwd=tmp, start_new_session=True)
-    procs = [subprocess.Popen(["dask", "scheduler", "--host", "127.0.0.1", "--port", str(port), "--no-dashboard"],
-                              **common)]
-    for i in range(2):
-        procs.append(subprocess.Popen(["dask", "worker", address, "--nthreads", "1", "--no-nanny", "--no-dashboard",
-                                       "--host", "127.0.0.1", "--local-directory", os.path.join(tmp, "w%d" % i)],
-                                      **common))
     try:
-        from distributed import Client
-        client = Client(address, timeout=60)
-        client.wait_for_workers(2, timeout=60)
-        client.close()
+        return daskcluster.start_cluster(tmp, open(os.path.join(tmp, "dask.log"), "w"))
     except Exception as exc:  # noqa: BLE001 - reported, the cluster torn down
-        stop_dask(procs)
         return None, "the local Dask cluster did not start: %s" % exc
-    return address, procs
-
-
-def stop_dask(procs):
-    for p in reversed(procs):
-        try:
-            os.killpg(p.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        p.wait()
 
 
 def run(console, quick=False, tmp=None):
@@ -180,7 +154,7 @@ def run(console, quick=False, tmp=None):
             dask_note = procs
             procs = []
     finally:
-        stop_dask(procs)
+        daskcluster.stop_cluster(procs)
         if own_tmp:
             shutil.rmtree(tmp, ignore_errors=True)
 

@@ -9,64 +9,31 @@ usage: check_batch_dask.py CONSOLE
 Exits 77 (skipped) when Dask (Debian's python3-distributed) is missing.
 """
 import os
-import shutil
-import signal
-import socket
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from batchlib import PROGRAM, make_set, copy_set, run_batch, comparable, layer_count  # noqa: E402
+from daskcluster import dask_command, start_cluster, stop_cluster  # noqa: E402
 
 SKIP = 77
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def dask_command():
-    """The Dask command line Debian ships: `dask scheduler` or the older
-    `dask-scheduler` / `dask-worker`."""
-    if shutil.which("dask"):
-        return ["dask", "scheduler"], ["dask", "worker"]
-    if shutil.which("dask-scheduler") and shutil.which("dask-worker"):
-        return ["dask-scheduler"], ["dask-worker"]
-    return None
-
-
 def main(console):
     try:
-        from distributed import Client
+        import distributed  # noqa: F401  (only whether it is installed)
     except ImportError:
         print("Dask is not installed: skipped")
         return SKIP
-    commands = dask_command()
-    if not commands:
+    if not dask_command():
         print("the dask command line is not installed: skipped")
         return SKIP
-    scheduler_cmd, worker_cmd = commands
     procs = []
     with tempfile.TemporaryDirectory(prefix="ravn-dask-") as tmp:
         try:
-            port = free_port()
-            address = "tcp://127.0.0.1:%d" % port
             logs = open(os.path.join(tmp, "dask.log"), "w")
-            common = dict(stdin=subprocess.DEVNULL, stdout=logs, stderr=subprocess.STDOUT, cwd=tmp,
-                          start_new_session=True)
-            procs.append(subprocess.Popen([*scheduler_cmd, "--host", "127.0.0.1", "--port", str(port),
-                                           "--no-dashboard"], **common))
-            for i in range(2):
-                procs.append(subprocess.Popen([*worker_cmd, address, "--nthreads", "1", "--no-nanny", "--no-dashboard",
-                                               "--host", "127.0.0.1", "--local-directory", os.path.join(tmp, "w%d" % i),
-                                               "--name", "w%d" % i], **common))
-            client = Client(address, timeout=60)
-            client.wait_for_workers(2, timeout=60)
-            client.close()
+            address, procs = start_cluster(tmp, logs)
 
             local, remote = os.path.join(tmp, "local"), os.path.join(tmp, "remote")
             counts = make_set(console, local)
@@ -99,12 +66,7 @@ def main(console):
             print("dask batch: %d drawings in %.2f s, identical to the local run" % (len(d_by), seconds))
             return 0
         finally:
-            for p in reversed(procs):
-                try:
-                    os.killpg(p.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-                p.wait()
+            stop_cluster(procs)
 
 
 if __name__ == "__main__":

@@ -22,6 +22,18 @@ ZnLspNode* znAcetNotImplemented(ZnLspErrorObjectNode& err, bool nilState) {
     return nullptr;
 }
 
+ZnLspNode* znAcetFnNotImplemented(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+    return znAcetNotImplemented(err, false);
+}
+
+ZnLspNode* znAcetNilOrFail(ZnLspErrorObjectNode& err) { return err.IsOk() ? znNil() : nullptr; }
+
+std::string znAcetUpper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
 bool znAcetArgPoint(const ZnLspArgument& a, size_t i, double (&p)[3], ZnLspErrorObjectNode& err) {
     int dim = 0;
     p[2] = 0.0;

@@ -51,6 +51,17 @@ ZnLspNode* znAcetUsageFail(ZnLspErrorObjectNode& err, ZnLspMessageId usage);
 // with error -2 (nothing after the call runs, nothing more is shown).
 // Returns null.
 ZnLspNode* znAcetNotImplemented(ZnLspErrorObjectNode& err, bool nilState);
+// The handler of a placeholder built-in that ends with error -2.
+ZnLspNode* znAcetFnNotImplemented(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode& err);
+// What a built-in answers when a reader returned false: nil when it set no
+// error (the argument is nil or of another kind the function ignores), else
+// null to fail with that error.
+ZnLspNode* znAcetNilOrFail(ZnLspErrorObjectNode& err);
+
+// --- Names ------------------------------------------------------------------------
+
+// `s` in ASCII upper case: table names, tags and keywords compare this way.
+std::string znAcetUpper(std::string s);
 
 // --- Arguments ----------------------------------------------------------------------
 

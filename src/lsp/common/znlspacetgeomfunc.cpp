@@ -29,6 +29,7 @@
 #include "znlspacet.h"
 #include "znlspacetgeom.h"
 #include "znlspbuiltin.h"
+#include "znlspcoordsys.h"
 
 namespace {
 
@@ -142,28 +143,6 @@ bool pointList(const ZnLspNode* n, std::vector<V3>& pts, int& dim, ZnLspErrorObj
         if (!list->item(i)->isPointp(a, d, &err)) return false;
         if (d == 2) dim = 2;
         pts.push_back(fromArray(a));
-    }
-    return true;
-}
-
-// A coordinate system as TRANS takes it: 0 world, 1 user, 2 display, 3
-// paper-space display, an entity name (its own system) or a 3D normal.
-bool systemRecord(const ZnLspNode* n, resbuf& rb, ZnLspErrorObjectNode& err) {
-    long long code;
-    double pt[3];
-    int dim = 0;
-    if (n->isFixNump(code, nullptr)) {
-        rb.restype = JdRtShort;
-        rb.resval.rint = (code >= -32768 && code <= 32767) ? static_cast<short>(code) : -1;
-    } else if (const ZnLspEnityNode* e = asEntityNode(n)) {
-        rb.restype = JdRtEntName;
-        e->getEntityName(rb.resval.rlname);
-    } else if (n->isPointp(pt, dim, nullptr) && dim == 3) {
-        rb.restype = JdRtPoint3d;
-        for (int k = 0; k < 3; ++k) rb.resval.rpoint[k] = pt[k];
-    } else {
-        znFailType(err, MSG_DETAIL_COORD_SYSTEM, n);
-        return false;
     }
     return true;
 }
@@ -295,7 +274,6 @@ private:
 bool argEnt(ZnLspArgument& args, size_t i, EntData& d, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     return d.read(args.getArgEx(i), env, err);
 }
-ZnLspNode* nilOrFail(ZnLspErrorObjectNode& err) { return err.IsOk() ? znNil() : nullptr; }
 
 // --- curves -----------------------------------------------------------------------
 
@@ -337,6 +315,17 @@ bool bulgeArc(V3 a, V3 b, double bulge, BulgeArc& arc) {
     arc.start = std::atan2(a.y - arc.centre.y, a.x - arc.centre.x);
     arc.sweep = 4 * std::atan(bulge);
     return true;
+}
+
+// Arguments (p1 p2 bulge) as the arc of the segment; `dim` is the smaller of
+// the points' dimensions. False with `err` set when an argument is wrong,
+// false alone when the segment is straight.
+bool argSegmentArc(ZnLspArgument& args, BulgeArc& arc, int& dim, ZnLspErrorObjectNode& err) {
+    V3 a, b;
+    double bulge;
+    if (!argPoint(args, 0, a, dim, err) || !argPoint(args, 1, b, dim, err) || !znArgReal(args, 2, bulge, err))
+        return false;
+    return bulgeArc(a, b, bulge, arc);
 }
 
 // The signed included angle of the arc from p1 through p2 to p3 in the XY
@@ -558,6 +547,15 @@ double fuzzOf(const Box& b) {
     const double m = std::max({std::fabs(b.lo.x), std::fabs(b.lo.y), std::fabs(b.lo.z), std::fabs(b.hi.x),
                                std::fabs(b.hi.y), std::fabs(b.hi.z), 1.0});
     return m * kRelTol;
+}
+
+// The box of the point-list argument (invalid for nil); `dim` is the smallest
+// dimension among the points.
+bool argPointsBox(ZnLspArgument& args, Box& b, int& dim, ZnLspErrorObjectNode& err) {
+    std::vector<V3> pts;
+    if (!pointList(args.getArgEx(0), pts, dim, err)) return false;
+    for (const V3& p : pts) b.add(p);
+    return true;
 }
 
 // --- sweep for crossings ------------------------------------------------------------
@@ -805,8 +803,8 @@ ZnLspNode* fnArbitraryX(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& er
 ZnLspNode* fnAngleTrans(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     double a;
     resbuf from{}, to{};
-    if (!znArgReal(args, 0, a, err) || !systemRecord(args.getArgEx(1), from, err) ||
-        !systemRecord(args.getArgEx(2), to, err))
+    if (!znArgReal(args, 0, a, err) || !znCoordSystemRecord(args.getArgEx(1), from, err) ||
+        !znCoordSystemRecord(args.getArgEx(2), to, err))
         return nullptr;
     V3 d;
     if (!trans({std::cos(a), std::sin(a), 0}, from, to, true, d)) return znNil();
@@ -819,13 +817,9 @@ ZnLspNode* fnAngleTrans(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& er
 // (acet-geom-arc-center p1 p2 bulge): the centre of the arc of a polyline
 // segment from p1 to p2 with the bulge; nil for a straight segment.
 ZnLspNode* fnArcCenter(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    V3 a, b;
     int dim = 3;
-    double bulge;
-    if (!argPoint(args, 0, a, dim, err) || !argPoint(args, 1, b, dim, err) || !znArgReal(args, 2, bulge, err))
-        return nullptr;
     BulgeArc arc;
-    if (!bulgeArc(a, b, bulge, arc)) return znNil();
+    if (!argSegmentArc(args, arc, dim, err)) return znAcetNilOrFail(err);
     return pointNode(arc.centre, dim);
 }
 
@@ -856,7 +850,7 @@ ZnLspNode* fnArcDeltaAngle(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
     double bulge;
     if (a->isNumberp(bulge, nullptr)) return znReal(4 * std::atan(bulge));
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     if (d.is(L"CIRCLE")) return znReal(kTwoPi);
     if (!d.is(L"ARC")) return znNil();
     const double sweep = normAngle(radians(d.real(51) - d.real(50)));
@@ -906,13 +900,9 @@ ZnLspNode* fnArcPointList(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& 
 // (center radius start-angle end-angle delta-angle), the angles of p1 and
 // p2 about the centre and the signed included angle; nil when straight.
 ZnLspNode* fnPlineArcInfo(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    V3 a, b;
     int dim = 3;
-    double bulge;
-    if (!argPoint(args, 0, a, dim, err) || !argPoint(args, 1, b, dim, err) || !znArgReal(args, 2, bulge, err))
-        return nullptr;
     BulgeArc arc;
-    if (!bulgeArc(a, b, bulge, arc)) return znNil();
+    if (!argSegmentArc(args, arc, dim, err)) return znAcetNilOrFail(err);
     ZnAcetList out;
     out.add(pointNode(arc.centre, dim));
     out.add(znReal(arc.radius));
@@ -928,7 +918,7 @@ ZnLspNode* fnIsArc(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err
     double bulge;
     if (args.getArgEx(0)->isNumberp(bulge, nullptr)) return znBool(env, bulge != 0);
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     if (d.is(L"ARC") || d.is(L"CIRCLE")) return znT(env);
     Pline pl;
     if (!plineOf(d, pl, env)) return znNil();
@@ -978,7 +968,7 @@ ZnLspNode* fnEllipsePointAtAngle(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorO
     Ellipse e;
     double a;
     if (!znArgReal(args, 1, a, err)) return nullptr;
-    if (!ellipseArg(args, 0, e, env, err)) return nilOrFail(err);
+    if (!ellipseArg(args, 0, e, env, err)) return znAcetNilOrFail(err);
     return pointNode(e.at(ellipseAngleOf(a, e.ratio)));
 }
 
@@ -988,7 +978,7 @@ ZnLspNode* fnEllipsePointAtEAngle(ZnLspArgument& args, ZnLspEnv& env, ZnLspError
     Ellipse e;
     double t;
     if (!znArgReal(args, 1, t, err)) return nullptr;
-    if (!ellipseArg(args, 0, e, env, err)) return nilOrFail(err);
+    if (!ellipseArg(args, 0, e, env, err)) return znAcetNilOrFail(err);
     return pointNode(e.at(t));
 }
 
@@ -999,7 +989,7 @@ ZnLspNode* fnEllipsePointList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObje
     Ellipse e;
     double error = 0;
     if (!znOptReal(args, 1, error, err)) return nullptr;
-    if (!ellipseArg(args, 0, e, env, err)) return nilOrFail(err);
+    if (!ellipseArg(args, 0, e, env, err)) return znAcetNilOrFail(err);
     return pointsNode(ellipsePoints(e, error));
 }
 
@@ -1012,7 +1002,7 @@ ZnLspNode* fnEllipseArcList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObject
     Ellipse e;
     long long spans = 16;
     if (!znOptInt(args, 1, spans, err)) return nullptr;
-    if (!ellipseArg(args, 0, e, env, err)) return nilOrFail(err);
+    if (!ellipseArg(args, 0, e, env, err)) return znAcetNilOrFail(err);
     spans = std::clamp(spans, 2LL, static_cast<long long>(kMaxChords));
     ZnAcetList out;
     for (const Vertex& v : ellipseArcs(e, static_cast<int>(spans))) {
@@ -1052,11 +1042,9 @@ ZnLspNode* fnExtents(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) 
 // (acet-geom-list-extents points): (lower-left upper-right) of the points;
 // nil for an empty list.
 ZnLspNode* fnListExtents(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    std::vector<V3> pts;
     int dim = 3;
-    if (!pointList(args.getArgEx(0), pts, dim, err)) return nullptr;
     Box b;
-    for (const V3& p : pts) b.add(p);
+    if (!argPointsBox(args, b, dim, err)) return nullptr;
     if (!b.valid) return znNil();
     ZnAcetList out;
     out.add(pointNode(b.lo, dim));
@@ -1105,11 +1093,9 @@ ZnLspNode* fnPointFuz(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err)
 // (acet-geom-list-fuz points): the same tolerance for the largest
 // coordinate of a list of points.
 ZnLspNode* fnListFuz(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    std::vector<V3> pts;
     int dim = 3;
-    if (!pointList(args.getArgEx(0), pts, dim, err)) return nullptr;
     Box b;
-    for (const V3& p : pts) b.add(p);
+    if (!argPointsBox(args, b, dim, err)) return nullptr;
     return znReal(fuzzOf(b));
 }
 
@@ -1151,7 +1137,7 @@ ZnLspNode* fnPointInside(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNod
 ZnLspNode* fnSelfIntersect(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     JdGeShape shape;
     const bool closed = znGiven(args, 1);
-    if (!planShape(args.getArgEx(0), closed, shape, err)) return nilOrFail(err);
+    if (!planShape(args.getArgEx(0), closed, shape, err)) return znAcetNilOrFail(err);
     const double tol = shapeTol(shape);
     std::vector<PrimBox> boxes;
     boxes.reserve(shape.size());
@@ -1179,8 +1165,8 @@ ZnLspNode* fnSelfIntersect(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode&
 // they do not.
 ZnLspNode* fnIntersectWith(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     JdGeShape a, b;
-    if (!planShape(args.getArgEx(0), false, a, err)) return nilOrFail(err);
-    if (!planShape(args.getArgEx(1), false, b, err)) return nilOrFail(err);
+    if (!planShape(args.getArgEx(0), false, a, err)) return znAcetNilOrFail(err);
+    if (!planShape(args.getArgEx(1), false, b, err)) return znAcetNilOrFail(err);
     std::vector<PrimBox> boxes;
     boxes.reserve(a.size() + b.size());
     for (size_t i = 0; i < a.size(); ++i) boxes.push_back(primBox(a[i], i, 0));
@@ -1203,8 +1189,8 @@ ZnLspNode* fnMTrans(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     std::vector<V3> pts;
     int dim = 3;
     resbuf from{}, to{};
-    if (!pointList(args.getArgEx(0), pts, dim, err) || !systemRecord(args.getArgEx(1), from, err) ||
-        !systemRecord(args.getArgEx(2), to, err))
+    if (!pointList(args.getArgEx(0), pts, dim, err) || !znCoordSystemRecord(args.getArgEx(1), from, err) ||
+        !znCoordSystemRecord(args.getArgEx(2), to, err))
         return nullptr;
     for (V3& p : pts)
         if (!trans(p, from, to, false, p)) return znNil();
@@ -1282,6 +1268,12 @@ bool imageArg(ZnLspArgument& args, size_t i, Image& im, ZnLspEnv& env, ZnLspErro
     return true;
 }
 
+// Arguments (image point): false with `err` set when the point is wrong,
+// false alone when the entity is not an image.
+bool imagePointArgs(ZnLspArgument& args, Image& im, V3& p, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    return argPoint(args, 1, p, err) && imageArg(args, 0, im, env, err);
+}
+
 std::vector<V3> imageBounds(const Image& im) {
     const V3 w = im.u * im.width, h = im.v * im.height;
     return {im.origin, im.origin + w, im.origin + w + h, im.origin + h};
@@ -1291,7 +1283,7 @@ std::vector<V3> imageBounds(const Image& im) {
 // lower-left, lower-right, upper-right, upper-left; nil for anything else.
 ZnLspNode* fnImageBounds(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     Image im;
-    if (!imageArg(args, 0, im, env, err)) return nilOrFail(err);
+    if (!imageArg(args, 0, im, env, err)) return znAcetNilOrFail(err);
     return pointsNode(imageBounds(im));
 }
 
@@ -1300,9 +1292,9 @@ ZnLspNode* fnImageBounds(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNod
 // not clipped; nil for anything but an image.
 ZnLspNode* fnImageClipList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     Image im;
-    if (!imageArg(args, 0, im, env, err)) return nilOrFail(err);
+    if (!imageArg(args, 0, im, env, err)) return znAcetNilOrFail(err);
     const std::vector<V3> pixels = d.points(14);
     if (d.integer(280, 0) == 0 || pixels.size() < 2) return pointsNode(imageBounds(im));
     std::vector<V3> out;
@@ -1318,10 +1310,9 @@ ZnLspNode* fnImageClipList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
 // (acet-geom-trans-image-to-ucs image pixel-point): the UCS point of a
 // pixel position of the image; nil for anything but an image.
 ZnLspNode* fnTransImageToUcs(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    V3 px;
-    if (!argPoint(args, 1, px, err)) return nullptr;
     Image im;
-    if (!imageArg(args, 0, im, env, err)) return nilOrFail(err);
+    V3 px;
+    if (!imagePointArgs(args, im, px, env, err)) return znAcetNilOrFail(err);
     V3 out;
     if (!worldToUcs(im.fromPixel(px.x, px.y), out)) return znNil();
     return pointNode(out);
@@ -1330,10 +1321,9 @@ ZnLspNode* fnTransImageToUcs(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjec
 // (acet-geom-trans-ucs-to-image image point): the pixel position (x y) in
 // the image of a UCS point (projected onto the image's plane).
 ZnLspNode* fnTransUcsToImage(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    V3 p;
-    if (!argPoint(args, 1, p, err)) return nullptr;
     Image im;
-    if (!imageArg(args, 0, im, env, err)) return nilOrFail(err);
+    V3 p;
+    if (!imagePointArgs(args, im, p, env, err)) return znAcetNilOrFail(err);
     V3 w;
     double px, py;
     if (!ucsToWorld(p, w) || !im.toPixel(w, px, py)) return znNil();
@@ -1383,7 +1373,7 @@ ZnLspNode* textBox(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err
     double offset = 0;
     if (!znOptReal(args, 1, offset, err)) return nullptr;
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     std::vector<V3> corners;
     bool isMText = false;
     if (!textCorners(d, offset, corners, isMText, env)) return znNil();
@@ -1488,7 +1478,7 @@ ZnLspNode* fnObjectPointList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjec
     double error = 0;
     if (!znOptReal(args, 1, error, err)) return nullptr;
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     std::vector<V3> pts;
     if (!objectPoints(d, error, pts, env)) return znNil();
     return pointsNode(pts);
@@ -1502,7 +1492,7 @@ ZnLspNode* fnPlinePointList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObject
     double error = 0;
     if (!znOptReal(args, 1, error, err)) return nullptr;
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     Pline pl;
     if (!plineOf(d, pl, env)) return znNil();
     return pointsNode(plinePoints(pl, error, true));
@@ -1513,7 +1503,7 @@ ZnLspNode* fnPlinePointList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObject
 // anything but a polyline.
 ZnLspNode* fnVertexList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     Pline pl;
     if (!plineOf(d, pl, env)) return znNil();
     return pointsNode(plinePoints(pl, 0, false));
@@ -1523,7 +1513,7 @@ ZnLspNode* fnVertexList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode
 // reference's plan box (from the host's geometry); nil for anything else.
 ZnLspNode* fnInsertPointList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     if (!d.is(L"INSERT")) return znNil();
     std::vector<V3> pts;
     if (!objectPoints(d, 0, pts, env)) return znNil();
@@ -1536,7 +1526,7 @@ ZnLspNode* fnInsertPointList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjec
 // anything without ends.
 ZnLspNode* fnObjectEndPoints(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     V3 a, b;
     if (d.is(L"LINE")) {
         a = d.point(10);
@@ -1573,7 +1563,7 @@ ZnLspNode* fnObjectEndPoints(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjec
 // has none), as a unit world vector.
 ZnLspNode* fnObjectZAxis(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     V3 u;
     if (!unitOf(d.normal(), u)) u = {0, 0, 1};
     return pointNode(u);
@@ -1586,7 +1576,7 @@ ZnLspNode* fnObjectZAxis(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNod
 // points do not span a plane or do not lie in one.
 ZnLspNode* fnObjectNormalVector(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     EntData d;
-    if (!argEnt(args, 0, d, env, err)) return nilOrFail(err);
+    if (!argEnt(args, 0, d, env, err)) return znAcetNilOrFail(err);
     Pline pl;
     const bool plane3d = d.is(L"LINE") || d.is(L"SPLINE") || (plineOf(d, pl, env) && !pl.planar);
     if (d.find(210) && !plane3d) {
@@ -1609,12 +1599,6 @@ ZnLspNode* fnObjectNormalVector(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorOb
     for (const V3& p : pts)
         if (std::fabs(dot(p - pts[0], u)) > tol) return znNil();
     return pointNode(u);
-}
-
-// (acet-geom-insert-clip-list ...) and (acet-geom-spline-point-list ...):
-// placeholders of the library, which end the evaluation.
-ZnLspNode* fnNotImplemented(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    return znAcetNotImplemented(err, false);
 }
 
 }  // namespace
@@ -1774,7 +1758,7 @@ extern const ZnLspBuiltinDef g_znAcetGeomFunctions[] = {
     ZN_BUILTIN("ACET-GEOM-EXTENTS", fnExtents, 1, 2),
     ZN_BUILTIN("ACET-GEOM-IMAGE-BOUNDS", fnImageBounds, 1, 1),
     ZN_BUILTIN("ACET-GEOM-IMAGE-CLIP-LIST", fnImageClipList, 1, 1),
-    ZN_BUILTIN("ACET-GEOM-INSERT-CLIP-LIST", fnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-GEOM-INSERT-CLIP-LIST", znAcetFnNotImplemented, 0, -1),
     ZN_BUILTIN("ACET-GEOM-INSERT-POINT-LIST", fnInsertPointList, 1, 1),
     ZN_BUILTIN("ACET-GEOM-INTERSECTWITH", fnIntersectWith, 2, 2),
     ZN_BUILTIN("ACET-GEOM-IS-ARC", fnIsArc, 1, 1),
@@ -1798,7 +1782,7 @@ extern const ZnLspBuiltinDef g_znAcetGeomFunctions[] = {
     ZN_BUILTIN("ACET-GEOM-POINT-SCALE", fnPointScale, 3, 3),
     ZN_BUILTIN("ACET-GEOM-RECT-POINTS", fnRectPoints, 2, 2),
     ZN_BUILTIN("ACET-GEOM-SELF-INTERSECT", fnSelfIntersect, 1, 2),
-    ZN_BUILTIN("ACET-GEOM-SPLINE-POINT-LIST", fnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-GEOM-SPLINE-POINT-LIST", znAcetFnNotImplemented, 0, -1),
     ZN_BUILTIN("ACET-GEOM-SS-EXTENTS", fnSsExtents, 1, 2),
     ZN_BUILTIN("ACET-GEOM-SS-EXTENTS-ACCURATE", fnSsExtentsAccurate, 1, 1),
     ZN_BUILTIN("ACET-GEOM-SS-EXTENTS-FAST", fnSsExtentsFast, 1, 1),

@@ -18,17 +18,6 @@ namespace {
 
 using Ref = ZnLspNodeRef;
 
-// The placeholders of this group: error -2 after the message.
-ZnLspNode* fnNotImplemented(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    return znAcetNotImplemented(err, false);
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
 // A proper list argument (nil gives null); false with the type error.
 bool argList(ZnLspArgument& args, size_t i, const ZnLspListNode*& l, ZnLspErrorObjectNode& err) {
     return znArgList(args, i, l, err, true);
@@ -116,13 +105,13 @@ ZnLspNode* fnInsertAttribSet(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjec
         const ZnLspNode* v = pair->isDotted() ? pair->item(2) : pair->item(1);
         ZnLspString text;
         if (!v->isStringp(text, &err)) return nullptr;
-        byTag.emplace(upper(tag.bytes()), v);
+        byTag.emplace(znAcetUpper(tag.bytes()), v);
     }
     std::vector<std::pair<Ref, Ref>> atts;
     if (!attributes(args.getArgEx(0), atts, env, err)) return nullptr;
     bool changed = false;
     for (auto& [e, a] : atts) {
-        auto it = byTag.find(upper(znAcetDxfText(a.get(), 2)));
+        auto it = byTag.find(znAcetUpper(znAcetDxfText(a.get(), 2)));
         if (it == byTag.end()) continue;
         Ref element(znAcetPair(1, const_cast<ZnLspNode*>(it->second)->AddRef()));
         Ref r = znAcetInvoke("ENTMOD", {withGroup(a.get(), element.get())}, env, err);
@@ -144,7 +133,7 @@ ZnLspNode* fnInsertAttribMod(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjec
     std::vector<std::pair<Ref, Ref>> atts;
     if (!attributes(args.getArgEx(0), atts, env, err)) return nullptr;
     for (auto& [e, a] : atts) {
-        if (upper(znAcetDxfText(a.get(), 2)) != upper(tag)) continue;
+        if (znAcetUpper(znAcetDxfText(a.get(), 2)) != znAcetUpper(tag)) continue;
         Ref data = a;
         for (size_t i = 0; i < len(groups); ++i) {
             if (!znAcetKey(groups->item(i))) return znFailType(err, TE_LISTP, groups->item(i));
@@ -178,7 +167,7 @@ ZnLspNode* fnInsertSpacialFilter(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorO
 ZnLspNode* fnIsSymbolTable(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     std::string name;
     if (!znArgStrOrSym(args, 0, name, err)) return nullptr;
-    const std::string u = upper(name);
+    const std::string u = znAcetUpper(name);
     for (const char* t : {"LAYER", "LTYPE", "VIEW", "STYLE", "BLOCK", "UCS", "APPID", "DIMSTYLE", "VPORT"})
         if (u == t) return znT(env);
     return znNil();
@@ -571,11 +560,11 @@ extern const ZnLspBuiltinDef g_znAcetListFunctions[] = {
     ZN_BUILTIN("ACET-LIST-SPLIT", fnListSplit, 2, 2),
     ZN_BUILTIN("ACET-LIST-TO-SS", fnListToSs, 1, 1),
     ZN_BUILTIN("ACET-ELIST-ADD-DEFAULTS", fnElistAddDefaults, 1, 1),
-    ZN_BUILTIN("ACET-ELIST-FILTER--4-MATCH", fnNotImplemented, 0, -1),
-    ZN_BUILTIN("ACET-ELIST-FILTER-AND-MATCH", fnNotImplemented, 0, -1),
-    ZN_BUILTIN("ACET-ELIST-FILTER-GC-MATCH", fnNotImplemented, 0, -1),
-    ZN_BUILTIN("ACET-ELIST-FILTER-MATCH", fnNotImplemented, 0, -1),
-    ZN_BUILTIN("ACET-ELIST-FILTER-NOT-MATCH", fnNotImplemented, 0, -1),
-    ZN_BUILTIN("ACET-ELIST-FILTER-OR-MATCH", fnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-ELIST-FILTER--4-MATCH", znAcetFnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-ELIST-FILTER-AND-MATCH", znAcetFnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-ELIST-FILTER-GC-MATCH", znAcetFnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-ELIST-FILTER-MATCH", znAcetFnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-ELIST-FILTER-NOT-MATCH", znAcetFnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-ELIST-FILTER-OR-MATCH", znAcetFnNotImplemented, 0, -1),
     ZN_BUILTIN_END,
 };

@@ -28,19 +28,7 @@ namespace {
 
 using Ref = ZnLspNodeRef;
 
-// The placeholders of this group: error -2 after the message.
-ZnLspNode* fnNotImplemented(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    return znAcetNotImplemented(err, false);
-}
-
-
 // --- Small helpers -----------------------------------------------------------------
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 
 // A system variable's value through GETVAR (nil when unknown).
 Ref getvar(const char* name, ZnLspEnv& env, ZnLspErrorObjectNode& err) { return znAcetInvoke("GETVAR", {name}, env, err); }
@@ -145,7 +133,7 @@ bool storedText(const std::string& name, int place, std::string& text, ZnLspEnv&
 // The value of a setting from the first of the places in `flags` that has
 // it (drawing, profile, fixed profile); nil when none has it.
 ZnLspNode* readSetting(const std::string& rawName, int flags, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    const std::string name = upper(rawName);
+    const std::string name = znAcetUpper(rawName);
     for (int place : {kVarDwg, kVarProfile, kVarFixed}) {
         if (!(flags & place)) continue;
         std::string text;
@@ -158,11 +146,11 @@ ZnLspNode* readSetting(const std::string& rawName, int flags, ZnLspEnv& env, ZnL
 // Stores a setting in every place of `flags`; the value, or null on error.
 ZnLspNode* writeSetting(const std::string& rawName, ZnLspNode* value, int flags, ZnLspEnv& env,
                         ZnLspErrorObjectNode& err) {
-    const std::string name = upper(rawName);
+    const std::string name = znAcetUpper(rawName);
     const std::string text = znPrinted(value, true);
     if (flags & kVarDwg) {
         Ref dict = varDictionary(true, env, err);
-        if (!dict) return err.IsOk() ? znNil() : nullptr;
+        if (!dict) return znAcetNilOrFail(err);
         if (Ref old = znAcetInvoke("DICTREMOVE", {dict, name}, env, err); old && znAcetIsEname(old.get()))
             znAcetInvoke("ENTDEL", {old}, env, err);
         ZnAcetList data;
@@ -171,7 +159,7 @@ ZnLspNode* writeSetting(const std::string& rawName, ZnLspNode* value, int flags,
         data.add(znAcetPair(1, znStr(text)));
         Ref rec = znAcetInvoke("ENTMAKEX", {Ref(data.take())}, env, err);
         if (!rec || !znAcetIsEname(rec.get()) || !znAcetInvoke("DICTADD", {dict, name, rec}, env, err))
-            return err.IsOk() ? znNil() : nullptr;
+            return znAcetNilOrFail(err);
     }
     if ((flags & kVarProfile) && !znAcetInvoke("SETENV", {profileKey(name), text}, env, err)) return nullptr;
     if ((flags & kVarFixed) && !znAcetInvoke("SETCFG", {fixedKey(name), text}, env, err)) return nullptr;
@@ -309,7 +297,7 @@ ZnLspNode* fnSysvarSet(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&
             ok = false;
             break;
         }
-        saved.add(ZnLspNode::createDotPair(znStr(upper(name.bytes())), old.release()));
+        saved.add(ZnLspNode::createDotPair(znStr(znAcetUpper(name.bytes())), old.release()));
     }
     sysvarStack()->AddNode(saved.take());
     return ok ? stackCopy() : nullptr;
@@ -1028,7 +1016,7 @@ ZnLspNode* fnHatchLoopMakeDataGet(ZnLspArgument& args, ZnLspEnv& env, ZnLspError
         return out.take();
     }
     Pline pl;
-    if (!readPline(args.getArgEx(0), pl, env, err) || !pl.closed || !pl.is2d) return err.IsOk() ? znNil() : nullptr;
+    if (!readPline(args.getArgEx(0), pl, env, err) || !pl.closed || !pl.is2d) return znAcetNilOrFail(err);
     bool bulges = false;
     for (const Vertex& v : pl.v) bulges = bulges || std::fabs(v.bulge) > 1e-12;
     out.add(znAcetPair(92, znInt(3)));
@@ -1291,7 +1279,7 @@ ZnLspNode* fnGroupMakeAnon(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
         d.add(znAcetPair(100, znStr("AcDbDictionary")));
         dict = znAcetInvoke("ENTMAKEX", {Ref(d.take())}, env, err);
         if (!dict || dict->IsLspFalse() || !znAcetInvoke("DICTADD", {nod, "ACAD_GROUP", dict}, env, err))
-            return err.IsOk() ? znNil() : nullptr;
+            return znAcetNilOrFail(err);
     }
     ZnAcetList g;
     g.add(znAcetPair(0, znStr("GROUP")));
@@ -1453,7 +1441,7 @@ ZnLspNode* fnTableNameList(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
 ZnLspNode* fnTablePurge(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     std::string table, pattern;
     if (!znArgString(args, 0, table, err) || !znArgString(args, 1, pattern, err)) return nullptr;
-    const std::string t = upper(table);
+    const std::string t = znAcetUpper(table);
     const char* kind = t == "LAYER" ? "_LAyers" : t == "LTYPE" ? "_LTypes" : t == "STYLE" ? "_STyles" : t == "BLOCK" ? "_Blocks" : nullptr;
     if (!kind) return znNil();
     std::vector<Ref> before;
@@ -1504,9 +1492,9 @@ const Just kJusts[] = {
 };
 
 const Just* justByKeyword(const std::string& k) {
-    const std::string u = upper(k);
+    const std::string u = znAcetUpper(k);
     for (const Just& j : kJusts)
-        if (upper(j.keyword) == u || (u == "START" && j.h == 0 && j.v == 0)) return &j;
+        if (znAcetUpper(j.keyword) == u || (u == "START" && j.h == 0 && j.v == 0)) return &j;
     return nullptr;
 }
 
@@ -1733,7 +1721,7 @@ ZnLspNode* fnXdataGet(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& 
     for (size_t i = 1; i < x->length(); ++i) {
         const ZnLspListNode* one = asList(x->item(i));
         ZnLspString name;
-        if (one && one->length() && one->item(0)->isStringp(name, nullptr) && upper(name.bytes()) == upper(app))
+        if (one && one->length() && one->item(0)->isStringp(name, nullptr) && znAcetUpper(name.bytes()) == znAcetUpper(app))
             return one->tailFrom(1);
     }
     return znNil();
@@ -1919,7 +1907,7 @@ extern const ZnLspBuiltinDef g_znAcetObjectEditingFunctions[] = {
     ZN_BUILTIN("ACET-TJUST-KEYWORD", fnTjustKeyword, 1, 1),
     ZN_BUILTIN("ACET-UCS-CAPTURE-VIEWPORTS", fnUcsCaptureViewports, 0, 0),
     ZN_BUILTIN("ACET-UCS-GET", fnUcsGet, 0, 1),
-    ZN_BUILTIN("ACET-UCS-RESTORE-VIEWPORTS", fnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-UCS-RESTORE-VIEWPORTS", znAcetFnNotImplemented, 0, -1),
     ZN_BUILTIN("ACET-UCS-SET", fnUcsSet, 1, 1),
     ZN_BUILTIN("ACET-UCS-SET-Z", fnUcsSetZ, 1, 2),
     ZN_BUILTIN("ACET-UCS-TO-OBJECT", fnUcsToObject, 1, 1),
@@ -1933,12 +1921,12 @@ extern const ZnLspBuiltinDef g_znAcetObjectEditingFunctions[] = {
     ZN_BUILTIN("ACET-UTIL-VER", fnUtilVer, 0, 0),
     ZN_BUILTIN("ACET-XDATA-GET", fnXdataGet, 2, 2),
     ZN_BUILTIN("ACET-XDATA-SET", fnXdataSet, 3, 3),
-    ZN_BUILTIN("ACET-XREF-CPROJECT-PATH", fnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-XREF-CPROJECT-PATH", znAcetFnNotImplemented, 0, -1),
     ZN_BUILTIN("ACET-GENERAL-PROPS-GET", fnGeneralPropsGet, 1, 1),
     ZN_BUILTIN("ACET-GENERAL-PROPS-GET-PAIRS", fnGeneralPropsGetPairs, 1, 1),
     ZN_BUILTIN("ACET-GENERAL-PROPS-SET", fnGeneralPropsSet, 2, 2),
     ZN_BUILTIN("ACET-GENERAL-PROPS-SET-PAIRS", fnGeneralPropsSetPairs, 2, 2),
-    ZN_BUILTIN("ACET-UCS-SACET-Z", fnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-UCS-SACET-Z", znAcetFnNotImplemented, 0, -1),
     ZN_BUILTIN("ACET-EXPLODE", fnExplode, 1, 1),
     ZN_BUILTIN_END,
 };

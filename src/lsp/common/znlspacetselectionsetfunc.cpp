@@ -80,6 +80,13 @@ bool setArg(ZnLspArgument& args, size_t i, long ss[2], bool& given, ZnLspErrorOb
     return true;
 }
 
+// The first argument of a built-in that answers nil for nil: false when it
+// is nil (no error) or not a set (`err` set).
+bool givenSetArg(ZnLspArgument& args, long ss[2], ZnLspErrorObjectNode& err) {
+    bool given;
+    return setArg(args, 0, ss, given, err) && given;
+}
+
 const JdDbObject* objectOf(const long name[2]) {
     const JdDbObjectId id = JdDbDatabase::idOfName(name);
     if (id.isNull()) return nullptr;
@@ -146,9 +153,7 @@ ZnLspNode* filterSet(ZnLspNode* filter, ZnLspEnv& env, ZnLspErrorObjectNode& err
 // (acet-ss-to-list set): the members' entity names in order; nil for nil.
 ZnLspNode* fnSsToList(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     long ss[2];
-    bool given;
-    if (!setArg(args, 0, ss, given, err)) return nullptr;
-    if (!given) return znNil();
+    if (!givenSetArg(args, ss, err)) return znAcetNilOrFail(err);
     ZnLspNodePtrArray* out = ZnLspNodePtrArray::alloc_me();
     for (const Name& m : members(ss)) out->AddNode(ZnLspNode::createEntityNameNode(m.data()));
     if (out->isEmpty()) {
@@ -260,9 +265,7 @@ ZnLspNode* fnSsFilterValidate(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObje
 // or the current layout's paper space); nil when none.
 ZnLspNode* fnSsFltCspace(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     long ss[2];
-    bool given;
-    if (!setArg(args, 0, ss, given, err)) return nullptr;
-    if (!given) return znNil();
+    if (!givenSetArg(args, ss, err)) return znAcetNilOrFail(err);
     const CurrentSpace space;
     return keepMembers(ss, [&](const long* e) {
         const JdDbObject* obj = objectOf(e);
@@ -275,9 +278,7 @@ ZnLspNode* fnSsFltCspace(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& e
 // when they have none, along the UCS Z axis); nil when none.
 ZnLspNode* fnSsFilterCurrentUcs(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     long ss[2];
-    bool given;
-    if (!setArg(args, 0, ss, given, err)) return nullptr;
-    if (!given) return znNil();
+    if (!givenSetArg(args, ss, err)) return znAcetNilOrFail(err);
     resbuf from{}, to{};
     from.restype = to.restype = JdRtShort;
     from.resval.rint = 1;
@@ -381,9 +382,7 @@ ZnLspNode* fnSsSort(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& er
 // (group 60), on a layer that is on and not frozen; nil when none.
 ZnLspNode* fnSsVisible(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     long ss[2];
-    bool given;
-    if (!setArg(args, 0, ss, given, err)) return nullptr;
-    if (!given) return znNil();
+    if (!givenSetArg(args, ss, err)) return znAcetNilOrFail(err);
     std::unordered_map<std::wstring, bool> layerShown;  // one table look-up per layer
     return keepMembers(ss, [&](const long* e) {
         const JdDbObject* obj = objectOf(e);
@@ -411,9 +410,7 @@ ZnLspNode* fnSsVisible(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err
 // tolerances; nil when none.
 ZnLspNode* fnSsAnnotationFilter(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     long ss[2];
-    bool given;
-    if (!setArg(args, 0, ss, given, err)) return nullptr;
-    if (!given) return znNil();
+    if (!givenSetArg(args, ss, err)) return znAcetNilOrFail(err);
     static const wchar_t* const kinds[] = {L"TEXT",   L"MTEXT",       L"ATTDEF",  L"DIMENSION", L"ARC_DIMENSION",
                                            L"LEADER", L"MULTILEADER", L"MLEADER", L"TOLERANCE"};
     return keepMembers(ss, [&](const long* e) {
@@ -440,9 +437,7 @@ ZnLspNode* fnSsZoomExtents(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
 // member comes back) and returns the set; nil for nil.
 ZnLspNode* fnSsEntdel(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     long ss[2];
-    bool given;
-    if (!setArg(args, 0, ss, given, err)) return nullptr;
-    if (!given) return znNil();
+    if (!givenSetArg(args, ss, err)) return znAcetNilOrFail(err);
     for (const Name& m : members(ss)) jddbEntDel(m.data());
     return args.getArgEx(0)->AddRef();
 }
@@ -560,11 +555,17 @@ bool fitOf(const long ss[2], const double p1[3], const double p2[3], Fit& fit) {
     return true;
 }
 
-bool fitArgs(ZnLspArgument& args, long ss[2], bool& given, double (&p1)[3], double (&p2)[3],
-             ZnLspErrorObjectNode& err) {
+// Arguments (set p1 p2) as the fit of the set into the box: false with `err`
+// set when an argument is wrong, false alone when the set is nil, has no
+// extents or the box is flat.
+bool fitArgs(ZnLspArgument& args, Fit& fit, ZnLspErrorObjectNode& err) {
+    long ss[2];
+    bool given;
+    double p1[3], p2[3];
     int dim = 0;
-    return setArg(args, 0, ss, given, err) && znArgPoint(args, 1, p1, dim, err) &&
-           znArgPoint(args, 2, p2, dim, err);
+    if (!setArg(args, 0, ss, given, err) || !znArgPoint(args, 1, p1, dim, err) || !znArgPoint(args, 2, p2, dim, err))
+        return false;
+    return given && fitOf(ss, p1, p2, fit);
 }
 
 // (acet-ss-scale-to-fit-base set p1 p2): (base factor) that scale the
@@ -572,12 +573,8 @@ bool fitArgs(ZnLspArgument& args, long ss[2], bool& given, double (&p1)[3], doub
 // the extents' lower-left corner; nil when the set has no extents or the
 // box is flat.
 ZnLspNode* fnSsScaleToFitBase(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    long ss[2];
-    bool given;
-    double p1[3], p2[3];
-    if (!fitArgs(args, ss, given, p1, p2, err)) return nullptr;
     Fit fit;
-    if (!given || !fitOf(ss, p1, p2, fit)) return znNil();
+    if (!fitArgs(args, fit, err)) return znAcetNilOrFail(err);
     ZnLspNodePtrArray* out = ZnLspNodePtrArray::alloc_me();
     out->AddNode(ZnLspNode::create3DPointNode(fit.base));
     out->AddNode(znReal(fit.factor));
@@ -589,12 +586,8 @@ ZnLspNode* fnSsScaleToFitBase(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNo
 // lower-left corner, with the SCALE and MOVE commands run through VL-CMDF
 // (each one undo step); returns the factor, nil when nothing was done.
 ZnLspNode* fnSsScaleToFit(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    long ss[2];
-    bool given;
-    double p1[3], p2[3];
-    if (!fitArgs(args, ss, given, p1, p2, err)) return nullptr;
     Fit fit;
-    if (!given || !fitOf(ss, p1, p2, fit)) return znNil();
+    if (!fitArgs(args, fit, err)) return znAcetNilOrFail(err);
     ZnLspNode* set = args.getArgEx(0);
     ZnLspNodeRef scale(znStr(std::string("_.SCALE"))), move(znStr(std::string("_.MOVE")));
     ZnLspNodeRef enter(znStr(std::string())), base(znAcetPoint(fit.base)), target(znAcetPoint(fit.target));
@@ -604,12 +597,6 @@ ZnLspNode* fnSsScaleToFit(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNo
     ZnLspNodeRef moved(znAcetCall("VL-CMDF", {move.get(), set, enter.get(), base.get(), target.get()}, env, err));
     if (!moved) return nullptr;
     return znReal(fit.factor);
-}
-
-// (acet-ss-filter-item ...), (acet-ss-remove-dups ...) and its two
-// helpers: placeholders of the library, which end the evaluation.
-ZnLspNode* fnNotImplemented(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    return znAcetNotImplemented(err, false);
 }
 
 }  // namespace
@@ -624,15 +611,15 @@ extern const ZnLspBuiltinDef g_znAcetSelectionSetFunctions[] = {
     ZN_BUILTIN("ACET-SS-ENTDEL", fnSsEntdel, 1, 1),
     ZN_BUILTIN("ACET-SS-FILTER", fnSsFilter, 2, 2),
     ZN_BUILTIN("ACET-SS-FILTER-CURRENT-UCS", fnSsFilterCurrentUcs, 1, 1),
-    ZN_BUILTIN("ACET-SS-FILTER-ITEM", fnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-SS-FILTER-ITEM", znAcetFnNotImplemented, 0, -1),
     ZN_BUILTIN("ACET-SS-FILTER-VALIDATE", fnSsFilterValidate, 1, 1),
     ZN_BUILTIN("ACET-SS-FLT-CSPACE", fnSsFltCspace, 1, 1),
     ZN_BUILTIN("ACET-SS-INTERSECTION", fnSsIntersection, 2, 2),
     ZN_BUILTIN("ACET-SS-NEW", fnSsNew, 1, 1),
     ZN_BUILTIN("ACET-SS-REMOVE", fnSsRemove, 2, 2),
-    ZN_BUILTIN("ACET-SS-REMOVE-DUPS", fnNotImplemented, 0, -1),
-    ZN_BUILTIN("ACET-SS-REMOVE-DUPS-EXTENTS-LIST", fnNotImplemented, 0, -1),
-    ZN_BUILTIN("ACET-SS-REMOVE-DUPS-GENERALIZE-ENT", fnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-SS-REMOVE-DUPS", znAcetFnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-SS-REMOVE-DUPS-EXTENTS-LIST", znAcetFnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACET-SS-REMOVE-DUPS-GENERALIZE-ENT", znAcetFnNotImplemented, 0, -1),
     ZN_BUILTIN("ACET-SS-REMOVE-DUPS-REVERSE", fnSsRemoveDupsReverse, 1, 1),
     ZN_BUILTIN("ACET-SS-SCALE-TO-FIT", fnSsScaleToFit, 3, 3),
     ZN_BUILTIN("ACET-SS-SCALE-TO-FIT-BASE", fnSsScaleToFitBase, 3, 3),

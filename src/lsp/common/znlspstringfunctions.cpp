@@ -20,6 +20,7 @@
 
 #include "jdads.h"
 #include "jdutil.h"
+#include "znlspcoordsys.h"
 #include "znlspbuiltin.h"
 #include "znlspobject.h"
 #include "znlspparser.h"
@@ -490,8 +491,21 @@ ZnLspNode* fnCvunit(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     return dim == 2 ? ZnLspNode::createListNodePnt2D(out) : ZnLspNode::create3DPointNode(out);
 }
 
-// A TRANS coordinate-system argument as a host record.
-bool systemRecord(const ZnLspNode* n, resbuf& rb, ZnLspErrorObjectNode& err) {
+// TRANS point from to [displacement]
+ZnLspNode* fnTrans(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+    double pt[3];
+    int dim = 0;
+    if (!znArgPoint(args, 0, pt, dim, err)) return nullptr;
+    resbuf from{}, to{};
+    if (!znCoordSystemRecord(args.getArgEx(1), from, err) || !znCoordSystemRecord(args.getArgEx(2), to, err)) return nullptr;
+    double out[3];
+    if (jdedTrans(pt, &from, &to, znGiven(args, 3) ? 1 : 0, out) != JdNormal) return znNil();
+    return ZnLspNode::create3DPointNode(out);
+}
+
+}  // namespace
+
+bool znCoordSystemRecord(const ZnLspNode* n, resbuf& rb, ZnLspErrorObjectNode& err) {
     long long code;
     double pt[3];
     int dim = 0;
@@ -510,20 +524,6 @@ bool systemRecord(const ZnLspNode* n, resbuf& rb, ZnLspErrorObjectNode& err) {
     }
     return true;
 }
-
-// TRANS point from to [displacement]
-ZnLspNode* fnTrans(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    double pt[3];
-    int dim = 0;
-    if (!znArgPoint(args, 0, pt, dim, err)) return nullptr;
-    resbuf from{}, to{};
-    if (!systemRecord(args.getArgEx(1), from, err) || !systemRecord(args.getArgEx(2), to, err)) return nullptr;
-    double out[3];
-    if (jdedTrans(pt, &from, &to, znGiven(args, 3) ? 1 : 0, out) != JdNormal) return znNil();
-    return ZnLspNode::create3DPointNode(out);
-}
-
-}  // namespace
 
 extern const ZnLspBuiltinDef g_znStringFunctions[] = {
     ZN_BUILTIN("STRCAT", fnStrcat, 0, -1),

@@ -122,6 +122,20 @@ JdString callText(const ZnLspDebugFrame& f) {
 
 size_t depthOf(const ZnLspDebugFrame* f) { return f ? f->depth : 0; }
 
+// Records where evaluation is: in the innermost call, or at top level when
+// there is none.
+void setPlace(State& s, const ZnLspNode* form, int file, int line) {
+    if (ZnLspDebugFrame* f = s.top) {
+        f->form = form;
+        f->file = file;
+        f->line = line;
+    } else {
+        s.topForm = form;
+        s.topFile = file;
+        s.topLine = line;
+    }
+}
+
 // The site the next nodes are made at: the innermost call and its form.
 void updateSite() {
     State& s = st();
@@ -483,15 +497,7 @@ bool znDebugBeforeForm(const ZnLspNode* form, int file, int line, ZnLspEnv& env,
         newLine = newLine || insn <= f->mark;
         f->mark = insn;
     }
-    if (f) {
-        f->form = form;
-        f->file = file;
-        f->line = line;
-    } else {
-        s.topForm = form;
-        s.topFile = file;
-        s.topLine = line;
-    }
+    setPlace(s, form, file, line);
     const unsigned hooks = g_znDebugHooks;
     if (hooks & kZnDebugTracking) updateSite();
     if (hooks & kZnDebugWatches) checkWatches();
@@ -553,15 +559,7 @@ ZnLspNode* znDebugOnFailure(const ZnLspNode* form, int file, int line, ZnLspEnv&
         file = pos.extra;
         line = pos.line;
     }
-    if (ZnLspDebugFrame* f = s.top) {
-        f->form = form;
-        f->file = file;
-        f->line = line;
-    } else {
-        s.topForm = form;
-        s.topFile = file;
-        s.topLine = line;
-    }
+    setPlace(s, form, file, line);
     ZnLspNode* value = nullptr;
     const JdString text = message->valueToAcadString(false);
     switch (openBreak(Reason::Error, text, env, resumable, value)) {

@@ -1,6 +1,7 @@
 // The cryptographic primitives of protected source files: SHA-256,
 // HMAC-SHA-256 and the ChaCha20 stream cipher. Self-contained (no engine
-// types), so that the console's protect command can use them too.
+// types), so that the console can use them too: the protect command and the
+// batch runner's content hashes.
 #pragma once
 
 #include <array>
