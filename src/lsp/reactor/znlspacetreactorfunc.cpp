@@ -45,9 +45,11 @@ void dropId(const ZnLspNode* value) {
 }
 
 // The reactors an argument names: the reactor itself, or the live reactors
-// of the calling namespace whose data is EQUAL to it.
+// of the calling namespace whose data is EQUAL to it. Nil names none (an
+// unset variable must not reach every reactor without data).
 std::vector<ZnLspNodeRef> reactorsNamed(const ZnLspNode* arg, ZnLspEnv& env) {
     std::vector<ZnLspNodeRef> out;
+    if (arg->IsNil()) return out;
     if (asReactorNode(arg)) {
         out.push_back(ZnLspNodeRef::share(const_cast<ZnLspNode*>(arg)));
         return out;
