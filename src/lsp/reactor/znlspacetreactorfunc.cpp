@@ -55,7 +55,9 @@ std::vector<ZnLspNodeRef> reactorsNamed(const ZnLspNode* arg, ZnLspEnv& env) {
         return out;
     }
     for (ZnLspReactorImp* imp : ZnLspReactorRegistry::reactorsOf(&env, -1)) {
-        if (imp->data() && sameValue(imp->data().get(), arg)) out.emplace_back(new znvlrobjectnode(imp));
+        if (!imp->data() || !sameValue(imp->data().get(), arg)) continue;
+        imp->AddRef();   // the new value adopts this reference
+        out.emplace_back(new znvlrobjectnode(imp));
     }
     return out;
 }
