@@ -23,6 +23,13 @@ int jdedUsrBrk();
 // terminator) and answers JdNormal, else JdError.
 int jdedFindFile(const wchar_t* name, wchar_t* result, int length);
 
+// Adds a folder at the end of the support path (the one jdedFindFile
+// searches), unless it is there already. A relative folder is taken from
+// the current folder. JdNormal when the folder is on the path afterwards,
+// JdError when it is not an existing folder (or its name holds ':', the
+// path's separator).
+int jdedAddSupportPath(const wchar_t* folder);
+
 // Reads one line of user input after showing `prompt` (may be null).
 // `cronly` non-zero: blanks are part of the text (only Enter ends it).
 // JdNormal with the text, JdCancel when input was cancelled or ended.

@@ -85,6 +85,26 @@ bool g_findInCurrentFolder = true;
 bool jdhost::findInCurrentFolder() { return g_findInCurrentFolder; }
 void jdhost::setFindInCurrentFolder(bool on) { g_findInCurrentFolder = on; }
 
+int jdedAddSupportPath(const wchar_t* folder) {
+    if (!folder || !*folder) return JdError;
+    const std::string name = normalizeName(folder);
+    std::error_code ec;
+    if (name.find(':') != std::string::npos || !fs::is_directory(name, ec)) return JdError;
+    const std::string full = fs::path(absoluteFolder(name)).lexically_normal().string();
+    auto same = [&](const std::string& f) {
+        return fs::path(f).lexically_normal() == fs::path(full) ||
+               fs::path(f + "/").lexically_normal() == fs::path(full + "/").lexically_normal();
+    };
+    std::vector<std::string> folders;
+    const std::wstring path = jdhostSupportPath();
+    appendFolders(path, folders);
+    for (const auto& f : folders)
+        if (same(f)) return JdNormal;
+    const std::wstring wide = JdString::fromUtf8(full.data(), full.size()).str();
+    jdhostSetSupportPath(path.empty() ? wide : path + L":" + wide);
+    return JdNormal;
+}
+
 int jdedFindFile(const wchar_t* name, wchar_t* result, int length) {
     if (!result || length <= 0) return JdError;
     result[0] = L'\0';

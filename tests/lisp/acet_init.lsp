@@ -14,6 +14,13 @@
 (acet-init-fas-lib) ; => T
 (acet-init-fas-lib T) ; => T
 (acet-init-force-load-arx-lib) ; => T
+; a folder put on the support path is searched by FINDFILE, once only
+(findfile "acet_lib_probe.lsp") ; => nil
+(progn (vl-mkdir "lib") (setq f (open "lib/acet_lib_probe.lsp" "w")) (close f) (acet-init-add-lib-dir "lib")) ; => T
+(acet-init-add-lib-dir "lib") ; => T
+(null (findfile "acet_lib_probe.lsp")) ; => nil
+(acet-init-add-lib-dir "no-such-folder") ; => nil
+(acet-init-add-lib-dir 1) ; => ; 错误: 参数类型错误: stringp 1
 
 ; the two placeholders end the evaluation in the error state whose value is
 ; nil: nothing after them runs, and no error line is shown
@@ -23,6 +30,7 @@
 ; argument counts
 (acet-init 1) ; => ; 错误: 参数太多
 (acet-init-acetutil-arx 1) ; => ; 错误: 参数太多
+(acet-init-add-lib-dir) ; => ; 错误: 参数太少
 (acet-init-exclude-list 1) ; => ; 错误: 参数太多
 (acet-init-express-installed 1) ; => ; 错误: 参数太多
 (acet-init-fas-lib 1 2) ; => ; 错误: 参数太多

@@ -108,8 +108,55 @@ blk ; => "*U0"
 (vl-catch-all-error-p (vl-catch-all-apply 'acet-menu-load nil)) ; => Function Not Implemented.
 ; .. T
 
+; --- the library's reactors: an editor reactor that fires, the per-drawing
+; list of what the library attached, removal by value or by data
+(defun acet-cb (r a) (setq fired (car a)))
+(setq r1 (acet-editor-reactor-add "app" '((:vlr-commandEnded . acet-cb)))) ; => #<VLR-Editor-Reactor>
+(progn (command "_.REGEN") fired) ; => "REGEN"
+(equal (acet-acadreactor-ids-get) (list r1)) ; => T
+(acet-reactor-exists r1) ; => T
+(eq (acet-reactor-exists "app") r1) ; => T
+(acet-reactor-exists "other") ; => nil
+(progn (setq r2 (acet-editor-reactor-add nil nil)) (list (acet-reactor-remove nil) (acet-reactor-exists r2))) ; => (nil T)
+(acet-reactor-remove r2) ; => T
+(length (acet-acadreactor-id-add 42)) ; => 2
+(length (acet-acadreactor-id-add 42)) ; => 2
+(acet-acadreactor-id-swap 42 43) ; => T
+(acet-acadreactor-id-swap 99 44) ; => nil
+(length (acet-acadreactor-id-remove 43)) ; => 1
+(acet-reactor-remove "app") ; => T
+(progn (setq fired nil) (command "_.REGEN") (list fired (acet-reactor-exists r1))) ; => (nil nil)
+(acet-reactor-remove r1) ; => nil
+(acet-acadreactor-ids-get) ; => nil
+(progn (acet-acadreactor-id-add 7) (acet-acadreactor-id-remove-all)) ; => 1
+(acet-acadreactor-ids-get) ; => nil
+(acet-editor-reactor-add nil '((:vlr-bogus . f))) ; => ; 错误: 反应名称无效: :VLR-BOGUS
+(acet-editor-reactor-add nil 5) ; => ; 错误: 参数类型错误: listp 5
+(acet-acadreactor-ids-get) ; => nil
+
+; --- the implementer's members: a command switched off, a checked regular
+; expression, the express library's list of groups
+(acet-disabled-command "explode") ; => 命令 EXPLODE 已被禁用。
+; .. nil
+(acet-re-make "a(b|c)+") ; => "a(b|c)+"
+(acet-re-make "a(b") ; => nil
+(acet-str-replace (acet-re-make "B+" T) "x" "abbc" T T) ; => "axc"
+(acet-addgbinexpress "tools") ; => ("TOOLS")
+(acet-addgbinexpress 'Tools) ; => ("TOOLS")
+
 ; --- argument counts
 (acet-acad-refresh 1) ; => ; 错误: 参数太多
+(acet-acadreactor-id-add) ; => ; 错误: 参数太少
+(acet-acadreactor-id-remove) ; => ; 错误: 参数太少
+(acet-acadreactor-id-remove-all 1) ; => ; 错误: 参数太多
+(acet-acadreactor-id-swap 1) ; => ; 错误: 参数太少
+(acet-acadreactor-ids-get 1) ; => ; 错误: 参数太多
+(acet-addgbinexpress) ; => ; 错误: 参数太少
+(acet-disabled-command) ; => ; 错误: 参数太少
+(acet-re-make) ; => ; 错误: 参数太少
+(acet-reactor-exists) ; => ; 错误: 参数太少
+(acet-reactor-remove) ; => ; 错误: 参数太少
+(acet-editor-reactor-add nil) ; => ; 错误: 参数太少
 (acet-alert) ; => ; 错误: 参数太少
 (acet-angle-equal 1) ; => ; 错误: 参数太少
 (acet-angle-format) ; => ; 错误: 参数太少

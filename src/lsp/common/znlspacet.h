@@ -133,3 +133,7 @@ bool znAcetGetVarString(const wchar_t* name, JdString& value);
 // Cancels the running host command, if any, as Esc would (every command
 // level). Returns true when no command is active afterwards.
 bool znAcetCmdExit();
+
+// The handler of ACET-RE-MAKE (znlspacetstringfunc.cpp), registered in the
+// miscellaneous table beside the other members of its group.
+ZnLspNode* znAcetFnReMake(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err);

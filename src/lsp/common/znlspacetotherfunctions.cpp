@@ -10,6 +10,7 @@
 
 #include "jddbdatabase.h"
 #include "jddisplay.h"
+#include "jdedit.h"
 #include "jdgecurves.h"
 #include "jdgeometry.h"
 #include "jdsettings.h"
@@ -33,6 +34,19 @@ void znAcetSetGlobals(ZnLspEnv& env) {
     env.SetSymbolValue("ACET:VARALL", znInt(7));
     env.SetSymbolValue("ACET:ACETAUTO", znInt(0));
 }
+
+// The reactor members of the miscellaneous group work on reactor values and
+// live in the reactor layer (znlspacetreactorfunc.cpp), which sits above this
+// one: the table names them by symbol, as the master list names the tables
+// of upper layers (the engine's archives are linked as a group).
+ZnLspNode* znAcetFnReactorIdAdd(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&);
+ZnLspNode* znAcetFnReactorIdRemove(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&);
+ZnLspNode* znAcetFnReactorIdRemoveAll(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&);
+ZnLspNode* znAcetFnReactorIdSwap(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&);
+ZnLspNode* znAcetFnReactorIdsGet(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&);
+ZnLspNode* znAcetFnReactorExists(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&);
+ZnLspNode* znAcetFnReactorRemove(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&);
+ZnLspNode* znAcetFnEditorReactorAdd(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&);
 
 namespace {
 
@@ -465,6 +479,47 @@ ZnLspNode* fnGetFileEt(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&
 // folder or on the support path, or nil.
 ZnLspNode* fnFindFile(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     return znAcetCall("FINDFILE", {args.getArgEx(0)}, env, err);
+}
+
+// (acet-disabled-command name): tells on the command line that the command
+// is disabled (what a program puts in place of a command it switches off);
+// nil.
+ZnLspNode* fnDisabledCommand(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+    std::string name;
+    if (!znArgStrOrSym(args, 0, name, err)) return nullptr;
+    for (auto& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+    jdutPrintf(L"%ls", znMessage(MSG_ACET_COMMAND_DISABLED, JdString::fromUtf8(name.c_str(), name.size())).kwszPtr());
+    return znNil();
+}
+
+// The express library's list of groups added by ACET-ADDGBINEXPRESS, in the
+// order added (names upper-cased, each once).
+std::vector<std::string>& expressGroups() {
+    static std::vector<std::string> groups;
+    return groups;
+}
+
+// (acet-addgbinexpress group): adds a group (menu group or tool set name)
+// to the express library's list of groups, once; returns the whole list of
+// names as strings.
+ZnLspNode* fnAddGbInExpress(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+    std::string name;
+    if (!znArgStrOrSym(args, 0, name, err)) return nullptr;
+    for (auto& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+    auto& groups = expressGroups();
+    if (!name.empty() && std::find(groups.begin(), groups.end(), name) == groups.end()) groups.push_back(name);
+    ZnAcetList out;
+    for (const auto& g : groups) out.add(znStr(g));
+    return out.take();
+}
+
+// (acet-init-add-lib-dir folder): puts the folder on the host's support
+// path (where FINDFILE and LOAD look), once; T when it is on the path
+// afterwards, nil when it is not an existing folder.
+ZnLspNode* fnInitAddLibDir(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    JdString folder;
+    if (!znArgWString(args, 0, folder, err)) return nullptr;
+    return znBool(env, jdedAddSupportPath(folder.kwszPtr()) == JdNormal);
 }
 
 // (acetai_nofile name): tells on the command line that the file was not
@@ -1279,6 +1334,12 @@ ZnLspNode* fnBlockMakeAnon(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectN
 
 extern const ZnLspBuiltinDef g_znAcetMiscFunctions[] = {
     ZN_BUILTIN("ACET-ACAD-REFRESH", fnAcadRefresh, 0, 0),
+    ZN_BUILTIN("ACET-ACADREACTOR-ID-ADD", znAcetFnReactorIdAdd, 1, 1),
+    ZN_BUILTIN("ACET-ACADREACTOR-ID-REMOVE", znAcetFnReactorIdRemove, 1, 1),
+    ZN_BUILTIN("ACET-ACADREACTOR-ID-REMOVE-ALL", znAcetFnReactorIdRemoveAll, 0, 0),
+    ZN_BUILTIN("ACET-ACADREACTOR-ID-SWAP", znAcetFnReactorIdSwap, 2, 2),
+    ZN_BUILTIN("ACET-ACADREACTOR-IDS-GET", znAcetFnReactorIdsGet, 0, 0),
+    ZN_BUILTIN("ACET-ADDGBINEXPRESS", fnAddGbInExpress, 1, 1),
     ZN_BUILTIN("ACET-ALERT", fnAlert, 1, 1),
     ZN_BUILTIN("ACET-ALT-VIEWPORT", fnAltViewport, 0, 0),
     ZN_BUILTIN("ACET-ANGLE-EQUAL", fnAngleEqual, 2, 3),
@@ -1303,6 +1364,7 @@ extern const ZnLspBuiltinDef g_znAcetMiscFunctions[] = {
     ZN_BUILTIN("ACET-DICT-FILTER-MATCH", fnDictFilterMatch, 2, 2),
     ZN_BUILTIN("ACET-DICT-MAKE", fnDictMake, 1, 2),
     ZN_BUILTIN("ACET-DICT-NAME-LIST", fnDictNameList, 1, 1),
+    ZN_BUILTIN("ACET-DISABLED-COMMAND", fnDisabledCommand, 1, 1),
     ZN_BUILTIN("ACET-DTOR", fnDtor, 1, 1),
     ZN_BUILTIN("ACET-DXF", fnDxf, 2, 2),
     ZN_BUILTIN("ACET-VIEWPORT-FROZEN-LAYER-LIST", fnViewportFrozenList, 1, 1),
@@ -1310,6 +1372,10 @@ extern const ZnLspBuiltinDef g_znAcetMiscFunctions[] = {
     ZN_BUILTIN("ACET-VIEWPORT-VPFREEZE", fnViewportVpfreeze, 2, 2),
     ZN_BUILTIN("ACET-MENU-LOAD", fnNotImplementedNil, 0, -1),
     ZN_BUILTIN("ACET-MENU-LOAD2", fnNotImplementedNil, 0, -1),
+    ZN_BUILTIN("ACET-RE-MAKE", znAcetFnReMake, 1, 2),
+    ZN_BUILTIN("ACET-REACTOR-EXISTS", znAcetFnReactorExists, 1, 1),
+    ZN_BUILTIN("ACET-REACTOR-REMOVE", znAcetFnReactorRemove, 1, 1),
+    ZN_BUILTIN("ACET-EDITOR-REACTOR-ADD", znAcetFnEditorReactorAdd, 2, 2),
     ZN_BUILTIN("ACET-GENERAL-PROPS-GACET-PAIRS", fnAcetNil, 0, -1),
     ZN_BUILTIN("ACET-GENERAL-PROPS-SACET-PAIRS", fnAcetNil, 0, -1),
     ZN_BUILTIN("ACET-INIT-GACET-LIB-DIR", fnAcetNil, 0, -1),
@@ -1339,6 +1405,7 @@ extern const ZnLspBuiltinDef g_znAcetMiscFunctions[] = {
 extern const ZnLspBuiltinDef g_znAcetInitFunctions[] = {
     ZN_BUILTIN("ACET-INIT", fnInitT, 0, 0),
     ZN_BUILTIN("ACET-INIT-ACETUTIL-ARX", fnInitT, 0, 0),
+    ZN_BUILTIN("ACET-INIT-ADD-LIB-DIR", fnInitAddLibDir, 1, 1),
     ZN_BUILTIN("ACET-INIT-EXCLUDE-LIST", fnInitExcludeList, 0, 0),
     ZN_BUILTIN("ACET-INIT-EXPRESS-INSTALLED", fnInitT, 0, 0),
     ZN_BUILTIN("ACET-INIT-FAS-LIB", fnInitT, 0, 1),

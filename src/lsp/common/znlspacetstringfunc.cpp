@@ -362,6 +362,17 @@ ZnLspNode* fnStrWcmatch(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode
 
 }  // namespace
 
+// (acet-re-make pattern [ignore-case]): checks the pattern as a POSIX
+// extended regular expression, as ACET-STR-REPLACE will use it; returns
+// the pattern string when it compiles (within the size and nesting limits),
+// nil when it does not.
+ZnLspNode* znAcetFnReMake(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
+    JdString pattern;
+    if (!znArgWString(args, 0, pattern, err)) return nullptr;
+    if (!compileRegex(pattern.str(), znGiven(args, 1))) return znNil();
+    return args.getArgEx(0)->AddRef();
+}
+
 extern const ZnLspBuiltinDef g_znAcetStringFunctions[] = {
     ZN_BUILTIN("ACET-STR-COLLATE", fnStrCollate, 2, 2),
     ZN_BUILTIN("ACET-STR-ENV-EXPAND", fnStrEnvExpand, 1, 1),

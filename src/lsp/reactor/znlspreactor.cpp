@@ -456,6 +456,7 @@ void ZnLspReactorRegistry::init() {
 }
 
 void ZnLspReactorRegistry::shutdown() {
+    znAcetReactorIdsForget(nullptr, true);
     if (!g_reactors) return;
     // Detaching drops the host objects' values; records still held by
     // values elsewhere stay (without host objects) until those go.
@@ -504,6 +505,8 @@ void ZnLspReactorRegistry::forEach(const std::function<void(ZnLspReactorImp*)>& 
 
 void ZnLspReactorRegistry::forgetEnvironment(ZnLspEnv* env) {
     znReactorForgetPending(env);
+    // The drawing's own namespace goes only when the drawing closes.
+    if (dynamic_cast<ZnLspDocEnv*>(env) && documentOf) znAcetReactorIdsForget(documentOf(env), false);
     if (!g_reactors || g_reactors->empty()) return;
     std::vector<ZnLspReactorImp*> mine = reactorsOf(env, -1);
     for (ZnLspReactorImp* imp : mine) imp->AddRef();

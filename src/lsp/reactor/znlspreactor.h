@@ -237,3 +237,8 @@ void znReactorForgetPending(ZnLspEnv* env);
 // current drawing, callbacks bound to the environment's symbols; the
 // number rebuilt.
 int znReactorLoadEnvironment(ZnLspEnv& env);
+
+// The express-tools library's list of the reactors it attached, per drawing
+// (znlspacetreactorfunc.cpp): forgets a closing drawing's list, or every
+// list when `all` (at unload).
+void znAcetReactorIdsForget(JdApDocument* doc, bool all);
