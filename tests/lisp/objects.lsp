@@ -117,6 +117,28 @@
 (vla-get-radius c2) ; => ; 错误: ActiveX 服务器返回错误: 对象已被删除
 (vl-catch-all-error-message (vl-catch-all-apply 'vla-move (list c2 (vlax-3d-point 0 0) (vlax-3d-point 1 1)))) ; => "ActiveX 服务器返回错误: 对象已被删除"
 
+; --- Explode: the host's EXPLODE, the whole kept, the pieces answered ---
+(setq bp (vla-addlightweightpolyline ms (vlax-make-variant (vlax-safearray-fill (vlax-make-safearray vlax-vbDouble '(0 . 5)) '(0 0 4 0 4 3)))))
+(vla-setbulge bp 1 1.0)
+(setq parts (vlax-safearray->list (vlax-variant-value (vla-explode bp))))
+(list (mapcar 'vla-get-objectname parts) (mapcar '(lambda (p) (vlax-get p 'EndPoint)) parts) (vlax-erased-p bp) (vla-get-count ms)) ; => (("AcDbLine" "AcDbArc") ((4.0 0.0 0.0) (4.0 3.0 0.0)) nil 8)
+(entmake '((0 . "BLOCK") (2 . "B1") (10 0 0 0) (70 . 0)))
+(entmake '((0 . "CIRCLE") (10 1 0 0) (40 . 1.0) (8 . "0")))
+(entmake '((0 . "LINE") (10 0 0 0) (11 2 0 0) (8 . "Walls")))
+(entmake '((0 . "ENDBLK")))
+(setq br (vla-insertblock ms (vlax-3d-point 10 10) "B1" 2 2 2 0))
+(vla-put-layer br "Doors")
+(setq bparts (vlax-safearray->list (vlax-variant-value (vla-explode br))))
+; Pieces on layer 0 take the reference's layer.
+(list (mapcar 'vla-get-objectname bparts) (mapcar 'vla-get-layer bparts) (vlax-get (car bparts) 'Center) (vla-get-radius (car bparts)) (vlax-get (cadr bparts) 'EndPoint) (vlax-erased-p br)) ; => (("AcDbCircle" "AcDbLine") ("Doors" "Walls") (12.0 10.0 0.0) 2.0 (14.0 10.0 0.0) nil)
+; What EXPLODE refuses: a circle, an unevenly scaled reference, arguments.
+(vl-catch-all-error-message (vl-catch-all-apply 'vla-explode (list c))) ; => "ActiveX 服务器返回错误: 操作被拒绝: Explode"
+(setq br2 (vla-insertblock ms (vlax-3d-point 0 0) "B1" 2 1 1 0))
+(list (vl-catch-all-error-message (vl-catch-all-apply 'vla-explode (list br2))) (vla-get-count ms)) ; => ("ActiveX 服务器返回错误: 操作被拒绝: Explode" 12)
+(vla-explode br 1) ; => ; 错误: ActiveX 服务器返回错误: 参数值无效: Explode
+(foreach o (append parts bparts (list bp br br2)) (vla-delete o))
+(vla-get-count ms) ; => 5
+
 ; --- Errors programs catch ---
 (vl-catch-all-error-message (vl-catch-all-apply 'vlax-get-property (list ln 'Radius))) ; => "ActiveX 服务器返回错误: 未知名称: RADIUS"
 (vl-catch-all-error-message (vl-catch-all-apply 'vla-put-radius (list c -1))) ; => "ActiveX 服务器返回错误: 参数值无效: "

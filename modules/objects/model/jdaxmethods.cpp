@@ -264,6 +264,16 @@ const Table& entityMethods() {
              r = JdAxValue::coords(std::move(flat));
              return JdAxStatus{};
          }},
+        {L"EXPLODE", [](JdAxObject& o, const Args& a, JdAxValue& r, std::vector<JdAxValue>*) {
+             if (!a.empty()) return badValue(L"Explode");
+             // The host's EXPLODE, keeping the whole.
+             std::vector<JdDbObjectId> pieces;
+             if (!jdhost::explodeEntity(o.id(), false, &pieces)) return refused(L"Explode");
+             std::vector<JdAxRef> objs;
+             for (const JdDbObjectId& p : pieces) objs.push_back(JdAxObject::ofId(o.doc(), p));
+             r = JdAxValue::objects(std::move(objs));
+             return JdAxStatus{};
+         }},
         {L"GETATTRIBUTES", [](JdAxObject& o, const Args& a, JdAxValue& r, std::vector<JdAxValue>*) {
              if (!a.empty() || o.dxfName() != L"INSERT") return badValue(L"GetAttributes");
              std::vector<JdAxRef> attrs;
