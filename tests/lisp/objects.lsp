@@ -139,6 +139,29 @@
 (foreach o (append parts bparts (list bp br br2)) (vla-delete o))
 (vla-get-count ms) ; => 5
 
+; --- Blocks.Add: a definition that then takes entities; Groups.Add ---
+(setq blocks (vla-get-blocks doc))
+(setq blk (vla-add blocks (vlax-3d-point 1 1 0) "Door"))
+(list (vla-get-name blk) (vla-get-objectname blk) (vla-get-count blk) (cdr (assoc 10 (tblsearch "BLOCK" "Door")))) ; => ("Door" "AcDbBlockTableRecord" 0 (1.0 1.0 0.0))
+(setq dl (vla-addline blk (vlax-3d-point 0 0) (vlax-3d-point 2 0)))
+(vla-addcircle blk (vlax-3d-point 1 1) 0.5)
+(list (vla-get-count blk) (vla-get-count ms) (vla-get-layer dl) (equal (vla-get-ownerid dl) (vla-get-objectid blk))) ; => (2 5 "0" T)
+(setq ref (vla-insertblock ms (vlax-3d-point 10 0) "Door" 1 1 1 0))
+(setq rparts (vlax-safearray->list (vlax-variant-value (vla-explode ref))))
+(list (mapcar 'vla-get-objectname rparts) (vlax-get (car rparts) 'EndPoint)) ; => (("AcDbLine" "AcDbCircle") (11.0 -1.0 0.0))
+; The name again answers the same definition (not redefined); a definition never contains itself.
+(list (equal blk (vla-add blocks (vlax-3d-point 5 5 0) "door")) (vla-get-count blk)) ; => (T 2)
+(setq outer (vla-add blocks (vlax-3d-point 0 0 0) "Outer"))
+(vla-insertblock outer (vlax-3d-point 0 0) "Door" 1 1 1 0)
+(vl-catch-all-error-message (vl-catch-all-apply 'vla-insertblock (list blk (vlax-3d-point 0 0) "Outer" 1 1 1 0))) ; => "ActiveX 服务器返回错误: 参数值无效: Add"
+(vl-catch-all-error-message (vl-catch-all-apply 'vla-insertblock (list blk (vlax-3d-point 0 0) "Door" 1 1 1 0))) ; => "ActiveX 服务器返回错误: 参数值无效: Add"
+(vl-catch-all-error-message (vl-catch-all-apply 'vla-add (list blocks (vlax-3d-point 0 0 0) "a<b"))) ; => "ActiveX 服务器返回错误: 参数值无效: a<b"
+(setq groups (vla-get-groups doc) g (vla-add groups "G1"))
+(list (vla-get-name g) (vla-get-objectname g) (vla-get-count groups) (equal g (vla-item groups "g1")) (equal g (vla-add groups "G1"))) ; => ("G1" "AcDbGroup" 1 T T)
+(vla-add groups "") ; => ; 错误: ActiveX 服务器返回错误: 参数值无效: Add
+(foreach o (cons ref rparts) (vla-delete o))
+(vla-get-count ms) ; => 5
+
 ; --- Errors programs catch ---
 (vl-catch-all-error-message (vl-catch-all-apply 'vlax-get-property (list ln 'Radius))) ; => "ActiveX 服务器返回错误: 未知名称: RADIUS"
 (vl-catch-all-error-message (vl-catch-all-apply 'vla-put-radius (list c -1))) ; => "ActiveX 服务器返回错误: 参数值无效: "

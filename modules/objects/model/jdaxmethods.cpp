@@ -32,20 +32,25 @@ bool real(const Args& a, size_t i, double& d) { return i < a.size() && a[i].asRe
 bool text(const Args& a, size_t i, std::wstring& s) { return i < a.size() && a[i].asString(s); }
 JdGePoint3d P(const double p[3]) { return {p[0], p[1], p[2]}; }
 
-// Makes an entity in a block record: model space or a paper-space layout
-// (its layout named, so the database files it there). Block definitions
-// take entities through their own definitions (ENTMAKE), not here.
+// Makes an entity in a block record. Model space and the paper-space
+// layouts take it as the editing commands make entities (the current
+// layer, colour ... where the data names none; its layout named, so the
+// database files it there); a block definition has it appended with the
+// data's own properties (the database's defaults: layer 0, colour BYLAYER).
 JdAxStatus addEntity(JdAxObject& block, JdDbTags tags, JdAxValue& result) {
     JdDbDatabase* db = block.db();
     std::wstring layout = db->layoutOfBlock(block.id());
     if (block.id() == db->modelSpace()) layout = L"Model";
-    if (layout.empty()) return refused(L"Add");
-    tags.push_back(JdDbTag::str(410, layout));
     JdDbObjectId made;
-    if (db == jddbWorkingDatabase()) {
-        made = jdhost::makeEntity(tags);
-    } else if (db->makeObject(tags, &made) != JdNormal) {
-        made = {};
+    if (layout.empty()) {
+        if (db->makeObjectIn(block.id(), tags, &made) != JdNormal) made = {};
+    } else {
+        tags.push_back(JdDbTag::str(410, layout));
+        if (db == jddbWorkingDatabase()) {
+            made = jdhost::makeEntity(tags);
+        } else if (db->makeObject(tags, &made) != JdNormal) {
+            made = {};
+        }
     }
     if (made.isNull()) return badValue(L"Add");
     result = JdAxValue::object(JdAxObject::ofId(block.doc(), made));
@@ -372,6 +377,66 @@ JdAxStatus addDictionary(JdAxObject& o, JdDbObjectId owner, const Args& a, JdAxV
     return {};
 }
 
+// Blocks.Add: a new, empty block definition with its base point, or the
+// definition of that name when there is one (never redefined here).
+JdAxStatus addBlock(JdAxObject& o, const Args& a, JdAxValue& r) {
+    double base[3];
+    std::wstring name;
+    if (a.size() != 2 || !point(a, 0, base) || !text(a, 1, name) || name.empty()) return badValue(L"Add");
+    JdDbDatabase* db = o.db();
+    JdDbObjectId id = db->tableRecord(L"BLOCK_RECORD", name);
+    if (id.isNull()) {
+        if (db->sequenceInProgress() ||
+            db->makeObject({JdDbTag::str(0, L"BLOCK"), JdDbTag::str(2, name), JdDbTag::pt(10, base[0], base[1], base[2]),
+                            JdDbTag::integ(70, 0, JdRbSlot::Short)}) != JdNormal)
+            return badValue(name);
+        if (db->makeObject({JdDbTag::str(0, L"ENDBLK")}, &id) != JdKeyword || id.isNull()) {
+            db->abandonSequence();
+            return refused(name);
+        }
+    }
+    r = JdAxValue::object(JdAxObject::ofId(o.doc(), id));
+    return {};
+}
+
+// Groups.Add: a new, empty, selectable group kept under the name in the
+// group dictionary, or the group of that name when there is one.
+JdAxStatus addGroup(JdAxObject& o, const Args& a, JdAxValue& r) {
+    std::wstring name;
+    if (a.size() != 1 || !a[0].asString(name) || name.empty() || !jddbSNValid(name.c_str(), 1)) return badValue(L"Add");
+    JdDbDatabase* db = o.db();
+    const JdDbObjectId groups = db->dictionaryEntry(db->namedObjectsDictionary(), L"ACAD_GROUP");
+    if (groups.isNull()) return refused(name);
+    JdDbObjectId id = db->dictionaryEntry(groups, name);
+    if (id.isNull()) {
+        if (db->makeObject({JdDbTag::str(0, L"GROUP"), JdDbTag::str(300, L""), JdDbTag::integ(70, 0, JdRbSlot::Short),
+                            JdDbTag::integ(71, 1, JdRbSlot::Short)}, &id) != JdNormal || id.isNull())
+            return refused(name);
+        if (db->dictionaryAdd(groups, name, id) != JdNormal) {
+            db->eraseObject(id, true);
+            return refused(name);
+        }
+    }
+    r = JdAxValue::object(JdAxObject::ofId(o.doc(), id));
+    return {};
+}
+
+const Table& blocksMethods() {
+    static const Table t = {
+        {L"ITEM", [](JdAxObject& o, const Args& a, JdAxValue& r, std::vector<JdAxValue>*) { return item(o, a, r); }},
+        {L"ADD", [](JdAxObject& o, const Args& a, JdAxValue& r, std::vector<JdAxValue>*) { return addBlock(o, a, r); }},
+    };
+    return t;
+}
+
+const Table& groupsMethods() {
+    static const Table t = {
+        {L"ITEM", [](JdAxObject& o, const Args& a, JdAxValue& r, std::vector<JdAxValue>*) { return item(o, a, r); }},
+        {L"ADD", [](JdAxObject& o, const Args& a, JdAxValue& r, std::vector<JdAxValue>*) { return addGroup(o, a, r); }},
+    };
+    return t;
+}
+
 const Table& collectionMethods() {
     static const Table t = {
         {L"ITEM", [](JdAxObject& o, const Args& a, JdAxValue& r, std::vector<JdAxValue>*) { return item(o, a, r); }},
@@ -496,7 +561,9 @@ const Table* ownTable(const JdAxObject& o) {
     case JdAxKind::Dictionaries: return &dictionariesMethods();
     case JdAxKind::Layers: case JdAxKind::Linetypes: case JdAxKind::TextStyles: case JdAxKind::DimStyles:
         return &tableCollectionMethods();
-    case JdAxKind::Documents: case JdAxKind::Blocks: case JdAxKind::Groups: case JdAxKind::Layouts:
+    case JdAxKind::Blocks: return &blocksMethods();
+    case JdAxKind::Groups: return &groupsMethods();
+    case JdAxKind::Documents: case JdAxKind::Layouts:
         return &collectionMethods();
     default: return nullptr;
     }
@@ -541,7 +608,7 @@ std::vector<std::wstring> jdax::methodNames(const JdAxObject& o) {
 
 std::vector<std::wstring> jdax::allMethodNames() {
     std::vector<std::wstring> out;
-    for (const Table* t : {&blockMethods(), &entityMethods(), &objectMethods(), &collectionMethods(), &tableCollectionMethods(),
+    for (const Table* t : {&blockMethods(), &entityMethods(), &objectMethods(), &collectionMethods(), &tableCollectionMethods(), &blocksMethods(), &groupsMethods(),
                            &dictionariesMethods(), &dictionaryMethods(), &documentMethods(), &applicationMethods()})
         for (const auto& [k, m] : *t) out.push_back(k);
     out.push_back(L"ERASE");
