@@ -111,6 +111,15 @@
 (mapcar '(lambda (x) (rtos x 2 4)) (vlax-safearray->list (vlax-variant-value (vla-intersectwith across pl acExtendNone)))) ; => ("4.0000" "1.0000" "0.0000" "1.3333" "1.0000" "0.0000")
 ; No intersection: an empty array.
 (vlax-safearray->list (vlax-variant-value (vla-intersectwith ln pl acExtendNone))) ; => nil
+;; Extension: a line extends to its infinite line, an arc to its circle.
+(defun ix (a b m) (mapcar '(lambda (x) (rtos x 2 4)) (vlax-safearray->list (vlax-variant-value (vla-intersectwith a b m)))))
+(setq x1 (vla-addline ms (vlax-3d-point 20 0) (vlax-3d-point 21 0)) x2 (vla-addline ms (vlax-3d-point 25 -1) (vlax-3d-point 25 1)) x3 (vla-addline ms (vlax-3d-point 25 1) (vlax-3d-point 25 2)))
+(setq xa (vla-addarc ms (vlax-3d-point 30 0) 2.0 (/ pi 4) (/ pi 2)))
+(list (ix x1 x2 acExtendNone) (ix x1 x2 acExtendThisEntity) (ix x2 x1 acExtendOtherEntity) (ix x2 x1 acExtendThisEntity)) ; => (nil ("25.0000" "0.0000" "0.0000") ("25.0000" "0.0000" "0.0000") nil)
+(list (ix x1 x3 acExtendThisEntity) (ix x1 x3 acExtendOtherEntity) (ix x1 x3 acExtendBoth)) ; => (nil nil ("25.0000" "0.0000" "0.0000"))
+(list (ix x1 xa acExtendThisEntity) (ix x1 xa acExtendBoth) (ix xa x1 acExtendBoth)) ; => (nil ("28.0000" "0.0000" "0.0000" "32.0000" "0.0000" "0.0000") ("28.0000" "0.0000" "0.0000" "32.0000" "0.0000" "0.0000"))
+(vla-intersectwith x1 x2 4) ; => ; 错误: ActiveX 服务器返回错误: 参数值无效: 4
+(foreach o (list x1 x2 x3 xa) (vla-delete o))
 (vla-delete across) ; => nil
 (vla-delete c2) ; => nil
 (list (vlax-erased-p c2) (vlax-erased-p c) (vla-get-count ms)) ; => (T nil 5)

@@ -57,6 +57,37 @@ JdAxStatus addEntity(JdAxObject& block, JdDbTags tags, JdAxValue& result) {
     return {};
 }
 
+// Whether IntersectWith's extension applies: lines and arcs (one
+// primitive each); other curves meet as they are.
+bool extendable(const JdAxObject& o) {
+    const std::wstring type = o.dxfName();
+    return type == L"LINE" || type == L"ARC";
+}
+
+// A length beyond which nothing of the shape lies, measured from the origin.
+double shapeReach(const JdGeShape& s) {
+    double m = 1.0;
+    for (const JdGePrim& p : s)
+        for (const JdGePoint2d& q : {p.p0, p.p1, p.c}) m = std::max(m, std::hypot(q.x, q.y) + p.r);
+    return m;
+}
+
+// An arc becomes its circle; a segment is lengthened past `reach` both ways,
+// so that it meets whatever the infinite line would within both shapes.
+void extendPrim(JdGePrim& p, double reach) {
+    if (p.kind == JdGePrim::Arc) {
+        p.a0 = 0.0;
+        p.a1 = 2 * kPi;
+    } else if (p.kind == JdGePrim::Segment) {
+        const double dx = p.p1.x - p.p0.x, dy = p.p1.y - p.p0.y, len = std::hypot(dx, dy);
+        if (len == 0) return;
+        const double k = 4 * reach / len;
+        const JdGePoint2d a = p.p0, b = p.p1;
+        p.p0 = {a.x - dx * k, a.y - dy * k};
+        p.p1 = {b.x + dx * k, b.y + dy * k};
+    }
+}
+
 const Table& blockMethods() {
     static const Table t = {
         {L"ADDLINE", [](JdAxObject& o, const Args& a, JdAxValue& r, std::vector<JdAxValue>*) {
@@ -258,12 +289,24 @@ const Table& entityMethods() {
              JdAxObject* other = a.empty() ? nullptr : a[0].asObject();
              int64_t extend = 0;
              if (a.size() != 2 || !other || other->kind() != JdAxKind::Entity || !a[1].asInt(extend)) return badValue(L"IntersectWith");
-             // Intersections in the plan (the shapes of jdgeometry.h), without extension.
+             if (extend < 0 || extend > 3) return badValue(std::to_wstring(extend));
+             // Intersections in the plan (the shapes of jdgeometry.h); an
+             // extended line is the infinite line, an extended arc its circle.
              JdGeShape s1, s2;
              std::vector<JdGePoint2d> pts;
-             if (jdgeEntityShape(*o.db(), o.id(), s1) && jdgeEntityShape(*other->db(), other->id(), s2))
-                 for (const JdGePrim& p : s1)
-                     for (const JdGePrim& q : s2) jdgeIntersectPrims(p, q, pts);
+             if (jdgeEntityShape(*o.db(), o.id(), s1) && jdgeEntityShape(*other->db(), other->id(), s2)) {
+                 const bool e1 = (extend & 1) && extendable(o), e2 = (extend & 2) && extendable(*other);
+                 if (e1 && e2 && s1[0].kind == JdGePrim::Segment && s2[0].kind == JdGePrim::Segment) {
+                     JdGePoint2d q;
+                     if (jdgeLineIntersection(s1[0].p0, s1[0].p1, s2[0].p0, s2[0].p1, false, q)) pts.push_back(q);
+                 } else {
+                     const double reach = shapeReach(s1) + shapeReach(s2);
+                     if (e1) extendPrim(s1[0], reach);
+                     if (e2) extendPrim(s2[0], reach);
+                     for (const JdGePrim& p : s1)
+                         for (const JdGePrim& q : s2) jdgeIntersectPrims(p, q, pts);
+                 }
+             }
              std::vector<double> flat;
              for (const JdGePoint2d& p : pts) flat.insert(flat.end(), {p.x, p.y, 0.0});
              r = JdAxValue::coords(std::move(flat));
