@@ -171,6 +171,18 @@
 (foreach o (cons ref rparts) (vla-delete o))
 (vla-get-count ms) ; => 5
 
+; --- Renaming a layout: its dictionary key, its own name and CTAB together ---
+(setq lays (vla-get-layouts doc) lay1 (vla-item lays "Layout1"))
+(setvar "CTAB" "Layout1")
+(vla-put-name lay1 "Sheet A") ; => nil
+(list (vla-get-name lay1) (layoutlist) (getvar "CTAB") (equal lay1 (vla-item lays "sheet a")) (vla-get-name (vla-get-block lay1))) ; => ("Sheet A" ("Sheet A") "Sheet A" T "*Paper_Space")
+(vla-put-name (vla-item lays "Model") "X") ; => ; 错误: ActiveX 服务器返回错误: 操作被拒绝: Name
+(vla-put-name lay1 "model") ; => ; 错误: ActiveX 服务器返回错误: 操作被拒绝: Name
+(vla-put-name lay1 "a<b") ; => ; 错误: ActiveX 服务器返回错误: 参数值无效: a<b
+(setvar "CTAB" "Model")
+(vla-put-name lay1 "Layout1")
+(list (layoutlist) (getvar "CTAB")) ; => (("Layout1") "Model")
+
 ; --- Errors programs catch ---
 (vl-catch-all-error-message (vl-catch-all-apply 'vlax-get-property (list ln 'Radius))) ; => "ActiveX 服务器返回错误: 未知名称: RADIUS"
 (vl-catch-all-error-message (vl-catch-all-apply 'vla-put-radius (list c -1))) ; => "ActiveX 服务器返回错误: 参数值无效: "
