@@ -256,6 +256,13 @@ public:
     // Answers JdNormal, JdKeyword when a block definition was completed
     // (its name in `pendingName`), or JdRejected with nothing changed.
     int makeObject(const JdDbTags& tags, JdDbObjectId* made = nullptr);
+    // Makes an entity owned by the given block record: appended to a block
+    // definition (or a space) without redefining it. A complex entity is
+    // given one call per part, each naming the record. JdRejected for a
+    // record that is not one, while a BLOCK sequence is open, for a
+    // non-entity, and for a reference that would make the definition
+    // contain itself. O(the definitions nested in an inserted block).
+    int makeObjectIn(JdDbObjectId blockRecord, const JdDbTags& tags, JdDbObjectId* made = nullptr);
     // Applies the given groups to an object (groups not given keep their
     // values; a repeated group such as a polyline's vertices given at all
     // replaces the whole run). JdNormal or JdRejected (nothing changed).

@@ -43,5 +43,12 @@ bool transformTags(JdDbTags& tags, const Xform& x);
 bool transformEntity(JdDbObjectId id, const Xform& x);
 // Makes a transformed copy (with its sub-entities); null when refused.
 JdDbObjectId copyEntity(JdDbObjectId id, const Xform& x);
+// Breaks a block reference or a polyline (lightweight, 2D, 3D) into its
+// pieces as EXPLODE does: a reference into its definition's entities placed
+// and scaled, a polyline into lines and arcs. The pieces go to the whole's
+// layout; their ids fill `pieces` when given. The whole is erased when
+// `eraseWhole`, kept otherwise. False (nothing made) for other types, an
+// unevenly scaled reference, or an entity that is not in a space.
+bool explodeEntity(JdDbObjectId id, bool eraseWhole, std::vector<JdDbObjectId>* pieces);
 
 }  // namespace jdhost

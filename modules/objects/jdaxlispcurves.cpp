@@ -152,13 +152,49 @@ ZnLspValue fnSecondDeriv(ZnLspCall& c) {
     return k.secondDeriv(t, d) ? point(d) : api->nil();
 }
 
-// The extension flag (argument `extendArg`) is accepted; the nearest point
-// is always taken on the curve itself.
+double dot(const JdGePoint3d& a, const JdGePoint3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+JdGePoint3d sub(const JdGePoint3d& a, const JdGePoint3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+JdGePoint3d along(const JdGePoint3d& a, const JdGePoint3d& d, double k) { return {a.x + d.x * k, a.y + d.y * k, a.z + d.z * k}; }
+
+// The point nearest `p` on the extension of an end piece of an open curve:
+// a straight end goes on as its ray beyond the end, a circular end as its
+// whole circle. False for other pieces (elliptical and spline ends stay
+// as they are).
+bool extensionPoint(const JdGeParamCurve::Piece& e, bool atStart, const JdGePoint3d& p, JdGePoint3d& out) {
+    if (e.kind == JdGeParamCurve::Piece::Segment) {
+        const JdGePoint3d end = atStart ? e.p0 : e.p1;
+        const JdGePoint3d d = atStart ? sub(e.p0, e.p1) : sub(e.p1, e.p0);
+        const double len2 = dot(d, d);
+        if (len2 == 0) return false;
+        out = along(end, d, std::max(0.0, dot(sub(p, end), d) / len2));
+        return true;
+    }
+    if (e.kind == JdGeParamCurve::Piece::Conic) {
+        const double ru = std::sqrt(dot(e.u, e.u)), rv = std::sqrt(dot(e.v, e.v));
+        if (ru == 0 || std::fabs(ru - rv) > 1e-12 * ru || std::fabs(dot(e.u, e.v)) > 1e-12 * ru * rv) return false;
+        // The circle's point in the direction of p seen in its plane.
+        const double x = dot(sub(p, e.c), e.u) / ru, y = dot(sub(p, e.c), e.v) / rv;
+        const double a = (x == 0 && y == 0) ? 0.0 : std::atan2(y, x);
+        out = along(along(e.c, e.u, std::cos(a)), e.v, std::sin(a));
+        return true;
+    }
+    return false;
+}
+
+// With the extension flag, an open curve's ends extend (a line to its
+// infinite line, an arc to its circle, a polyline's end segments) and the
+// nearest point may lie there.
 ZnLspValue fnClosestPoint(ZnLspCall& c) {
     JdGeParamCurve k;
     JdGePoint3d p, q;
     if (!curveArg(c, k) || !pointArg(c, 1, p)) return {};
     k.pointAt(k.closestParam(p), q);
+    if (c.argCount() > 2 && api->kind(c.arg(2)) != ZnLspKind::Nil && !k.isClosed() && !k.pieces().empty()) {
+        auto dist2 = [&](const JdGePoint3d& a) { const JdGePoint3d d = sub(a, p); return dot(d, d); };
+        JdGePoint3d e;
+        if (extensionPoint(k.pieces().front(), true, p, e) && dist2(e) < dist2(q)) q = e;
+        if (extensionPoint(k.pieces().back(), false, p, e) && dist2(e) < dist2(q)) q = e;
+    }
     return point(q);
 }
 

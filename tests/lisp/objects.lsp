@@ -111,11 +111,77 @@
 (mapcar '(lambda (x) (rtos x 2 4)) (vlax-safearray->list (vlax-variant-value (vla-intersectwith across pl acExtendNone)))) ; => ("4.0000" "1.0000" "0.0000" "1.3333" "1.0000" "0.0000")
 ; No intersection: an empty array.
 (vlax-safearray->list (vlax-variant-value (vla-intersectwith ln pl acExtendNone))) ; => nil
+;; Extension: a line extends to its infinite line, an arc to its circle.
+(defun ix (a b m) (mapcar '(lambda (x) (rtos x 2 4)) (vlax-safearray->list (vlax-variant-value (vla-intersectwith a b m)))))
+(setq x1 (vla-addline ms (vlax-3d-point 20 0) (vlax-3d-point 21 0)) x2 (vla-addline ms (vlax-3d-point 25 -1) (vlax-3d-point 25 1)) x3 (vla-addline ms (vlax-3d-point 25 1) (vlax-3d-point 25 2)))
+(setq xa (vla-addarc ms (vlax-3d-point 30 0) 2.0 (/ pi 4) (/ pi 2)))
+(list (ix x1 x2 acExtendNone) (ix x1 x2 acExtendThisEntity) (ix x2 x1 acExtendOtherEntity) (ix x2 x1 acExtendThisEntity)) ; => (nil ("25.0000" "0.0000" "0.0000") ("25.0000" "0.0000" "0.0000") nil)
+(list (ix x1 x3 acExtendThisEntity) (ix x1 x3 acExtendOtherEntity) (ix x1 x3 acExtendBoth)) ; => (nil nil ("25.0000" "0.0000" "0.0000"))
+(list (ix x1 xa acExtendThisEntity) (ix x1 xa acExtendBoth) (ix xa x1 acExtendBoth)) ; => (nil ("28.0000" "0.0000" "0.0000" "32.0000" "0.0000" "0.0000") ("28.0000" "0.0000" "0.0000" "32.0000" "0.0000" "0.0000"))
+(vla-intersectwith x1 x2 4) ; => ; 错误: ActiveX 服务器返回错误: 参数值无效: 4
+(foreach o (list x1 x2 x3 xa) (vla-delete o))
 (vla-delete across) ; => nil
 (vla-delete c2) ; => nil
 (list (vlax-erased-p c2) (vlax-erased-p c) (vla-get-count ms)) ; => (T nil 5)
 (vla-get-radius c2) ; => ; 错误: ActiveX 服务器返回错误: 对象已被删除
 (vl-catch-all-error-message (vl-catch-all-apply 'vla-move (list c2 (vlax-3d-point 0 0) (vlax-3d-point 1 1)))) ; => "ActiveX 服务器返回错误: 对象已被删除"
+
+; --- Explode: the host's EXPLODE, the whole kept, the pieces answered ---
+(setq bp (vla-addlightweightpolyline ms (vlax-make-variant (vlax-safearray-fill (vlax-make-safearray vlax-vbDouble '(0 . 5)) '(0 0 4 0 4 3)))))
+(vla-setbulge bp 1 1.0)
+(setq parts (vlax-safearray->list (vlax-variant-value (vla-explode bp))))
+(list (mapcar 'vla-get-objectname parts) (mapcar '(lambda (p) (vlax-get p 'EndPoint)) parts) (vlax-erased-p bp) (vla-get-count ms)) ; => (("AcDbLine" "AcDbArc") ((4.0 0.0 0.0) (4.0 3.0 0.0)) nil 8)
+(entmake '((0 . "BLOCK") (2 . "B1") (10 0 0 0) (70 . 0)))
+(entmake '((0 . "CIRCLE") (10 1 0 0) (40 . 1.0) (8 . "0")))
+(entmake '((0 . "LINE") (10 0 0 0) (11 2 0 0) (8 . "Walls")))
+(entmake '((0 . "ENDBLK")))
+(setq br (vla-insertblock ms (vlax-3d-point 10 10) "B1" 2 2 2 0))
+(vla-put-layer br "Doors")
+(setq bparts (vlax-safearray->list (vlax-variant-value (vla-explode br))))
+; Pieces on layer 0 take the reference's layer.
+(list (mapcar 'vla-get-objectname bparts) (mapcar 'vla-get-layer bparts) (vlax-get (car bparts) 'Center) (vla-get-radius (car bparts)) (vlax-get (cadr bparts) 'EndPoint) (vlax-erased-p br)) ; => (("AcDbCircle" "AcDbLine") ("Doors" "Walls") (12.0 10.0 0.0) 2.0 (14.0 10.0 0.0) nil)
+; What EXPLODE refuses: a circle, an unevenly scaled reference, arguments.
+(vl-catch-all-error-message (vl-catch-all-apply 'vla-explode (list c))) ; => "ActiveX 服务器返回错误: 操作被拒绝: Explode"
+(setq br2 (vla-insertblock ms (vlax-3d-point 0 0) "B1" 2 1 1 0))
+(list (vl-catch-all-error-message (vl-catch-all-apply 'vla-explode (list br2))) (vla-get-count ms)) ; => ("ActiveX 服务器返回错误: 操作被拒绝: Explode" 12)
+(vla-explode br 1) ; => ; 错误: ActiveX 服务器返回错误: 参数值无效: Explode
+(foreach o (append parts bparts (list bp br br2)) (vla-delete o))
+(vla-get-count ms) ; => 5
+
+; --- Blocks.Add: a definition that then takes entities; Groups.Add ---
+(setq blocks (vla-get-blocks doc))
+(setq blk (vla-add blocks (vlax-3d-point 1 1 0) "Door"))
+(list (vla-get-name blk) (vla-get-objectname blk) (vla-get-count blk) (cdr (assoc 10 (tblsearch "BLOCK" "Door")))) ; => ("Door" "AcDbBlockTableRecord" 0 (1.0 1.0 0.0))
+(setq dl (vla-addline blk (vlax-3d-point 0 0) (vlax-3d-point 2 0)))
+(vla-addcircle blk (vlax-3d-point 1 1) 0.5)
+(list (vla-get-count blk) (vla-get-count ms) (vla-get-layer dl) (equal (vla-get-ownerid dl) (vla-get-objectid blk))) ; => (2 5 "0" T)
+(setq ref (vla-insertblock ms (vlax-3d-point 10 0) "Door" 1 1 1 0))
+(setq rparts (vlax-safearray->list (vlax-variant-value (vla-explode ref))))
+(list (mapcar 'vla-get-objectname rparts) (vlax-get (car rparts) 'EndPoint)) ; => (("AcDbLine" "AcDbCircle") (11.0 -1.0 0.0))
+; The name again answers the same definition (not redefined); a definition never contains itself.
+(list (equal blk (vla-add blocks (vlax-3d-point 5 5 0) "door")) (vla-get-count blk)) ; => (T 2)
+(setq outer (vla-add blocks (vlax-3d-point 0 0 0) "Outer"))
+(vla-insertblock outer (vlax-3d-point 0 0) "Door" 1 1 1 0)
+(vl-catch-all-error-message (vl-catch-all-apply 'vla-insertblock (list blk (vlax-3d-point 0 0) "Outer" 1 1 1 0))) ; => "ActiveX 服务器返回错误: 参数值无效: Add"
+(vl-catch-all-error-message (vl-catch-all-apply 'vla-insertblock (list blk (vlax-3d-point 0 0) "Door" 1 1 1 0))) ; => "ActiveX 服务器返回错误: 参数值无效: Add"
+(vl-catch-all-error-message (vl-catch-all-apply 'vla-add (list blocks (vlax-3d-point 0 0 0) "a<b"))) ; => "ActiveX 服务器返回错误: 参数值无效: a<b"
+(setq groups (vla-get-groups doc) g (vla-add groups "G1"))
+(list (vla-get-name g) (vla-get-objectname g) (vla-get-count groups) (equal g (vla-item groups "g1")) (equal g (vla-add groups "G1"))) ; => ("G1" "AcDbGroup" 1 T T)
+(vla-add groups "") ; => ; 错误: ActiveX 服务器返回错误: 参数值无效: Add
+(foreach o (cons ref rparts) (vla-delete o))
+(vla-get-count ms) ; => 5
+
+; --- Renaming a layout: its dictionary key, its own name and CTAB together ---
+(setq lays (vla-get-layouts doc) lay1 (vla-item lays "Layout1"))
+(setvar "CTAB" "Layout1")
+(vla-put-name lay1 "Sheet A") ; => nil
+(list (vla-get-name lay1) (layoutlist) (getvar "CTAB") (equal lay1 (vla-item lays "sheet a")) (vla-get-name (vla-get-block lay1))) ; => ("Sheet A" ("Sheet A") "Sheet A" T "*Paper_Space")
+(vla-put-name (vla-item lays "Model") "X") ; => ; 错误: ActiveX 服务器返回错误: 操作被拒绝: Name
+(vla-put-name lay1 "model") ; => ; 错误: ActiveX 服务器返回错误: 操作被拒绝: Name
+(vla-put-name lay1 "a<b") ; => ; 错误: ActiveX 服务器返回错误: 参数值无效: a<b
+(setvar "CTAB" "Model")
+(vla-put-name lay1 "Layout1")
+(list (layoutlist) (getvar "CTAB")) ; => (("Layout1") "Model")
 
 ; --- Errors programs catch ---
 (vl-catch-all-error-message (vl-catch-all-apply 'vlax-get-property (list ln 'Radius))) ; => "ActiveX 服务器返回错误: 未知名称: RADIUS"

@@ -11,6 +11,15 @@
 (list (vlax-curve-getpointatdist ln 2.5) (vlax-curve-getparamatpoint ln '(1.5 2.0)) (vlax-curve-getpointatparam ln 6)) ; => ((1.5 2.0 0.0) 2.5 nil)
 (r4 (vlax-curve-getclosestpointto ln '(3 0))) ; => ("1.0800" "1.4400" "0.0000")
 (list (vlax-curve-isclosed ln) (vlax-curve-isplanar ln) (vlax-curve-getarea ln)) ; => (nil T 0.0)
+; Extended: a line goes on as its infinite line, an arc as its circle, an open polyline's end segments as rays; a closed curve never.
+(r4 (list (vlax-curve-getclosestpointto ln '(6 8) T) (vlax-curve-getclosestpointto ln '(-3 -4) T) (vlax-curve-getclosestpointto ln '(6 8)))) ; => (("6.0000" "8.0000" "0.0000") ("-3.0000" "-4.0000" "0.0000") ("3.0000" "4.0000" "0.0000"))
+(setq xa (vla-addarc ms (vlax-3d-point 10 0) 2.0 (/ pi 4) (/ pi 2)) xp (vla-addlightweightpolyline ms (vlax-make-variant (vlax-safearray-fill (vlax-make-safearray vlax-vbDouble '(0 . 5)) '(0 0 4 0 4 3)))))
+(r4 (list (vlax-curve-getclosestpointto xa '(15 0)) (vlax-curve-getclosestpointto xa '(15 0) T))) ; => (("11.4142" "1.4142" "0.0000") ("12.0000" "0.0000" "0.0000"))
+(list (vlax-curve-getclosestpointto xp '(4 6) T) (vlax-curve-getclosestpointto xp '(-2 1) T) (vlax-curve-getclosestpointto xp '(2 1) T)) ; => ((4.0 6.0 0.0) (-2.0 0.0 0.0) (2.0 0.0 0.0))
+(vla-put-closed xp :vlax-true)
+(vlax-curve-getclosestpointto xp '(-2 0) T) ; => (0.0 0.0 0.0)
+(vla-delete xa)
+(vla-delete xp)
 ; A slot: two sides of 4 and two half circles of radius 1 (bulge 1).
 (entmake '((0 . "LWPOLYLINE") (100 . "AcDbEntity") (100 . "AcDbPolyline") (90 . 4) (70 . 1) (10 0.0 0.0) (42 . 0.0) (10 4.0 0.0) (42 . 1.0) (10 4.0 2.0) (42 . 0.0) (10 0.0 2.0) (42 . 1.0)))
 (setq slot (entlast))

@@ -333,8 +333,9 @@ JdCmdTask cmdInsert(JdCmdContext& c) {
 
 // --- EXPLODE ------------------------------------------------------------------------
 
-// A line or arc of a polyline segment with a bulge.
-void segmentEntity(const JdGePoint3d& a, const JdGePoint3d& b, double bulge, const JdDbTags& props) {
+// A line or arc of a polyline segment with a bulge; its id joins `pieces`.
+void segmentEntity(JdDbDatabase* d, const JdGePoint3d& a, const JdGePoint3d& b, double bulge, const JdDbTags& props,
+                   std::vector<JdDbObjectId>& pieces) {
     JdDbTags t;
     if (std::fabs(bulge) < 1e-12) {
         t = {JdDbTag::str(0, L"LINE"), pt(10, a), pt(11, b)};
@@ -355,7 +356,15 @@ void segmentEntity(const JdGePoint3d& a, const JdGePoint3d& b, double bulge, con
              JdDbTag::dbl(51, deg(e))};
     }
     for (const JdDbTag& p : props) t.push_back(p);
-    db()->makeObject(t);
+    JdDbObjectId made;
+    if (d->makeObject(t, &made) == JdNormal && !made.isNull()) pieces.push_back(made);
+}
+
+// The layout the entity lies in ("Model" for model space), so that its
+// pieces go there whatever space is current; empty for a block definition.
+std::wstring layoutOf(JdDbDatabase* d, const JdDbObject& o) {
+    if (o.ownerId() == d->modelSpace()) return L"Model";
+    return d->layoutOfBlock(o.ownerId());
 }
 
 // The properties an exploded piece keeps from its whole.
@@ -367,11 +376,12 @@ JdDbTags commonProps(const JdDbTags& tags) {
     return out;
 }
 
-bool explodePolyline(JdDbObjectId id) {
+bool explodePolyline(JdDbObjectId id, const std::wstring& layout, std::vector<JdDbObjectId>& pieces) {
     JdDbDatabase* d = id.db;
     const JdDbObject* o = d->object(id);
     const JdDbTags tags = o->getTags();
-    const JdDbTags props = commonProps(tags);
+    JdDbTags props = commonProps(tags);
+    props.push_back(JdDbTag::str(410, layout));
     std::vector<std::pair<JdGePoint3d, double>> v;   // vertex and bulge
     const bool closed = (jdhost::findTag(tags, 70) ? jdhost::findTag(tags, 70)->integer : 0) & 1;
     if (o->dxfName() == L"LWPOLYLINE") {
@@ -389,12 +399,12 @@ bool explodePolyline(JdDbObjectId id) {
         }
     }
     if (v.size() < 2) return false;
-    for (size_t i = 0; i + 1 < v.size(); ++i) segmentEntity(v[i].first, v[i + 1].first, v[i].second, props);
-    if (closed) segmentEntity(v.back().first, v.front().first, v.back().second, props);
-    return d->eraseObject(id, true) == JdNormal;
+    for (size_t i = 0; i + 1 < v.size(); ++i) segmentEntity(d, v[i].first, v[i + 1].first, v[i].second, props, pieces);
+    if (closed) segmentEntity(d, v.back().first, v.front().first, v.back().second, props, pieces);
+    return true;
 }
 
-bool explodeInsert(JdDbObjectId id) {
+bool explodeInsert(JdDbObjectId id, const std::wstring& layout, std::vector<JdDbObjectId>& pieces) {
     JdDbDatabase* d = id.db;
     const JdDbTags tags = d->object(id)->getTags();
     const double sx = realOf(tags, 41, 1.0), sy = realOf(tags, 42, 1.0), sz = realOf(tags, 43, 1.0);
@@ -420,28 +430,25 @@ bool explodeInsert(JdDbObjectId id) {
         if (const JdDbTag* c = jdhost::findTag(t, 62); c && c->integer == 0)
             jdhost::setTag(t, JdDbTag::integ(62, colour ? colour->integer : 256, JdRbSlot::Short));
         jdhost::setTag(t, JdDbTag::integ(67, space == L"1" ? 1 : 0, JdRbSlot::Short));
+        jdhost::setTag(t, JdDbTag::str(410, layout));
         const std::vector<JdDbObjectId> subs = d->subEntities(e);
-        if (d->makeObject(t) != JdNormal) continue;
+        JdDbObjectId made;
+        if (d->makeObject(t, &made) != JdNormal) continue;
+        if (!made.isNull()) pieces.push_back(made);
         for (const JdDbObjectId& s : subs) {
             JdDbTags st = jdhost::copyableTags(*d->object(s));
             jdhost::transformTags(st, x);
             if (d->makeObject(st) != JdNormal) { d->abandonSequence(); break; }
         }
     }
-    return d->eraseObject(id, true) == JdNormal;
+    return true;
 }
 
 JdCmdTask cmdExplode(JdCmdContext& c) {
     const JdCmdAnswer s = co_await c.select();
     int refused = 0;
-    for (const JdDbObjectId& id : s.selection) {
-        const JdDbObject* o = id.db->object(id);
-        const std::wstring& type = o->dxfName();
-        bool done = false;
-        if (type == L"INSERT") done = explodeInsert(id);
-        else if (type == L"LWPOLYLINE" || type == L"POLYLINE") done = explodePolyline(id);
-        if (!done) ++refused;
-    }
+    for (const JdDbObjectId& id : s.selection)
+        if (!jdhost::explodeEntity(id, true, nullptr)) ++refused;
     if (refused) jdutPrintf(jdhost::message(Msg::CannotExplode), refused);
     co_return JdNormal;
 }
@@ -557,3 +564,20 @@ const JdHostCommand kEditCommands[] = {
 }  // namespace
 
 const JdHostCommand* jdhost::editCommands() { return kEditCommands; }
+
+bool jdhost::explodeEntity(JdDbObjectId id, bool eraseWhole, std::vector<JdDbObjectId>* pieces) {
+    JdDbDatabase* d = id.db;
+    const JdDbObject* o = d ? d->object(id) : nullptr;
+    if (!o || o->isErased()) return false;
+    const std::wstring layout = layoutOf(d, *o);
+    if (layout.empty()) return false;
+    const std::wstring type = o->dxfName();
+    std::vector<JdDbObjectId> made;
+    bool done = false;
+    if (type == L"INSERT") done = explodeInsert(id, layout, made);
+    else if (type == L"LWPOLYLINE" || type == L"POLYLINE") done = explodePolyline(id, layout, made);
+    if (!done) return false;
+    if (eraseWhole && d->eraseObject(id, true) != JdNormal) return false;
+    if (pieces) *pieces = std::move(made);
+    return true;
+}

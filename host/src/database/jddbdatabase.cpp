@@ -169,6 +169,9 @@ struct JdDbDatabaseImpl {
     std::vector<Complex> blockEntities;
     std::wstring pendingName;
     int anonymousCount = 0;
+    // The block record a makeObjectIn call files its entity in (kNone: the
+    // space spaceFor chooses).
+    uint32_t targetBlock = kNone;
 
     bool loading = false;
     std::vector<uint32_t> fileOrder;
@@ -577,6 +580,7 @@ struct JdDbDatabaseImpl {
     // and CVPORT is 1). Paper space is the current layout's (CTAB) when a
     // layout is current, else the first sheet's.
     uint32_t spaceFor(GenObject& o) {
+        if (targetBlock != kNone) return targetBlock;
         if (const JdDbTag* lay = o.field(410)) {
             for (const auto& [name, slot] : layoutBlocks())
                 if (foldKey(name) == foldKey(lay->text)) return slot;
@@ -742,6 +746,47 @@ struct JdDbDatabaseImpl {
         return JdKeyword;
     }
 
+    // Whether the definition of block record `rec` refers to `target`,
+    // directly or through the blocks it inserts (each block walked once).
+    bool blockRefersTo(uint32_t rec, uint32_t target, std::vector<bool>& seen) {
+        if (rec == target) return true;
+        if (seen[rec]) return false;
+        seen[rec] = true;
+        for (uint32_t s : obj(rec)->box().order) {
+            const GenObject* e = obj(s);
+            if (e->isErased() || e->dxfName() != L"INSERT") continue;
+            const auto it = tables[8].byName.find(foldKey(e->text(2)));
+            if (it != tables[8].byName.end() && blockRefersTo(it->second, target, seen)) return true;
+        }
+        return false;
+    }
+
+    // An entity made straight into a block record (a definition or a space).
+    int makeIn(uint32_t rec, const JdDbTags& tags, JdDbObjectId* made) {
+        const GenObject* r = obj(rec);
+        if (!r || r->isErased() || r->dxfName() != L"BLOCK_RECORD" || blockActive) return JdRejected;
+        const JdDbTag* type = nullptr;
+        const JdDbTag* name = nullptr;
+        for (const JdDbTag& t : tags) {
+            if (t.code == 0 && !type) type = &t;
+            if (t.code == 2 && !name) name = &t;
+        }
+        if (!type) return JdRejected;
+        std::wstring kind;
+        for (wchar_t c : type->text) kind.push_back(static_cast<wchar_t>(std::towupper(c)));
+        if (kind == L"BLOCK" || kind == L"ENDBLK") return JdRejected;
+        // A definition may not come to contain itself.
+        if (kind == L"INSERT" && name) {
+            const auto it = tables[8].byName.find(foldKey(name->text));
+            std::vector<bool> seen(objects.size(), false);
+            if (it != tables[8].byName.end() && blockRefersTo(it->second, rec, seen)) return JdRejected;
+        }
+        targetBlock = rec;
+        const int status = make(tags, made);
+        targetBlock = kNone;
+        return status;
+    }
+
     int make(const JdDbTags& tags, JdDbObjectId* made) {
         if (!loading && g_notifyDepth >= kMaxNotifyDepth) return JdRejected;   // see openForModify
         if (tags.empty() || tags.front().code != 0) {
@@ -773,6 +818,7 @@ struct JdDbDatabaseImpl {
         auto o = build(norm);
         if (!o || !o->complete(o->body()) || !referencesValid(*o) || !xdataValid(o->xdata())) return JdRejected;
         if (!o->isEntity() && blockActive) { dropSequences(); return JdRejected; }
+        if (!o->isEntity() && targetBlock != kNone) return JdRejected;
 
         if (type == L"BLOCK") {
             const std::wstring name = o->text(2);
@@ -1075,6 +1121,9 @@ void JdDbDatabase::nameOf(JdDbObjectId id, jds_name name) const {
 uint64_t JdDbDatabase::handseed() const { return m_impl->seed; }
 
 int JdDbDatabase::makeObject(const JdDbTags& tags, JdDbObjectId* made) { return m_impl->make(tags, made); }
+int JdDbDatabase::makeObjectIn(JdDbObjectId blockRecord, const JdDbTags& tags, JdDbObjectId* made) {
+    return blockRecord.db == this ? m_impl->makeIn(blockRecord.slot, tags, made) : JdRejected;
+}
 int JdDbDatabase::modifyObject(JdDbObjectId id, const JdDbTags& tags) {
     return id.db == this ? m_impl->modify(id.slot, tags) : JdRejected;
 }

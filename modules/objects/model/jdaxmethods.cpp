@@ -32,24 +32,60 @@ bool real(const Args& a, size_t i, double& d) { return i < a.size() && a[i].asRe
 bool text(const Args& a, size_t i, std::wstring& s) { return i < a.size() && a[i].asString(s); }
 JdGePoint3d P(const double p[3]) { return {p[0], p[1], p[2]}; }
 
-// Makes an entity in a block record: model space or a paper-space layout
-// (its layout named, so the database files it there). Block definitions
-// take entities through their own definitions (ENTMAKE), not here.
+// Makes an entity in a block record. Model space and the paper-space
+// layouts take it as the editing commands make entities (the current
+// layer, colour ... where the data names none; its layout named, so the
+// database files it there); a block definition has it appended with the
+// data's own properties (the database's defaults: layer 0, colour BYLAYER).
 JdAxStatus addEntity(JdAxObject& block, JdDbTags tags, JdAxValue& result) {
     JdDbDatabase* db = block.db();
     std::wstring layout = db->layoutOfBlock(block.id());
     if (block.id() == db->modelSpace()) layout = L"Model";
-    if (layout.empty()) return refused(L"Add");
-    tags.push_back(JdDbTag::str(410, layout));
     JdDbObjectId made;
-    if (db == jddbWorkingDatabase()) {
-        made = jdhost::makeEntity(tags);
-    } else if (db->makeObject(tags, &made) != JdNormal) {
-        made = {};
+    if (layout.empty()) {
+        if (db->makeObjectIn(block.id(), tags, &made) != JdNormal) made = {};
+    } else {
+        tags.push_back(JdDbTag::str(410, layout));
+        if (db == jddbWorkingDatabase()) {
+            made = jdhost::makeEntity(tags);
+        } else if (db->makeObject(tags, &made) != JdNormal) {
+            made = {};
+        }
     }
     if (made.isNull()) return badValue(L"Add");
     result = JdAxValue::object(JdAxObject::ofId(block.doc(), made));
     return {};
+}
+
+// Whether IntersectWith's extension applies: lines and arcs (one
+// primitive each); other curves meet as they are.
+bool extendable(const JdAxObject& o) {
+    const std::wstring type = o.dxfName();
+    return type == L"LINE" || type == L"ARC";
+}
+
+// A length beyond which nothing of the shape lies, measured from the origin.
+double shapeReach(const JdGeShape& s) {
+    double m = 1.0;
+    for (const JdGePrim& p : s)
+        for (const JdGePoint2d& q : {p.p0, p.p1, p.c}) m = std::max(m, std::hypot(q.x, q.y) + p.r);
+    return m;
+}
+
+// An arc becomes its circle; a segment is lengthened past `reach` both ways,
+// so that it meets whatever the infinite line would within both shapes.
+void extendPrim(JdGePrim& p, double reach) {
+    if (p.kind == JdGePrim::Arc) {
+        p.a0 = 0.0;
+        p.a1 = 2 * kPi;
+    } else if (p.kind == JdGePrim::Segment) {
+        const double dx = p.p1.x - p.p0.x, dy = p.p1.y - p.p0.y, len = std::hypot(dx, dy);
+        if (len == 0) return;
+        const double k = 4 * reach / len;
+        const JdGePoint2d a = p.p0, b = p.p1;
+        p.p0 = {a.x - dx * k, a.y - dy * k};
+        p.p1 = {b.x + dx * k, b.y + dy * k};
+    }
 }
 
 const Table& blockMethods() {
@@ -253,15 +289,37 @@ const Table& entityMethods() {
              JdAxObject* other = a.empty() ? nullptr : a[0].asObject();
              int64_t extend = 0;
              if (a.size() != 2 || !other || other->kind() != JdAxKind::Entity || !a[1].asInt(extend)) return badValue(L"IntersectWith");
-             // Intersections in the plan (the shapes of jdgeometry.h), without extension.
+             if (extend < 0 || extend > 3) return badValue(std::to_wstring(extend));
+             // Intersections in the plan (the shapes of jdgeometry.h); an
+             // extended line is the infinite line, an extended arc its circle.
              JdGeShape s1, s2;
              std::vector<JdGePoint2d> pts;
-             if (jdgeEntityShape(*o.db(), o.id(), s1) && jdgeEntityShape(*other->db(), other->id(), s2))
-                 for (const JdGePrim& p : s1)
-                     for (const JdGePrim& q : s2) jdgeIntersectPrims(p, q, pts);
+             if (jdgeEntityShape(*o.db(), o.id(), s1) && jdgeEntityShape(*other->db(), other->id(), s2)) {
+                 const bool e1 = (extend & 1) && extendable(o), e2 = (extend & 2) && extendable(*other);
+                 if (e1 && e2 && s1[0].kind == JdGePrim::Segment && s2[0].kind == JdGePrim::Segment) {
+                     JdGePoint2d q;
+                     if (jdgeLineIntersection(s1[0].p0, s1[0].p1, s2[0].p0, s2[0].p1, false, q)) pts.push_back(q);
+                 } else {
+                     const double reach = shapeReach(s1) + shapeReach(s2);
+                     if (e1) extendPrim(s1[0], reach);
+                     if (e2) extendPrim(s2[0], reach);
+                     for (const JdGePrim& p : s1)
+                         for (const JdGePrim& q : s2) jdgeIntersectPrims(p, q, pts);
+                 }
+             }
              std::vector<double> flat;
              for (const JdGePoint2d& p : pts) flat.insert(flat.end(), {p.x, p.y, 0.0});
              r = JdAxValue::coords(std::move(flat));
+             return JdAxStatus{};
+         }},
+        {L"EXPLODE", [](JdAxObject& o, const Args& a, JdAxValue& r, std::vector<JdAxValue>*) {
+             if (!a.empty()) return badValue(L"Explode");
+             // The host's EXPLODE, keeping the whole.
+             std::vector<JdDbObjectId> pieces;
+             if (!jdhost::explodeEntity(o.id(), false, &pieces)) return refused(L"Explode");
+             std::vector<JdAxRef> objs;
+             for (const JdDbObjectId& p : pieces) objs.push_back(JdAxObject::ofId(o.doc(), p));
+             r = JdAxValue::objects(std::move(objs));
              return JdAxStatus{};
          }},
         {L"GETATTRIBUTES", [](JdAxObject& o, const Args& a, JdAxValue& r, std::vector<JdAxValue>*) {
@@ -360,6 +418,66 @@ JdAxStatus addDictionary(JdAxObject& o, JdDbObjectId owner, const Args& a, JdAxV
     }
     r = JdAxValue::object(JdAxObject::ofId(o.doc(), id));
     return {};
+}
+
+// Blocks.Add: a new, empty block definition with its base point, or the
+// definition of that name when there is one (never redefined here).
+JdAxStatus addBlock(JdAxObject& o, const Args& a, JdAxValue& r) {
+    double base[3];
+    std::wstring name;
+    if (a.size() != 2 || !point(a, 0, base) || !text(a, 1, name) || name.empty()) return badValue(L"Add");
+    JdDbDatabase* db = o.db();
+    JdDbObjectId id = db->tableRecord(L"BLOCK_RECORD", name);
+    if (id.isNull()) {
+        if (db->sequenceInProgress() ||
+            db->makeObject({JdDbTag::str(0, L"BLOCK"), JdDbTag::str(2, name), JdDbTag::pt(10, base[0], base[1], base[2]),
+                            JdDbTag::integ(70, 0, JdRbSlot::Short)}) != JdNormal)
+            return badValue(name);
+        if (db->makeObject({JdDbTag::str(0, L"ENDBLK")}, &id) != JdKeyword || id.isNull()) {
+            db->abandonSequence();
+            return refused(name);
+        }
+    }
+    r = JdAxValue::object(JdAxObject::ofId(o.doc(), id));
+    return {};
+}
+
+// Groups.Add: a new, empty, selectable group kept under the name in the
+// group dictionary, or the group of that name when there is one.
+JdAxStatus addGroup(JdAxObject& o, const Args& a, JdAxValue& r) {
+    std::wstring name;
+    if (a.size() != 1 || !a[0].asString(name) || name.empty() || !jddbSNValid(name.c_str(), 1)) return badValue(L"Add");
+    JdDbDatabase* db = o.db();
+    const JdDbObjectId groups = db->dictionaryEntry(db->namedObjectsDictionary(), L"ACAD_GROUP");
+    if (groups.isNull()) return refused(name);
+    JdDbObjectId id = db->dictionaryEntry(groups, name);
+    if (id.isNull()) {
+        if (db->makeObject({JdDbTag::str(0, L"GROUP"), JdDbTag::str(300, L""), JdDbTag::integ(70, 0, JdRbSlot::Short),
+                            JdDbTag::integ(71, 1, JdRbSlot::Short)}, &id) != JdNormal || id.isNull())
+            return refused(name);
+        if (db->dictionaryAdd(groups, name, id) != JdNormal) {
+            db->eraseObject(id, true);
+            return refused(name);
+        }
+    }
+    r = JdAxValue::object(JdAxObject::ofId(o.doc(), id));
+    return {};
+}
+
+const Table& blocksMethods() {
+    static const Table t = {
+        {L"ITEM", [](JdAxObject& o, const Args& a, JdAxValue& r, std::vector<JdAxValue>*) { return item(o, a, r); }},
+        {L"ADD", [](JdAxObject& o, const Args& a, JdAxValue& r, std::vector<JdAxValue>*) { return addBlock(o, a, r); }},
+    };
+    return t;
+}
+
+const Table& groupsMethods() {
+    static const Table t = {
+        {L"ITEM", [](JdAxObject& o, const Args& a, JdAxValue& r, std::vector<JdAxValue>*) { return item(o, a, r); }},
+        {L"ADD", [](JdAxObject& o, const Args& a, JdAxValue& r, std::vector<JdAxValue>*) { return addGroup(o, a, r); }},
+    };
+    return t;
 }
 
 const Table& collectionMethods() {
@@ -486,7 +604,9 @@ const Table* ownTable(const JdAxObject& o) {
     case JdAxKind::Dictionaries: return &dictionariesMethods();
     case JdAxKind::Layers: case JdAxKind::Linetypes: case JdAxKind::TextStyles: case JdAxKind::DimStyles:
         return &tableCollectionMethods();
-    case JdAxKind::Documents: case JdAxKind::Blocks: case JdAxKind::Groups: case JdAxKind::Layouts:
+    case JdAxKind::Blocks: return &blocksMethods();
+    case JdAxKind::Groups: return &groupsMethods();
+    case JdAxKind::Documents: case JdAxKind::Layouts:
         return &collectionMethods();
     default: return nullptr;
     }
@@ -531,7 +651,7 @@ std::vector<std::wstring> jdax::methodNames(const JdAxObject& o) {
 
 std::vector<std::wstring> jdax::allMethodNames() {
     std::vector<std::wstring> out;
-    for (const Table* t : {&blockMethods(), &entityMethods(), &objectMethods(), &collectionMethods(), &tableCollectionMethods(),
+    for (const Table* t : {&blockMethods(), &entityMethods(), &objectMethods(), &collectionMethods(), &tableCollectionMethods(), &blocksMethods(), &groupsMethods(),
                            &dictionariesMethods(), &dictionaryMethods(), &documentMethods(), &applicationMethods()})
         for (const auto& [k, m] : *t) out.push_back(k);
     out.push_back(L"ERASE");

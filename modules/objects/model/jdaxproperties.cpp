@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "jdapdoc.h"
+#include "jddb.h"
 #include "jdaxmodel.h"
 #include "jdaxsupport.h"
 #include "jdedit.h"
@@ -430,11 +431,50 @@ const Table& blockTable() {
     return t;
 }
 
+// Renames a paper-space layout: its key in the layouts dictionary and the
+// name its own data holds (the group 1 after its AcDbLayout marker) change
+// together through the change path, and CTAB follows when it is current.
+// Model space keeps its name; a name in use or not valid is refused.
+JdAxStatus renameLayout(JdAxObject& o, const JdAxValue& v) {
+    std::wstring name;
+    if (!v.asString(name) || name.empty() || name.size() > 255 || !jddbSNValid(name.c_str(), 1) ||
+        name.find_first_of(L"<>/\\\":;?*|,=`") != std::wstring::npos)
+        return badValue(name);
+    JdDbDatabase* db = o.db();
+    const std::wstring old = dictionaryKeyOf(o);
+    if (upper(old) == L"MODEL" || upper(name) == L"MODEL") return refused(L"Name");
+    if (old == name) return JdAxStatus{};
+    const JdDbObjectId dict = db->dictionaryEntry(db->namedObjectsDictionary(), L"ACAD_LAYOUT");
+    const JdDbObjectId clash = db->dictionaryEntry(dict, name);
+    if (dict.isNull() || (!clash.isNull() && clash != o.id())) return badValue(name);
+    // The data groups again, the layout's name replaced.
+    JdDbTags data;
+    if (JdDbObject* d = o.dbObject()) d->appendDataTags(data);
+    bool inLayout = false, named = false;
+    for (JdDbTag& t : data) {
+        if (t.code == 100) inLayout = t.text == L"AcDbLayout";
+        else if (inLayout && t.code == 1 && !named) { t.text = name; named = true; }
+    }
+    if (!named) return refused(L"Name");
+    const bool current = upper(varText(L"CTAB")) == upper(old) && db == jddbWorkingDatabase();
+    if (db->dictionaryRename(dict, old, name) != JdNormal) return refused(L"Name");
+    if (db->modifyObject(o.id(), data) != JdNormal) {
+        db->dictionaryRename(dict, name, old);
+        return refused(L"Name");
+    }
+    if (current) setVarText(L"CTAB", name);
+    return JdAxStatus{};
+}
+
 // A layout's name is its key in the layouts dictionary (the layout's own
 // groups hold a page-setup name under the same group code before it).
 const Table& layoutTable() {
     static const Table t = {
-        {L"NAME", computed([](const JdAxObject& o, const JdDbTags&) { return JdAxValue::string(dictionaryKeyOf(o)); })},
+        {L"NAME", {[](const JdAxObject& o, JdAxValue& v) {
+                       v = JdAxValue::string(dictionaryKeyOf(o));
+                       return JdAxStatus{};
+                   },
+                   [](JdAxObject& o, const JdAxValue& v) { return renameLayout(o, v); }}},
         {L"TABORDER", readOnly([](const JdAxObject& o, JdAxValue& v) {
              v = JdAxValue::integer(jddbtags::integer(tagsOf(o), 71));
              return JdAxStatus{};
