@@ -38,6 +38,9 @@ ZnLspValue failCode(ZnLspCall& c, int code, const std::wstring& detail = L"");
 // 0x110A, a value of another kind with the VLA-OBJECT type error, an erased
 // object (when `alive` is asked for) with the server error.
 JdAxObject* objectArg(ZnLspCall& c, size_t i, bool alive = true);
+// The object id of argument `i`, given as an entity name or an object of the
+// model; anything else fails with type error `typeError`.
+bool objectIdArg(ZnLspCall& c, size_t i, int typeError, JdDbObjectId& id);
 // A property or method name: a symbol or a string.
 bool nameArg(ZnLspCall& c, size_t i, std::wstring& out);
 

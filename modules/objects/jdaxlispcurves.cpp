@@ -23,18 +23,7 @@ using namespace axl;
 bool curveArg(ZnLspCall& c, JdGeParamCurve& out) {
     ZnLspValue v = c.arg(0);
     JdDbObjectId id;
-    long name[2];
-    ZnLspVlaObject* o = nullptr;
-    if (api->entityName(v, name)) {
-        id = JdDbDatabase::idOfName(name);
-    } else if (api->vlaObject(v, o)) {
-        JdAxObject* ax = objectArg(c, 0);
-        if (!ax) return false;
-        id = ax->id();
-    } else {
-        c.failType(TE_ENTITYP, v);
-        return false;
-    }
+    if (!objectIdArg(c, 0, TE_ENTITYP, id)) return false;
     JdDbObject* obj = id.isNull() ? nullptr : id.db->object(id);
     if (!obj || obj->isErased() || !documentOf(id.db)) {
         c.failValue(ERR_NO_OBJECTID, v);

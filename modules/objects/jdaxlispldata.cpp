@@ -26,8 +26,6 @@ bool dictionaryArg(ZnLspCall& c, bool create, JdDbObjectId& out) {
     ZnLspValue v = c.arg(0);
     JdDbDatabase* db = jddbWorkingDatabase();
     std::string s;
-    long name[2];
-    ZnLspVlaObject* o = nullptr;
     if (!db) return false;
     if (api->stringValue(v, s)) {
         if (s.empty()) {
@@ -54,16 +52,7 @@ bool dictionaryArg(ZnLspCall& c, bool create, JdDbObjectId& out) {
         return true;
     }
     JdDbObjectId owner;
-    if (api->entityName(v, name)) {
-        owner = JdDbDatabase::idOfName(name);
-    } else if (api->vlaObject(v, o)) {
-        JdAxObject* ax = objectArg(c, 0);
-        if (!ax) return false;
-        owner = ax->id();
-    } else {
-        c.failType(TE_STRINGP, v);
-        return false;
-    }
+    if (!objectIdArg(c, 0, TE_STRINGP, owner)) return false;
     JdDbObject* obj = owner.isNull() ? nullptr : owner.db->object(owner);
     if (!obj || obj->isErased() || owner.db != db) {
         c.failValue(ERR_NO_OBJECTID, v);

@@ -68,6 +68,24 @@ JdAxObject* objectArg(ZnLspCall& c, size_t i, bool alive) {
     return ax;
 }
 
+bool objectIdArg(ZnLspCall& c, size_t i, int typeError, JdDbObjectId& id) {
+    ZnLspValue v = c.arg(i);
+    long name[2];
+    ZnLspVlaObject* o = nullptr;
+    if (api->entityName(v, name)) {
+        id = JdDbDatabase::idOfName(name);
+        return true;
+    }
+    if (api->vlaObject(v, o)) {
+        JdAxObject* ax = objectArg(c, i);
+        if (!ax) return false;
+        id = ax->id();
+        return true;
+    }
+    c.failType(typeError, v);
+    return false;
+}
+
 bool nameArg(ZnLspCall& c, size_t i, std::wstring& out) {
     ZnLspValue v = c.arg(i);
     std::string s;
