@@ -9,8 +9,8 @@
       ms (vla-get-modelspace doc)
       layers (vla-get-layers doc))
 (vla-startundomark doc)
-(foreach spec '(("Walls" 1) ("Doors" 3) ("Notes" 5))
-  (vla-put-color (vla-add layers (car spec)) (cadr spec)))
+(foreach entry '(("Walls" 1) ("Doors" 3) ("Notes" 5))
+  (vla-put-color (vla-add layers (car entry)) (cadr entry)))
 ; Every layer but 0: doors locked, notes off, walls not plotted.
 (vlax-for lay layers
   (cond ((= (vla-get-name lay) "Doors") (vla-put-lock lay :vlax-true))
