@@ -59,10 +59,6 @@ ZnLspNode* fnAcetNil(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) { return 
 ZnLspNode* fnNotImplementedNil(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     return znAcetNotImplemented(err, true);
 }
-// The placeholders that abort every enclosing evaluation.
-ZnLspNode* fnNotImplementedAbort(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode& err) {
-    return znAcetNotImplemented(err, false);
-}
 
 // A call of a core built-in whose result the caller owns.
 ZnLspNodeRef call(const char* name, std::initializer_list<ZnLspNode*> args, ZnLspEnv& env,
@@ -1419,10 +1415,10 @@ extern const ZnLspBuiltinDef g_znAcetInitFunctions[] = {
 extern const ZnLspBuiltinDef g_znAcetAutoloadFunctions[] = {
     ZN_BUILTIN("ACETAI_FFILE", fnFindFile, 1, 1),
     ZN_BUILTIN("ACETAI_NOFILE", fnNoFile, 1, 1),
-    ZN_BUILTIN("ACETAUTOARXACEDLOAD", fnNotImplementedAbort, 0, -1),
-    ZN_BUILTIN("ACETAUTOARXLOAD", fnNotImplementedAbort, 0, -1),
-    ZN_BUILTIN("ACETAUTOLOAD", fnNotImplementedAbort, 0, -1),
-    ZN_BUILTIN("ACETAUTONATIVELOAD", fnNotImplementedAbort, 0, -1),
+    ZN_BUILTIN("ACETAUTOARXACEDLOAD", znAcetFnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACETAUTOARXLOAD", znAcetFnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACETAUTOLOAD", znAcetFnNotImplemented, 0, -1),
+    ZN_BUILTIN("ACETAUTONATIVELOAD", znAcetFnNotImplemented, 0, -1),
     ZN_BUILTIN_END,
 };
 
