@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jdhost.h"
@@ -201,6 +202,18 @@ TEST(Registry, EveryRegisteredNameWorks) {
     }
     EXPECT_GT(count, 30u);
     EXPECT_EQ(asserts, jdhostAssertCount());
+    // The shapes above switched the debugger's process-wide settings on
+    // (a text argument is true): off again, so later tests of this process
+    // see an engine as it starts.
+    for (const char* off : {"RAVN-DEBUG-ON-ERROR", "RAVN-UNBREAK", "RAVN-UNWATCH", "RAVN-LEAK-TRACKING"}) {
+        auto* fn = static_cast<ZnLspFunctionNode*>(h.env->GetSymbolValue(off));
+        ZnLspArgument args;
+        if (std::string_view(off) != "RAVN-UNBREAK" && std::string_view(off) != "RAVN-UNWATCH")
+            args.PushArg(ZnLspNode::quickCreateNilNode());
+        ZnLspErrorObjectNode err;
+        ZnLspNodeRef r(fn->Execute(args, *h.env, err));
+        EXPECT_TRUE(r) << off;
+    }
     jdhostSetInputSource(nullptr);
     jdhostResetOutputSink();
 }
