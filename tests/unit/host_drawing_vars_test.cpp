@@ -127,7 +127,11 @@ TEST_F(HostDrawingVars, ReadingAFileChecksRangesButNotReadOnlyMarks) {
     EXPECT_EQ(integer(L"LUNITS"), 4);
     EXPECT_EQ(integer(L"AUPREC"), 0);     // refused values leave the old one
     EXPECT_EQ(text(L"CLAYER"), L"Walls");
-    EXPECT_EQ(text(L"HANDSEED"), L"2A");
+    // The table's own seed shows while no drawing is current; with one, the
+    // drawing's database supplies HANDSEED.
+    if (!jdDocManager()->curDocument()) {
+        EXPECT_EQ(text(L"HANDSEED"), L"2A");
+    }
     EXPECT_EQ(text(L"CECOLOR"), L"BYBLOCK");
 
     ASSERT_EQ(jdhostSetDrawingVar(L"$CECOLOR", {JdDbTag::integ(62, 256, JdRbSlot::Short),

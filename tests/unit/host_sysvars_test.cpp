@@ -127,19 +127,22 @@ TEST_F(HostSysVars, ReadOnlyVariablesRejectWritesButNotTheHost) {
     for (const auto& c : cases)
         EXPECT_EQ(jdedSetVar(c.name, c.value), JdRejected) << JdString(c.name).toUtf8();
 
-    EXPECT_EQ(jdhostSetVarForce(L"CMDNAMES", text.rb), JdNormal);
-    VarValue names(L"CMDNAMES");
+    // Variables without a live source (CMDNAMES and CMDACTIVE are read from
+    // the command processor once it exists in the process).
+    const std::wstring prefix = VarValue(L"DWGPREFIX").rb->resval.rstring;
+    EXPECT_EQ(jdhostSetVarForce(L"DWGPREFIX", text.rb), JdNormal);
+    VarValue names(L"DWGPREFIX");
     EXPECT_STREQ(names.rb->resval.rstring, L"x");
     Record active(JdRtShort, 33);
-    EXPECT_EQ(jdhostSetVarForce(L"cmdactive", active.rb), JdNormal);
-    EXPECT_EQ(VarValue(L"CMDACTIVE").rb->resval.rint, 33);
+    EXPECT_EQ(jdhostSetVarForce(L"blockeditor", active.rb), JdNormal);
+    EXPECT_EQ(VarValue(L"BLOCKEDITOR").rb->resval.rint, 33);
     // The host's writes still need the right kind.
-    EXPECT_EQ(jdhostSetVarForce(L"CMDACTIVE", text.rb), JdRejected);
+    EXPECT_EQ(jdhostSetVarForce(L"BLOCKEDITOR", text.rb), JdRejected);
     EXPECT_EQ(jdhostSetVarForce(L"NO_SUCH_VARIABLE", text.rb), JdError);
     // A none record restores the default.
     Record none(JdRtNone);
-    EXPECT_EQ(jdhostSetVarForce(L"CMDNAMES", none.rb), JdNormal);
-    EXPECT_STREQ(VarValue(L"CMDNAMES").rb->resval.rstring, L"");
+    EXPECT_EQ(jdhostSetVarForce(L"DWGPREFIX", none.rb), JdNormal);
+    EXPECT_EQ(std::wstring(VarValue(L"DWGPREFIX").rb->resval.rstring), prefix);
 }
 
 TEST_F(HostSysVars, KindAndRangeChecks) {
