@@ -96,12 +96,15 @@ enum class ZnLspCodeKind : uint8_t {
 struct ZnLspCode;
 // Runs one node: a new value, or null with the error set.
 using ZnLspCodeExec = ZnLspNode* (*)(const ZnLspCode* code, ZnLspEnv& env, ZnLspErrorObjectNode& err);
+// Runs one node for its truth: 1 (true), 0 (false) or -1 (the error set).
+using ZnLspCodeTest = int (*)(const ZnLspCode* code, ZnLspEnv& env, ZnLspErrorObjectNode& err);
 
 // One operation of a compiled body. Nodes and the symbols and forms they
 // name are borrowed from the function list, which outlives the tree. `exec`
 // is the routine of the node's kind, chosen when it is built.
 struct ZnLspCode {
     ZnLspCodeExec exec = nullptr;
+    ZnLspCodeTest test = nullptr;
     ZnLspCodeKind kind = ZnLspCodeKind::Form;
     ZnLspNode* form = nullptr;               // the source form
     ZnLspSymbolNode* sym = nullptr;
@@ -144,6 +147,15 @@ private:
     ZnLspCode* m_body = nullptr;
     std::deque<ZnLspCode> m_nodes;   // stable addresses
 };
+
+// For the routines of primitive nodes (znlspprimitives.cpp). The general
+// call of a Call node's head with its evaluated arguments.
+ZnLspNode* znCallCodeHead(const ZnLspCode* code, ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err);
+// Notes the form of a failed operand for the error location; a value the
+// debugger returns in its place, or null.
+ZnLspNode* znCodeFailed(ZnLspErrorObjectNode& err, const ZnLspNode* form, ZnLspEnv& env);
+// The truth of a value (taken over; null: failed) as a test routine gives it.
+int znCodeTruth(ZnLspNode* value);
 
 // How user functions are evaluated. Interpret: never compiled. Lazy (the
 // default): a named function is compiled at its first call, an anonymous

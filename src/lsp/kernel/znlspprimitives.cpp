@@ -1,0 +1,401 @@
+// Primitive operations of compiled bodies: the recognition of the built-ins
+// the tree computes itself, their fast cases, and the run and test routines
+// of their nodes. The design is described in znlspprimitives.h.
+#include "znlspprimitives.h"
+
+#include <cstring>
+
+#include "znlspcompiled.h"
+#include "znlspenv.h"
+#include "znlsperror.h"
+#include "znlsplist.h"
+#include "znlspstackguard.h"
+
+extern const ZnLspBuiltinDef g_znOperatorFunctions[], g_znListFunctions[], g_znSymbolFunctions[];
+
+// --- Recognition --------------------------------------------------------------------
+
+namespace {
+struct PrimName {
+    const ZnLspBuiltinDef* table;
+    const char* name;
+    ZnLspPrim prim;
+    uint8_t argc;
+};
+
+// The entries are found by name in the tables that define them, so a
+// built-in of the same name registered from elsewhere (an application's)
+// is never taken for one of these.
+const PrimName kPrimNames[] = {
+    {g_znOperatorFunctions, "+", ZnLspPrim::Add, 2},     {g_znOperatorFunctions, "-", ZnLspPrim::Sub, 2},
+    {g_znOperatorFunctions, "*", ZnLspPrim::Mul, 2},     {g_znOperatorFunctions, "REM", ZnLspPrim::Rem, 2},
+    {g_znOperatorFunctions, "=", ZnLspPrim::NumEq, 2},   {g_znOperatorFunctions, "/=", ZnLspPrim::NumNe, 2},
+    {g_znOperatorFunctions, "<", ZnLspPrim::Lt, 2},      {g_znOperatorFunctions, ">", ZnLspPrim::Gt, 2},
+    {g_znOperatorFunctions, "<=", ZnLspPrim::Le, 2},     {g_znOperatorFunctions, ">=", ZnLspPrim::Ge, 2},
+    {g_znOperatorFunctions, "1+", ZnLspPrim::Inc, 1},    {g_znOperatorFunctions, "1-", ZnLspPrim::Dec, 1},
+    {g_znOperatorFunctions, "ZEROP", ZnLspPrim::Zerop, 1}, {g_znOperatorFunctions, "MINUSP", ZnLspPrim::Minusp, 1},
+    {g_znOperatorFunctions, "EQ", ZnLspPrim::Eq, 2},     {g_znSymbolFunctions, "NULL", ZnLspPrim::Null, 1},
+    {g_znSymbolFunctions, "NOT", ZnLspPrim::Null, 1},    {g_znListFunctions, "CAR", ZnLspPrim::Car, 1},
+    {g_znListFunctions, "CDR", ZnLspPrim::Cdr, 1},       {g_znListFunctions, "CADR", ZnLspPrim::Cadr, 1},
+    {g_znListFunctions, "CONS", ZnLspPrim::Cons, 2},
+};
+constexpr size_t kPrims = sizeof(kPrimNames) / sizeof(kPrimNames[0]);
+
+// The table entry of each name above, found once.
+const ZnLspBuiltinDef* const* primDefs() {
+    static const ZnLspBuiltinDef* defs[kPrims] = {};
+    static bool found = false;
+    if (!found) {
+        for (size_t i = 0; i < kPrims; ++i)
+            for (const ZnLspBuiltinDef* d = kPrimNames[i].table; d->name; ++d)
+                if (std::strcmp(d->name, kPrimNames[i].name) == 0) {
+                    defs[i] = d;
+                    break;
+                }
+        found = true;
+    }
+    return defs;
+}
+}  // namespace
+
+ZnLspPrim znPrimitiveFor(const ZnLspBuiltinDef* def, size_t argc) {
+    if (!def) return ZnLspPrim::None;
+    const ZnLspBuiltinDef* const* defs = primDefs();
+    for (size_t i = 0; i < kPrims; ++i)
+        if (defs[i] == def && kPrimNames[i].argc == argc) return kPrimNames[i].prim;
+    return ZnLspPrim::None;
+}
+
+// --- The fast cases -------------------------------------------------------------------
+// Each operation reads borrowed operands. A value operation returns a new
+// reference, or null when the case is not its fast one; a test returns 1 or
+// 0, or -1 when the case is not its fast one. The handler decides every
+// case they decline.
+
+namespace {
+inline bool falsy(const ZnLspNode* v) {
+    uint32_t t = v->type();
+    return t == LSP_TYPE_NIL || (t == LSP_TYPE_LIST && static_cast<const ZnLspListNode*>(v)->isEmptyList());
+}
+
+inline bool intOf(const ZnLspNode* n, long long& v) {
+    uint32_t t = n->type();
+    if (t == LSP_TYPE_SHORT) v = static_cast<const ZnLspShortNode*>(n)->value();
+    else if (t == LSP_TYPE_LONG) v = static_cast<const ZnLspLongNode*>(n)->value();
+    else return false;
+    return true;
+}
+
+inline bool intsOf(ZnLspNode* const* v, long long& x, long long& y) { return intOf(v[0], x) && intOf(v[1], y); }
+
+// The integer rules of the handlers: 64-bit two's complement, wrapping.
+inline long long wrapAdd(long long a, long long b) { return (long long)((unsigned long long)a + (unsigned long long)b); }
+inline long long wrapSub(long long a, long long b) { return (long long)((unsigned long long)a - (unsigned long long)b); }
+inline long long wrapMul(long long a, long long b) { return (long long)((unsigned long long)a * (unsigned long long)b); }
+
+inline ZnLspNode* integer(long long v) { return ZnLspNode::shareNumberNode(v); }
+inline ZnLspNode* nil() { return ZnLspNode::quickCreateNilNode(); }
+
+struct ValueOp {
+    static constexpr bool kTest = false;
+};
+struct TestOp {
+    static constexpr bool kTest = true;
+};
+
+template <int N>
+struct Arity {
+    static constexpr int kArgs = N;
+};
+
+struct OpAdd : ValueOp, Arity<2> {
+    static ZnLspNode* fast(ZnLspNode* const* v) {
+        long long x, y;
+        return intsOf(v, x, y) ? integer(wrapAdd(x, y)) : nullptr;
+    }
+};
+struct OpSub : ValueOp, Arity<2> {
+    static ZnLspNode* fast(ZnLspNode* const* v) {
+        long long x, y;
+        return intsOf(v, x, y) ? integer(wrapSub(x, y)) : nullptr;
+    }
+};
+struct OpMul : ValueOp, Arity<2> {
+    static ZnLspNode* fast(ZnLspNode* const* v) {
+        long long x, y;
+        return intsOf(v, x, y) ? integer(wrapMul(x, y)) : nullptr;
+    }
+};
+// The remainder's sign follows the dividend; x rem -1 is 0 (also for the
+// most negative x); a zero divisor is the handler's error.
+struct OpRem : ValueOp, Arity<2> {
+    static ZnLspNode* fast(ZnLspNode* const* v) {
+        long long x, y;
+        if (!intsOf(v, x, y) || y == 0) return nullptr;
+        return integer(y == -1 ? 0 : x % y);
+    }
+};
+template <int Step>
+struct OpStep : ValueOp, Arity<1> {
+    static ZnLspNode* fast(ZnLspNode* const* v) {
+        long long x;
+        return intOf(v[0], x) ? integer(wrapAdd(x, Step)) : nullptr;
+    }
+};
+
+enum class Cmp { Eq, Ne, Lt, Gt, Le, Ge };
+template <Cmp K>
+struct OpCompare : TestOp, Arity<2> {
+    static int test(ZnLspNode* const* v) {
+        long long x, y;
+        if (!intsOf(v, x, y)) return -1;
+        switch (K) {
+        case Cmp::Eq: return x == y;
+        case Cmp::Ne: return x != y;
+        case Cmp::Lt: return x < y;
+        case Cmp::Gt: return x > y;
+        case Cmp::Le: return x <= y;
+        default: return x >= y;
+        }
+    }
+};
+
+// ZEROP and MINUSP compare the number as a double: for an integer that is
+// the integer's own sign.
+template <bool Minus>
+struct OpSign : TestOp, Arity<1> {
+    static int test(ZnLspNode* const* v) {
+        long long x;
+        if (intOf(v[0], x)) return Minus ? x < 0 : x == 0;
+        if (v[0]->type() != LSP_TYPE_REAL) return -1;
+        double d = static_cast<const ZnLspRealNode*>(v[0])->value();
+        return Minus ? d < 0.0 : d == 0.0;
+    }
+};
+
+struct OpNull : TestOp, Arity<1> {
+    static int test(ZnLspNode* const* v) { return falsy(v[0]); }
+};
+
+// EQ compares values as `=` does; the cases settled without the general
+// comparison.
+struct OpEq : TestOp, Arity<2> {
+    static int test(ZnLspNode* const* v) {
+        long long x, y;
+        if (intsOf(v, x, y)) return x == y;
+        uint32_t t = v[0]->type();
+        if (t == LSP_TYPE_SYMBOL && v[0] == v[1]) return 1;
+        if (t == LSP_TYPE_NIL) return falsy(v[1]);
+        return -1;
+    }
+};
+
+struct OpCar : ValueOp, Arity<1> {
+    static ZnLspNode* fast(ZnLspNode* const* v) {
+        ZnLspNode* a = v[0];
+        if (a->type() == LSP_TYPE_LIST) {
+            const auto* l = static_cast<const ZnLspListNode*>(a);
+            return l->length() ? l->item(0)->AddRef() : nil();
+        }
+        return a->type() == LSP_TYPE_NIL ? nil() : nullptr;
+    }
+};
+
+// CDR of a dotted pair is its atom; of a longer list, a view of its tail.
+struct OpCdr : ValueOp, Arity<1> {
+    static ZnLspNode* fast(ZnLspNode* const* v) {
+        ZnLspNode* a = v[0];
+        if (a->type() == LSP_TYPE_LIST) {
+            const auto* l = static_cast<const ZnLspListNode*>(a);
+            size_t n = l->length();
+            if (n == 3 && l->item(1)->IsDot()) return l->item(2)->AddRef();
+            return n >= 2 ? l->tailFrom(1) : nil();
+        }
+        return a->type() == LSP_TYPE_NIL ? nil() : nullptr;
+    }
+};
+
+// CADR of a dotted pair (the CAR of its atom) is left to the handler.
+struct OpCadr : ValueOp, Arity<1> {
+    static ZnLspNode* fast(ZnLspNode* const* v) {
+        ZnLspNode* a = v[0];
+        if (a->type() == LSP_TYPE_LIST) {
+            const auto* l = static_cast<const ZnLspListNode*>(a);
+            size_t n = l->length();
+            if (n == 3 && l->item(1)->IsDot()) return nullptr;
+            return n >= 2 ? l->item(1)->AddRef() : nil();
+        }
+        return a->type() == LSP_TYPE_NIL ? nil() : nullptr;
+    }
+};
+
+// CONS onto a list shares its storage, onto nil makes a list of one, onto
+// an atom a dotted pair.
+struct OpCons : ValueOp, Arity<2> {
+    static ZnLspNode* fast(ZnLspNode* const* v) {
+        ZnLspNode* rest = v[1];
+        if (rest->type() == LSP_TYPE_LIST && !static_cast<const ZnLspListNode*>(rest)->isEmptyList())
+            return static_cast<const ZnLspListNode*>(rest)->consFront(v[0]->AddRef());
+        if (falsy(rest)) {
+            ZnLspNodePtrArray* a = ZnLspNodePtrArray::alloc_me();
+            a->AddNode(v[0]->AddRef());
+            return ZnLspNode::createListNode(a);
+        }
+        return ZnLspNode::createDotPair(v[0]->AddRef(), rest->AddRef());
+    }
+};
+
+// --- Running a primitive node -------------------------------------------------------------
+
+inline bool isLeaf(const ZnLspCode* k) { return k->kind == ZnLspCodeKind::Var || k->kind == ZnLspCodeKind::Const; }
+
+// A variable's or literal's value, borrowed.
+inline ZnLspNode* leaf(const ZnLspCode* k) { return k->kind == ZnLspCodeKind::Var ? k->sym->value() : k->form; }
+
+// An operand's value, owned; null (the failing form noted) on failure.
+[[gnu::always_inline]] inline ZnLspNode* owned(const ZnLspCode* k, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    ZnLspNode* v;
+    if (k->kind == ZnLspCodeKind::Var) v = k->sym->value()->AddRef();
+    else if (k->kind == ZnLspCodeKind::Const) v = k->form->AddRef();
+    else v = k->exec(k, env, err);
+    if (__builtin_expect(v == nullptr, 0)) v = znCodeFailed(err, k->form, env);
+    return v;
+}
+
+// Whether the head still holds the built-in it named when compiled.
+inline bool headHolds(const ZnLspCode* c) {
+    ZnLspNode* fn = c->sym->value();
+    return fn->type() == LSP_TYPE_EVALPARAMFUN && static_cast<ZnLspBuiltinFunctionNode*>(fn)->def() == c->def;
+}
+
+// The operands: the first borrowed when `BorrowFirst` (every operand a
+// leaf), the last when `BorrowLast` (it is a leaf: nothing runs after it is
+// read). False on failure, with every reference taken dropped.
+template <int N, bool BorrowFirst, bool BorrowLast>
+[[gnu::always_inline]] inline bool operands(const ZnLspCode* c, ZnLspNode** v, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if constexpr (!(BorrowFirst && BorrowLast)) {
+        if (znStackExhausted(err)) return false;
+    }
+    ZnLspCode* const* kids = c->kids.data();
+    if constexpr (N == 2) {
+        v[0] = BorrowFirst ? leaf(kids[0]) : owned(kids[0], env, err);
+        if (!BorrowFirst && !v[0]) return false;
+    }
+    ZnLspNode*& last = v[N - 1];
+    last = BorrowLast ? leaf(kids[N - 1]) : owned(kids[N - 1], env, err);
+    if (!BorrowLast && !last) {
+        if constexpr (N == 2 && !BorrowFirst) v[0]->Release();
+        return false;
+    }
+    return true;
+}
+
+template <int N, bool BorrowFirst, bool BorrowLast>
+[[gnu::always_inline]] inline void drop(ZnLspNode** v) {
+    if constexpr (N == 2 && !BorrowFirst) v[0]->Release();
+    if constexpr (!BorrowLast) v[N - 1]->Release();
+}
+
+// The general call with the operands (references taken for the borrowed
+// ones): the handler, or whatever the head holds now.
+template <int N, bool BorrowFirst, bool BorrowLast>
+[[gnu::noinline]] ZnLspNode* fallback(const ZnLspCode* c, ZnLspNode** v, ZnLspEnv& env,
+                                      ZnLspErrorObjectNode& err) {
+    ZnLspArgument args;
+    for (int i = 0; i < N; ++i) {
+        bool borrowed = (i == N - 1) ? BorrowLast : BorrowFirst;
+        args.pushInPlace(borrowed ? v[i]->AddRef() : v[i]);
+    }
+    if constexpr (BorrowFirst && BorrowLast) {
+        if (znStackExhausted(err)) return nullptr;
+    }
+    return znCallCodeHead(c, args, env, err);
+}
+
+template <class Op>
+inline ZnLspNode* fastValue(ZnLspNode* const* v, ZnLspEnv& env) {
+    if constexpr (Op::kTest) {
+        int r = Op::test(v);
+        if (r < 0) return nullptr;
+        if (!r) return nil();
+        if (ZnLspNode* t = env.quickGetTNode()) return t->AddRef();
+        return ZnLspNode::quickCreateTNode(env);
+    } else {
+        return Op::fast(v);
+    }
+}
+
+template <class Op, bool BorrowFirst, bool BorrowLast>
+ZnLspNode* execPrim(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    constexpr int N = Op::kArgs;
+    ZnLspNode* v[N];
+    if (!operands<N, BorrowFirst, BorrowLast>(c, v, env, err)) return nullptr;
+    if (__builtin_expect(headHolds(c), 1)) {
+        if (ZnLspNode* r = fastValue<Op>(v, env)) {
+            drop<N, BorrowFirst, BorrowLast>(v);
+            return r;
+        }
+    }
+    return fallback<N, BorrowFirst, BorrowLast>(c, v, env, err);
+}
+
+template <class Op, bool BorrowFirst, bool BorrowLast>
+int testPrim(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    constexpr int N = Op::kArgs;
+    ZnLspNode* v[N];
+    if (!operands<N, BorrowFirst, BorrowLast>(c, v, env, err)) return -1;
+    if (__builtin_expect(headHolds(c), 1)) {
+        int r = Op::test(v);
+        if (r >= 0) {
+            drop<N, BorrowFirst, BorrowLast>(v);
+            return r;
+        }
+    }
+    return znCodeTruth(fallback<N, BorrowFirst, BorrowLast>(c, v, env, err));
+}
+
+// Chooses the routines of the operand shape: all leaves, the last one a
+// leaf, or neither.
+template <class Op>
+void bind(ZnLspCode& c) {
+    bool lastLeaf = isLeaf(c.kids.back());
+    bool allLeaves = lastLeaf && isLeaf(c.kids.front());
+    if (allLeaves) {
+        c.exec = execPrim<Op, true, true>;
+        if constexpr (Op::kTest) c.test = testPrim<Op, true, true>;
+    } else if (lastLeaf && Op::kArgs == 2) {
+        c.exec = execPrim<Op, false, true>;
+        if constexpr (Op::kTest) c.test = testPrim<Op, false, true>;
+    } else {
+        c.exec = execPrim<Op, false, false>;
+        if constexpr (Op::kTest) c.test = testPrim<Op, false, false>;
+    }
+}
+}  // namespace
+
+bool znBindPrimitive(ZnLspCode& c) {
+    switch (znPrimitiveFor(c.def, c.kids.size())) {
+    case ZnLspPrim::None: return false;
+    case ZnLspPrim::Add: bind<OpAdd>(c); break;
+    case ZnLspPrim::Sub: bind<OpSub>(c); break;
+    case ZnLspPrim::Mul: bind<OpMul>(c); break;
+    case ZnLspPrim::Rem: bind<OpRem>(c); break;
+    case ZnLspPrim::NumEq: bind<OpCompare<Cmp::Eq>>(c); break;
+    case ZnLspPrim::NumNe: bind<OpCompare<Cmp::Ne>>(c); break;
+    case ZnLspPrim::Lt: bind<OpCompare<Cmp::Lt>>(c); break;
+    case ZnLspPrim::Gt: bind<OpCompare<Cmp::Gt>>(c); break;
+    case ZnLspPrim::Le: bind<OpCompare<Cmp::Le>>(c); break;
+    case ZnLspPrim::Ge: bind<OpCompare<Cmp::Ge>>(c); break;
+    case ZnLspPrim::Inc: bind<OpStep<1>>(c); break;
+    case ZnLspPrim::Dec: bind<OpStep<-1>>(c); break;
+    case ZnLspPrim::Zerop: bind<OpSign<false>>(c); break;
+    case ZnLspPrim::Minusp: bind<OpSign<true>>(c); break;
+    case ZnLspPrim::Null: bind<OpNull>(c); break;
+    case ZnLspPrim::Eq: bind<OpEq>(c); break;
+    case ZnLspPrim::Car: bind<OpCar>(c); break;
+    case ZnLspPrim::Cdr: bind<OpCdr>(c); break;
+    case ZnLspPrim::Cadr: bind<OpCadr>(c); break;
+    case ZnLspPrim::Cons: bind<OpCons>(c); break;
+    }
+    return true;
+}
