@@ -86,7 +86,9 @@ inline bool intOf(const ZnLspNode* n, long long& v) {
     return true;
 }
 
-inline bool intsOf(ZnLspNode* const* v, long long& x, long long& y) { return intOf(v[0], x) && intOf(v[1], y); }
+inline bool intsOf(const ZnLspNode* a, const ZnLspNode* b, long long& x, long long& y) {
+    return intOf(a, x) && intOf(b, y);
+}
 
 // The integer rules of the handlers: 64-bit two's complement, wrapping.
 inline long long wrapAdd(long long a, long long b) { return (long long)((unsigned long long)a + (unsigned long long)b); }
@@ -109,46 +111,46 @@ struct Arity {
 };
 
 struct OpAdd : ValueOp, Arity<2> {
-    static ZnLspNode* fast(ZnLspNode* const* v) {
+    static ZnLspNode* fast(ZnLspNode* a, ZnLspNode* b) {
         long long x, y;
-        return intsOf(v, x, y) ? integer(wrapAdd(x, y)) : nullptr;
+        return intsOf(a, b, x, y) ? integer(wrapAdd(x, y)) : nullptr;
     }
 };
 struct OpSub : ValueOp, Arity<2> {
-    static ZnLspNode* fast(ZnLspNode* const* v) {
+    static ZnLspNode* fast(ZnLspNode* a, ZnLspNode* b) {
         long long x, y;
-        return intsOf(v, x, y) ? integer(wrapSub(x, y)) : nullptr;
+        return intsOf(a, b, x, y) ? integer(wrapSub(x, y)) : nullptr;
     }
 };
 struct OpMul : ValueOp, Arity<2> {
-    static ZnLspNode* fast(ZnLspNode* const* v) {
+    static ZnLspNode* fast(ZnLspNode* a, ZnLspNode* b) {
         long long x, y;
-        return intsOf(v, x, y) ? integer(wrapMul(x, y)) : nullptr;
+        return intsOf(a, b, x, y) ? integer(wrapMul(x, y)) : nullptr;
     }
 };
 // The remainder's sign follows the dividend; x rem -1 is 0 (also for the
 // most negative x); a zero divisor is the handler's error.
 struct OpRem : ValueOp, Arity<2> {
-    static ZnLspNode* fast(ZnLspNode* const* v) {
+    static ZnLspNode* fast(ZnLspNode* a, ZnLspNode* b) {
         long long x, y;
-        if (!intsOf(v, x, y) || y == 0) return nullptr;
+        if (!intsOf(a, b, x, y) || y == 0) return nullptr;
         return integer(y == -1 ? 0 : x % y);
     }
 };
 template <int Step>
 struct OpStep : ValueOp, Arity<1> {
-    static ZnLspNode* fast(ZnLspNode* const* v) {
+    static ZnLspNode* fast(ZnLspNode* a, ZnLspNode* b) {
         long long x;
-        return intOf(v[0], x) ? integer(wrapAdd(x, Step)) : nullptr;
+        return intOf(a, x) ? integer(wrapAdd(x, Step)) : nullptr;
     }
 };
 
 enum class Cmp { Eq, Ne, Lt, Gt, Le, Ge };
 template <Cmp K>
 struct OpCompare : TestOp, Arity<2> {
-    static int test(ZnLspNode* const* v) {
+    static int test(ZnLspNode* a, ZnLspNode* b) {
         long long x, y;
-        if (!intsOf(v, x, y)) return -1;
+        if (!intsOf(a, b, x, y)) return -1;
         switch (K) {
         case Cmp::Eq: return x == y;
         case Cmp::Ne: return x != y;
@@ -164,35 +166,34 @@ struct OpCompare : TestOp, Arity<2> {
 // the integer's own sign.
 template <bool Minus>
 struct OpSign : TestOp, Arity<1> {
-    static int test(ZnLspNode* const* v) {
+    static int test(ZnLspNode* a, ZnLspNode* b) {
         long long x;
-        if (intOf(v[0], x)) return Minus ? x < 0 : x == 0;
-        if (v[0]->type() != LSP_TYPE_REAL) return -1;
-        double d = static_cast<const ZnLspRealNode*>(v[0])->value();
+        if (intOf(a, x)) return Minus ? x < 0 : x == 0;
+        if (a->type() != LSP_TYPE_REAL) return -1;
+        double d = static_cast<const ZnLspRealNode*>(a)->value();
         return Minus ? d < 0.0 : d == 0.0;
     }
 };
 
 struct OpNull : TestOp, Arity<1> {
-    static int test(ZnLspNode* const* v) { return falsy(v[0]); }
+    static int test(ZnLspNode* a, ZnLspNode* b) { return falsy(a); }
 };
 
 // EQ compares values as `=` does; the cases settled without the general
 // comparison.
 struct OpEq : TestOp, Arity<2> {
-    static int test(ZnLspNode* const* v) {
+    static int test(ZnLspNode* a, ZnLspNode* b) {
         long long x, y;
-        if (intsOf(v, x, y)) return x == y;
-        uint32_t t = v[0]->type();
-        if (t == LSP_TYPE_SYMBOL && v[0] == v[1]) return 1;
-        if (t == LSP_TYPE_NIL) return falsy(v[1]);
+        if (intsOf(a, b, x, y)) return x == y;
+        uint32_t t = a->type();
+        if (t == LSP_TYPE_SYMBOL && a == b) return 1;
+        if (t == LSP_TYPE_NIL) return falsy(b);
         return -1;
     }
 };
 
 struct OpCar : ValueOp, Arity<1> {
-    static ZnLspNode* fast(ZnLspNode* const* v) {
-        ZnLspNode* a = v[0];
+    static ZnLspNode* fast(ZnLspNode* a, ZnLspNode* b) {
         if (a->type() == LSP_TYPE_LIST) {
             const auto* l = static_cast<const ZnLspListNode*>(a);
             return l->length() ? l->item(0)->AddRef() : nil();
@@ -203,8 +204,7 @@ struct OpCar : ValueOp, Arity<1> {
 
 // CDR of a dotted pair is its atom; of a longer list, a view of its tail.
 struct OpCdr : ValueOp, Arity<1> {
-    static ZnLspNode* fast(ZnLspNode* const* v) {
-        ZnLspNode* a = v[0];
+    static ZnLspNode* fast(ZnLspNode* a, ZnLspNode* b) {
         if (a->type() == LSP_TYPE_LIST) {
             const auto* l = static_cast<const ZnLspListNode*>(a);
             size_t n = l->length();
@@ -217,8 +217,7 @@ struct OpCdr : ValueOp, Arity<1> {
 
 // CADR of a dotted pair (the CAR of its atom) is left to the handler.
 struct OpCadr : ValueOp, Arity<1> {
-    static ZnLspNode* fast(ZnLspNode* const* v) {
-        ZnLspNode* a = v[0];
+    static ZnLspNode* fast(ZnLspNode* a, ZnLspNode* b) {
         if (a->type() == LSP_TYPE_LIST) {
             const auto* l = static_cast<const ZnLspListNode*>(a);
             size_t n = l->length();
@@ -232,16 +231,15 @@ struct OpCadr : ValueOp, Arity<1> {
 // CONS onto a list shares its storage, onto nil makes a list of one, onto
 // an atom a dotted pair.
 struct OpCons : ValueOp, Arity<2> {
-    static ZnLspNode* fast(ZnLspNode* const* v) {
-        ZnLspNode* rest = v[1];
-        if (rest->type() == LSP_TYPE_LIST && !static_cast<const ZnLspListNode*>(rest)->isEmptyList())
-            return static_cast<const ZnLspListNode*>(rest)->consFront(v[0]->AddRef());
-        if (falsy(rest)) {
-            ZnLspNodePtrArray* a = ZnLspNodePtrArray::alloc_me();
-            a->AddNode(v[0]->AddRef());
-            return ZnLspNode::createListNode(a);
+    static ZnLspNode* fast(ZnLspNode* a, ZnLspNode* b) {
+        if (b->type() == LSP_TYPE_LIST && !static_cast<const ZnLspListNode*>(b)->isEmptyList())
+            return static_cast<const ZnLspListNode*>(b)->consFront(a->AddRef());
+        if (falsy(b)) {
+            ZnLspNodePtrArray* one = ZnLspNodePtrArray::alloc_me();
+            one->AddNode(a->AddRef());
+            return ZnLspNode::createListNode(one);
         }
-        return ZnLspNode::createDotPair(v[0]->AddRef(), rest->AddRef());
+        return ZnLspNode::createDotPair(a->AddRef(), b->AddRef());
     }
 };
 
@@ -268,43 +266,19 @@ inline bool headHolds(const ZnLspCode* c) {
     return fn->type() == LSP_TYPE_EVALPARAMFUN && static_cast<ZnLspBuiltinFunctionNode*>(fn)->def() == c->def;
 }
 
-// The operands: the first borrowed when `BorrowFirst` (every operand a
-// leaf), the last when `BorrowLast` (it is a leaf: nothing runs after it is
-// read). False on failure, with every reference taken dropped.
-template <int N, bool BorrowFirst, bool BorrowLast>
-[[gnu::always_inline]] inline bool operands(const ZnLspCode* c, ZnLspNode** v, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    if constexpr (!(BorrowFirst && BorrowLast)) {
-        if (znStackExhausted(err)) return false;
-    }
-    ZnLspCode* const* kids = c->kids.data();
-    if constexpr (N == 2) {
-        v[0] = BorrowFirst ? leaf(kids[0]) : owned(kids[0], env, err);
-        if (!BorrowFirst && !v[0]) return false;
-    }
-    ZnLspNode*& last = v[N - 1];
-    last = BorrowLast ? leaf(kids[N - 1]) : owned(kids[N - 1], env, err);
-    if (!BorrowLast && !last) {
-        if constexpr (N == 2 && !BorrowFirst) v[0]->Release();
-        return false;
-    }
-    return true;
-}
-
-template <int N, bool BorrowFirst, bool BorrowLast>
-[[gnu::always_inline]] inline void drop(ZnLspNode** v) {
-    if constexpr (N == 2 && !BorrowFirst) v[0]->Release();
-    if constexpr (!BorrowLast) v[N - 1]->Release();
-}
-
 // The general call with the operands (references taken for the borrowed
-// ones): the handler, or whatever the head holds now.
+// ones, `b` unused for one operand): the handler, or whatever the head
+// holds now. Out of line, so that the fast path keeps its operands in
+// registers.
 template <int N, bool BorrowFirst, bool BorrowLast>
-[[gnu::noinline]] ZnLspNode* fallback(const ZnLspCode* c, ZnLspNode** v, ZnLspEnv& env,
+[[gnu::noinline]] ZnLspNode* fallback(const ZnLspCode* c, ZnLspNode* a, ZnLspNode* b, ZnLspEnv& env,
                                       ZnLspErrorObjectNode& err) {
     ZnLspArgument args;
-    for (int i = 0; i < N; ++i) {
-        bool borrowed = (i == N - 1) ? BorrowLast : BorrowFirst;
-        args.pushInPlace(borrowed ? v[i]->AddRef() : v[i]);
+    if constexpr (N == 1) {
+        args.pushInPlace(BorrowLast ? a->AddRef() : a);
+    } else {
+        args.pushInPlace(BorrowFirst ? a->AddRef() : a);
+        args.pushInPlace(BorrowLast ? b->AddRef() : b);
     }
     if constexpr (BorrowFirst && BorrowLast) {
         if (znStackExhausted(err)) return nullptr;
@@ -313,45 +287,86 @@ template <int N, bool BorrowFirst, bool BorrowLast>
 }
 
 template <class Op>
-inline ZnLspNode* fastValue(ZnLspNode* const* v, ZnLspEnv& env) {
+[[gnu::always_inline]] inline ZnLspNode* fastValue(ZnLspNode* a, ZnLspNode* b, ZnLspEnv& env) {
     if constexpr (Op::kTest) {
-        int r = Op::test(v);
+        int r = Op::test(a, b);
         if (r < 0) return nullptr;
         if (!r) return nil();
         if (ZnLspNode* t = env.quickGetTNode()) return t->AddRef();
         return ZnLspNode::quickCreateTNode(env);
     } else {
-        return Op::fast(v);
+        return Op::fast(a, b);
+    }
+}
+
+// The operands of a primitive node: the first read in place when
+// `BorrowFirst` (every operand a leaf), the last when `BorrowLast` (it is a
+// leaf: nothing runs after it is read); the others evaluated into
+// references of their own. False on failure, with every reference taken
+// dropped.
+template <int N, bool BorrowFirst, bool BorrowLast>
+[[gnu::always_inline]] inline bool operands(const ZnLspCode* c, ZnLspNode*& a, ZnLspNode*& b, ZnLspEnv& env,
+                                            ZnLspErrorObjectNode& err) {
+    if constexpr (!(BorrowFirst && BorrowLast)) {
+        if (znStackExhausted(err)) return false;
+    }
+    ZnLspCode* const* kids = c->kids.data();
+    b = nullptr;
+    if constexpr (N == 1) {
+        a = BorrowLast ? leaf(kids[0]) : owned(kids[0], env, err);
+        return BorrowLast || a;
+    } else {
+        a = BorrowFirst ? leaf(kids[0]) : owned(kids[0], env, err);
+        if (!BorrowFirst && !a) return false;
+        b = BorrowLast ? leaf(kids[1]) : owned(kids[1], env, err);
+        if (!BorrowLast && !b) {
+            if (!BorrowFirst) a->Release();
+            return false;
+        }
+        return true;
+    }
+}
+
+// Drops the references the operands took.
+template <int N, bool BorrowFirst, bool BorrowLast>
+[[gnu::always_inline]] inline void drop(ZnLspNode* a, ZnLspNode* b) {
+    if constexpr (N == 1) {
+        if constexpr (!BorrowLast) a->Release();
+    } else {
+        if constexpr (!BorrowFirst) a->Release();
+        if constexpr (!BorrowLast) b->Release();
     }
 }
 
 template <class Op, bool BorrowFirst, bool BorrowLast>
 ZnLspNode* execPrim(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     constexpr int N = Op::kArgs;
-    ZnLspNode* v[N];
-    if (!operands<N, BorrowFirst, BorrowLast>(c, v, env, err)) return nullptr;
+    ZnLspNode *a, *b;
+    if (!operands<N, BorrowFirst, BorrowLast>(c, a, b, env, err)) return nullptr;
     if (__builtin_expect(headHolds(c), 1)) {
-        if (ZnLspNode* r = fastValue<Op>(v, env)) {
-            drop<N, BorrowFirst, BorrowLast>(v);
+        if constexpr (BorrowFirst && BorrowLast) {
+            if (ZnLspNode* r = fastValue<Op>(a, b, env)) return r;
+        } else if (ZnLspNode* r = fastValue<Op>(a, b, env)) {
+            drop<N, BorrowFirst, BorrowLast>(a, b);
             return r;
         }
     }
-    return fallback<N, BorrowFirst, BorrowLast>(c, v, env, err);
+    return fallback<N, BorrowFirst, BorrowLast>(c, a, b, env, err);
 }
 
 template <class Op, bool BorrowFirst, bool BorrowLast>
 int testPrim(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     constexpr int N = Op::kArgs;
-    ZnLspNode* v[N];
-    if (!operands<N, BorrowFirst, BorrowLast>(c, v, env, err)) return -1;
+    ZnLspNode *a, *b;
+    if (!operands<N, BorrowFirst, BorrowLast>(c, a, b, env, err)) return -1;
     if (__builtin_expect(headHolds(c), 1)) {
-        int r = Op::test(v);
+        int r = Op::test(a, b);
         if (r >= 0) {
-            drop<N, BorrowFirst, BorrowLast>(v);
+            drop<N, BorrowFirst, BorrowLast>(a, b);
             return r;
         }
     }
-    return znCodeTruth(fallback<N, BorrowFirst, BorrowLast>(c, v, env, err));
+    return znCodeTruth(fallback<N, BorrowFirst, BorrowLast>(c, a, b, env, err));
 }
 
 // Chooses the routines of the operand shape: all leaves, the last one a
