@@ -39,7 +39,10 @@
 //  Var      sym: the symbol's current value
 //  Form     form: anything else, evaluated by the interpreter
 //  Call     sym: head, def: the built-in it named when compiled (or null),
-//           kids: argument expressions
+//           kids: argument expressions. A call of one of the commonest
+//           built-ins with the count its fast case covers runs as a
+//           primitive (znlspprimitives.h): its own routine, the fast case
+//           computed in place, the handler for everything else
 //  If       kids: test, then [, else]
 //  Cond     kids: test and body (Body or null: the test's value) per clause;
 //           a null test ends COND with nil (an empty clause)
@@ -53,13 +56,22 @@
 //           the body rules (null kid: an atom skipped in non-last position;
 //           DotInBody: a misplaced dot)
 //
+// Every node has two routines: `exec` gives its value, `test` its truth
+// (1, 0, or -1 on failure). IF, COND (a clause with a body), WHILE and OR
+// take the test, so a variable is tested in place (no reference), and a
+// comparison primitive, NULL, EQ, ZEROP or MINUSP makes no T or nil node;
+// the other kinds' test runs `exec` and drops the value.
+//
 // Cost. Compiling is linear in the body's size: one node of about 100 bytes
 // (plus its list of children) per form. Running a node is one indirect call
 // through its `exec`; a Var or Const operand costs no call at all; a call of
 // a built-in costs one comparison more than its handler (no argument count
-// check, arguments of up to three placed straight into the vector); a user
-// function's call costs its bindings, as in the interpreter. Calls of a tree
-// check its epoch (one comparison).
+// check, arguments of up to three placed straight into the vector); a
+// primitive of variables and literals about 30 instructions besides the
+// making of its result (in fib the primitives, IF and its test take about
+// 130 instructions a call); a user function's call costs its bindings, as
+// in the interpreter. Calls of a tree check its epoch (one comparison).
+// SETQ stores every value but the last without reference traffic.
 //
 // When the cache is valid (invariants):
 //  - A function's list is never changed while the function holds it (list
