@@ -67,3 +67,17 @@
 ; the call
 (defun redefine-head (l) (list (cdr l) (cdr (progn (defun cdr (x) 'mine) l))))
 (redefine-head '(1 2)) ; => ((2) MINE)
+
+; --- NTH and a sum of three ---
+(defun pos (i l) (nth i l))
+(mapcar '(lambda (i) (pos i '(a b c))) '(0 2 3)) ; => (A C nil)
+(pos 1 '(1 . 2)) ; => ; 错误: 列表错误: 2
+(pos 5 '(1 . 2)) ; => ; 错误: 列表错误: 2
+(pos -1 '(1 2)) ; => ; 错误: 参数值错误: 非负: -1
+(pos 0 nil) ; => ; 错误: 参数类型错误: consp nil
+(pos 1.0 '(1 2)) ; => ; 错误: 参数类型错误: fixnump: 1.0
+(defun sum3 (a b c) (+ a b c))
+(sum3 1 2 3) ; => 6
+(sum3 9223372036854775807 1 0) ; => -9223372036854775808
+(sum3 1 2 0.5) ; => 3.5
+(sum3 1 2 "c") ; => ; 错误: 参数类型错误: numberp: "c"

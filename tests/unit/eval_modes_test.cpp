@@ -149,6 +149,7 @@ private:
         }
         if (pick(4) == 0)
             return "(" + pickOf({"1+", "1-", "zerop", "minusp", "abs"}) + " " + arith(depth - 1) + ")";
+        if (pick(6) == 0) return "(+ " + arith(0) + " " + arith(0) + " " + arith(0) + ")";
         return "(" + pickOf({"+", "-", "*", "rem", "<", ">", "<=", ">=", "=", "/=", "eq"}) + " " + arith(depth - 1) +
                " " + arith(depth - 1) + ")";
     }

@@ -37,7 +37,8 @@ const PrimName kPrimNames[] = {
     {g_znOperatorFunctions, "EQ", ZnLspPrim::Eq, 2},     {g_znSymbolFunctions, "NULL", ZnLspPrim::Null, 1},
     {g_znSymbolFunctions, "NOT", ZnLspPrim::Null, 1},    {g_znListFunctions, "CAR", ZnLspPrim::Car, 1},
     {g_znListFunctions, "CDR", ZnLspPrim::Cdr, 1},       {g_znListFunctions, "CADR", ZnLspPrim::Cadr, 1},
-    {g_znListFunctions, "CONS", ZnLspPrim::Cons, 2},
+    {g_znListFunctions, "CONS", ZnLspPrim::Cons, 2},     {g_znListFunctions, "NTH", ZnLspPrim::Nth, 2},
+    {g_znOperatorFunctions, "+", ZnLspPrim::Add3, 3},
 };
 constexpr size_t kPrims = sizeof(kPrimNames) / sizeof(kPrimNames[0]);
 
@@ -243,6 +244,28 @@ struct OpCons : ValueOp, Arity<2> {
     }
 };
 
+// NTH of a proper position: the element; a negative or non-integer index,
+// nil or an atom for the list, and the dotted tail are the handler's.
+struct OpNth : ValueOp, Arity<2> {
+    static ZnLspNode* fast(ZnLspNode* a, ZnLspNode* b) {
+        long long i;
+        if (!intOf(a, i) || i < 0 || b->type() != LSP_TYPE_LIST) return nullptr;
+        const auto* l = static_cast<const ZnLspListNode*>(b);
+        if ((unsigned long long)i >= l->length()) return l->length() && !l->isDotted() ? nil() : nullptr;
+        ZnLspNode* e = l->item(size_t(i));
+        return e->IsDot() ? nullptr : e->AddRef();
+    }
+};
+
+// + of three integers (the sum of a sum and a step, (+ e e 1)).
+struct OpAdd3 {
+    static ZnLspNode* fast(ZnLspNode* a, ZnLspNode* b, ZnLspNode* c) {
+        long long x, y, z;
+        if (!intsOf(a, b, x, y) || !intOf(c, z)) return nullptr;
+        return integer(wrapAdd(wrapAdd(x, y), z));
+    }
+};
+
 // --- Running a primitive node -------------------------------------------------------------
 
 inline bool isLeaf(const ZnLspCode* k) { return k->kind == ZnLspCodeKind::Var || k->kind == ZnLspCodeKind::Const; }
@@ -369,6 +392,31 @@ int testPrim(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     return znCodeTruth(fallback<N, BorrowFirst, BorrowLast>(c, a, b, env, err));
 }
 
+// A primitive of three operands, all variables or literals (read in
+// place).
+template <class Op>
+[[gnu::noinline]] ZnLspNode* fallback3(const ZnLspCode* c, ZnLspNode* a, ZnLspNode* b, ZnLspNode* d, ZnLspEnv& env,
+                                       ZnLspErrorObjectNode& err) {
+    ZnLspArgument args;
+    args.pushInPlace(a->AddRef());
+    args.pushInPlace(b->AddRef());
+    args.pushInPlace(d->AddRef());
+    if (znStackExhausted(err)) return nullptr;
+    return znCallCodeHead(c, args, env, err);
+}
+
+template <class Op>
+ZnLspNode* execPrim3(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    ZnLspCode* const* kids = c->kids.data();
+    ZnLspNode* a = leaf(kids[0]);
+    ZnLspNode* b = leaf(kids[1]);
+    ZnLspNode* d = leaf(kids[2]);
+    if (__builtin_expect(headHolds(c), 1)) {
+        if (ZnLspNode* r = Op::fast(a, b, d)) return r;
+    }
+    return fallback3<Op>(c, a, b, d, env, err);
+}
+
 // Chooses the routines of the operand shape: all leaves, the last one a
 // leaf, or neither.
 template <class Op>
@@ -411,6 +459,13 @@ bool znBindPrimitive(ZnLspCode& c) {
     case ZnLspPrim::Cdr: bind<OpCdr>(c); break;
     case ZnLspPrim::Cadr: bind<OpCadr>(c); break;
     case ZnLspPrim::Cons: bind<OpCons>(c); break;
+    case ZnLspPrim::Nth: bind<OpNth>(c); break;
+    case ZnLspPrim::Add3:
+        // Only of leaves: any other shape takes the general call.
+        for (const ZnLspCode* k : c.kids)
+            if (!isLeaf(k)) return false;
+        c.exec = execPrim3<OpAdd3>;
+        break;
     }
     return true;
 }

@@ -21,6 +21,8 @@
 //
 //   built-in              arguments  fast case (else: the handler)
 //   + - *                 2          two integers (64-bit, wrapping)
+//   +                     3          three integers, every operand a
+//                                    variable or a literal
 //   REM                   2          two integers, divisor not 0
 //   = /= < > <= >=        2          two integers
 //   1+ 1-                 1          an integer (wrapping)
@@ -30,6 +32,9 @@
 //                                    symbol; nil and anything
 //   CAR CDR CADR          1          nil or a list (CADR: not a dotted pair)
 //   CONS                  2          always
+//   NTH                   2          an index from 0 into a list (not
+//                                    the dotted tail; past the end of a
+//                                    proper list: nil)
 //
 // Tests. Every node also has a test routine (ZnLspCode::test): its value
 // as true or false, without making the value where it need not be. IF,
@@ -55,7 +60,8 @@ enum class ZnLspPrim : uint8_t {
     NumEq, NumNe, Lt, Gt, Le, Ge,
     Inc, Dec,
     Zerop, Minusp, Null, Eq,
-    Car, Cdr, Cadr, Cons,
+    Car, Cdr, Cadr, Cons, Nth,
+    Add3,
 };
 
 // The primitive a built-in's table entry stands for when called with
