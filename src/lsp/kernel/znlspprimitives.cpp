@@ -96,8 +96,14 @@ inline long long wrapAdd(long long a, long long b) { return (long long)((unsigne
 inline long long wrapSub(long long a, long long b) { return (long long)((unsigned long long)a - (unsigned long long)b); }
 inline long long wrapMul(long long a, long long b) { return (long long)((unsigned long long)a * (unsigned long long)b); }
 
-inline ZnLspNode* integer(long long v) { return ZnLspNode::shareNumberNode(v); }
-inline ZnLspNode* nil() { return ZnLspNode::quickCreateNilNode(); }
+// A result the factories always make: telling the compiler so lets a fast
+// case end in a tail call, with no fallback state kept across it.
+inline ZnLspNode* made(ZnLspNode* r) {
+    if (!r) __builtin_unreachable();
+    return r;
+}
+inline ZnLspNode* integer(long long v) { return made(ZnLspNode::shareNumberNode(v)); }
+inline ZnLspNode* nil() { return made(ZnLspNode::quickCreateNilNode()); }
 
 struct ValueOp {
     static constexpr bool kTest = false;
@@ -210,7 +216,7 @@ struct OpCdr : ValueOp, Arity<1> {
             const auto* l = static_cast<const ZnLspListNode*>(a);
             size_t n = l->length();
             if (n == 3 && l->item(1)->IsDot()) return l->item(2)->AddRef();
-            return n >= 2 ? l->tailFrom(1) : nil();
+            return n >= 2 ? made(l->tailFrom(1)) : nil();
         }
         return a->type() == LSP_TYPE_NIL ? nil() : nullptr;
     }
@@ -234,13 +240,13 @@ struct OpCadr : ValueOp, Arity<1> {
 struct OpCons : ValueOp, Arity<2> {
     static ZnLspNode* fast(ZnLspNode* a, ZnLspNode* b) {
         if (b->type() == LSP_TYPE_LIST && !static_cast<const ZnLspListNode*>(b)->isEmptyList())
-            return static_cast<const ZnLspListNode*>(b)->consFront(a->AddRef());
+            return made(static_cast<const ZnLspListNode*>(b)->consFront(a->AddRef()));
         if (falsy(b)) {
             ZnLspNodePtrArray* one = ZnLspNodePtrArray::alloc_me();
             one->AddNode(a->AddRef());
-            return ZnLspNode::createListNode(one);
+            return made(ZnLspNode::createListNode(one));
         }
-        return ZnLspNode::createDotPair(a->AddRef(), b->AddRef());
+        return made(ZnLspNode::createDotPair(a->AddRef(), b->AddRef()));
     }
 };
 
@@ -316,7 +322,7 @@ template <class Op>
         if (r < 0) return nullptr;
         if (!r) return nil();
         if (ZnLspNode* t = env.quickGetTNode()) return t->AddRef();
-        return ZnLspNode::quickCreateTNode(env);
+        return made(ZnLspNode::quickCreateTNode(env));
     } else {
         return Op::fast(a, b);
     }
