@@ -378,6 +378,13 @@ ZnLspNode* execIf(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) 
 // also the form's value.
 ZnLspNode* execSetq(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (znStackExhausted(err)) return nullptr;
+    if (c->syms.size() == 1) {
+        // The common (setq x value).
+        ZnLspNode* v = value(c->kids[0], env, err);
+        if (!v) return nullptr;
+        c->syms[0]->setValue(v->AddRef());
+        return v;
+    }
     size_t n = c->kids.size();
     ZnLspCode* const* kids = c->kids.data();
     ZnLspSymbolNode* const* syms = c->syms.data();
@@ -394,15 +401,17 @@ ZnLspNode* execSetq(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err
 
 ZnLspNode* execWhile(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (znStackExhausted(err)) return nullptr;
-    const std::vector<ZnLspCode*>& kids = c->kids;
+    ZnLspCode* const* kids = c->kids.data();
+    ZnLspCode* const* end = kids + c->kids.size();
+    const ZnLspCode* cond = kids[0];
     ZnLspNodeRef last(nil());
     for (;;) {
         if (userBreak(env, err)) return nullptr;
-        int test = kids[0]->test(kids[0], env, err);
+        int test = cond->test(cond, env, err);
         if (test < 0) return nullptr;
         if (!test) return last.release();
-        for (size_t i = 1; i < kids.size(); ++i) {
-            ZnLspNode* v = step(kids[i], env, err);
+        for (ZnLspCode* const* k = kids + 1; k != end; ++k) {
+            ZnLspNode* v = step(*k, env, err);
             if (!v) return nullptr;
             last.reset(v);
             if (err.isProcErrInList()) return last.release();
