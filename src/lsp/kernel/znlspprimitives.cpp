@@ -400,7 +400,6 @@ int testPrim(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
 
 // A primitive of three operands, all variables or literals (read in
 // place).
-template <class Op>
 [[gnu::noinline]] ZnLspNode* fallback3(const ZnLspCode* c, ZnLspNode* a, ZnLspNode* b, ZnLspNode* d, ZnLspEnv& env,
                                        ZnLspErrorObjectNode& err) {
     ZnLspArgument args;
@@ -420,7 +419,7 @@ ZnLspNode* execPrim3(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& er
     if (__builtin_expect(headHolds(c), 1)) {
         if (ZnLspNode* r = Op::fast(a, b, d)) return r;
     }
-    return fallback3<Op>(c, a, b, d, env, err);
+    return fallback3(c, a, b, d, env, err);
 }
 
 // Chooses the routines of the operand shape: all leaves, the last one a
