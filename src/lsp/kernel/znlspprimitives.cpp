@@ -279,14 +279,19 @@ inline bool isLeaf(const ZnLspCode* k) { return k->kind == ZnLspCodeKind::Var ||
 // A variable's or literal's value, borrowed.
 inline ZnLspNode* leaf(const ZnLspCode* k) { return k->kind == ZnLspCodeKind::Var ? k->sym->value() : k->form; }
 
-// An operand's value, owned; null (the failing form noted) on failure.
-[[gnu::always_inline]] inline ZnLspNode* owned(const ZnLspCode* k, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    ZnLspNode* v;
-    if (k->kind == ZnLspCodeKind::Var) v = k->sym->value()->AddRef();
-    else if (k->kind == ZnLspCodeKind::Const) v = k->form->AddRef();
-    else v = k->exec(k, env, err);
+// The value of an operand that is not a leaf; null (the failing form
+// noted) on failure.
+[[gnu::always_inline]] inline ZnLspNode* evaluated(const ZnLspCode* k, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    ZnLspNode* v = k->exec(k, env, err);
     if (__builtin_expect(v == nullptr, 0)) v = znCodeFailed(err, k->form, env);
     return v;
+}
+
+// An operand's value, owned; null (the failing form noted) on failure.
+[[gnu::always_inline]] inline ZnLspNode* owned(const ZnLspCode* k, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (k->kind == ZnLspCodeKind::Var) return k->sym->value()->AddRef();
+    if (k->kind == ZnLspCodeKind::Const) return k->form->AddRef();
+    return evaluated(k, env, err);
 }
 
 // Whether the head still holds the built-in it named when compiled.
@@ -341,13 +346,15 @@ template <int N, bool BorrowFirst, bool BorrowLast>
     }
     ZnLspCode* const* kids = c->kids.data();
     b = nullptr;
+    // A last operand not borrowed is no leaf.
     if constexpr (N == 1) {
-        a = BorrowLast ? leaf(kids[0]) : owned(kids[0], env, err);
+        a = BorrowLast ? leaf(kids[0]) : evaluated(kids[0], env, err);
         return BorrowLast || a;
     } else {
-        a = BorrowFirst ? leaf(kids[0]) : owned(kids[0], env, err);
+        // Borrowing the last but not the first: the first is no leaf.
+        a = BorrowFirst ? leaf(kids[0]) : BorrowLast ? evaluated(kids[0], env, err) : owned(kids[0], env, err);
         if (!BorrowFirst && !a) return false;
-        b = BorrowLast ? leaf(kids[1]) : owned(kids[1], env, err);
+        b = BorrowLast ? leaf(kids[1]) : evaluated(kids[1], env, err);
         if (!BorrowLast && !b) {
             if (!BorrowFirst) a->Release();
             return false;
