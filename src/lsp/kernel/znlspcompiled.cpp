@@ -456,7 +456,9 @@ ZnLspNode* execForeach(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& 
     } restore{c->sym, c->sym->exchangeValue(nil())};
     ZnLspNodeRef last(nil());
     size_t n = list->length();
-    size_t nk = c->kids.size();
+    ZnLspCode* const* body = c->kids.data() + 1;
+    ZnLspCode* const* end = c->kids.data() + c->kids.size();
+    ZnLspSymbolNode* sym = c->sym;
     for (size_t k = 0; k < n; ++k) {
         if (userBreak(env, err)) return nullptr;
         ZnLspNode* e = list->item(k);
@@ -464,9 +466,9 @@ ZnLspNode* execForeach(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& 
             err.SetTypeErr(TE_CONSP, list->item(k + 1));
             return nullptr;
         }
-        c->sym->setValue(e->AddRef());
-        for (size_t i = 1; i < nk; ++i) {
-            ZnLspNode* v = step(c->kids[i], env, err);
+        sym->setValue(e->AddRef());
+        for (ZnLspCode* const* f = body; f != end; ++f) {
+            ZnLspNode* v = step(*f, env, err);
             if (!v) return nullptr;
             last.reset(v);
         }

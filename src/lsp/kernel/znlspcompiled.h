@@ -68,10 +68,11 @@
 // a built-in costs one comparison more than its handler (no argument count
 // check, arguments of up to three placed straight into the vector); a
 // primitive of variables and literals about 30 instructions besides the
-// making of its result (in fib the primitives, IF and its test take about
-// 130 instructions a call); a user function's call costs its bindings, as
-// in the interpreter. Calls of a tree check its epoch (one comparison).
-// SETQ stores every value but the last without reference traffic.
+// making of its result (in fib, IF, its test, the arithmetic and the making
+// of the numbers take about 175 of the 470 instructions of a call); a user
+// function's call costs its bindings, as in the interpreter. Calls of a
+// tree check its epoch (one comparison). SETQ stores every value but the
+// last without reference traffic.
 //
 // When the cache is valid (invariants):
 //  - A function's list is never changed while the function holds it (list
