@@ -57,16 +57,27 @@ public:
         texts.push_back("(setq g1 3 g2 '(1 2 3) g3 \"s\")");
         for (m_fn = 0; m_fn < functions; ++m_fn) {
             std::string def = pick(6) == 0 ? "(defun-q F" : "(defun F";
-            def += std::to_string(m_fn) + " (a b / x y i)";
+            // Now and then a local shadows a built-in that the body may call.
+            def += std::to_string(m_fn) + (pick(10) == 0 ? " (a b / x y i " + pickOf({"car", "+", "<", "cons"}) + ")"
+                                                         : " (a b / x y i)");
             int forms = 1 + pick(3);
             for (int k = 0; k < forms; ++k) def += "\n  " + expr(3);
             texts.push_back(def + ")");
-            // Now and then a built-in is rebound, or a function redefined.
-            if (pick(8) == 0) texts.push_back("(setq " + pickOf({"car", "abs", "length", "strcat"}) + " " +
-                                              pickOf({"cdr", "-", "reverse", "list"}) + ")");
+            // Now and then a built-in is rebound (not < or 1+: the loops count
+            // with them), or a function redefined.
+            if (pick(8) == 0)
+                texts.push_back("(setq " + pickOf({"car", "abs", "length", "strcat", "+", "-", "cons", "null", "zerop", "eq"}) +
+                                " " + pickOf({"cdr", "-", "reverse", "list", ">", "atom", "1-", "'(lambda (p q) (list p q))"}) +
+                                ")");
             if (pick(10) == 0 && m_fn > 0)
                 texts.push_back("(defun F" + std::to_string(pick(m_fn)) + " (a b) (list 'redefined a b))");
         }
+        // Arithmetic on numbers only, so that its results are printed rather
+        // than lost to an earlier error.
+        m_numeric = true;
+        texts.push_back("(defun N (a b) (list " + arith(3) + " " + arith(3) + " " + arith(3) + "))");
+        m_numeric = false;
+        for (int k = 0; k < 3; ++k) texts.push_back("(N " + arith(0) + " " + arith(0) + ")");
         for (int k = 0; k < 6; ++k) {
             std::string call = "(F" + std::to_string(pick(functions)) + " " + atom() + " " + atom() + ")";
             if (pick(4) == 0) call = "(vl-catch-all-error-p (vl-catch-all-apply 'F" + std::to_string(pick(functions)) +
@@ -93,6 +104,9 @@ private:
         case 3: return pickOf({"\"ab\"", "\"\"", "\"x y\""});
         case 4: return pickOf({"nil", "t", "'sym"});
         case 5: return pickOf({"'(1 2 3)", "'(4 . 5)", "'((1 . \"a\") (2 . \"b\"))", "'()"});
+        case 8:   // the edges of the shared small integers and of the 64-bit range
+            if (pick(2)) return var();
+            return pickOf({"32767", "-32768", "32768", "-32769", "9223372036854775807", "-9223372036854775807", "0.0"});
         default: return var();
         }
     }
@@ -104,8 +118,12 @@ private:
         static const char* const binary[] = {"+", "-", "*", "/", "<", ">", "=", "/=", "<=", ">=", "cons", "eq",
                                              "equal", "assoc", "member", "nth", "rem", "max", "min", "strcat",
                                              "append", "list", "subst"};
-        switch (pick(6)) {
+        switch (pick(8)) {
         case 0: return std::string("(") + unary[pick(20)] + " " + expr(depth - 1) + ")";
+        case 7: return arith(depth);
+        case 6:   // an operand that changes the variable read before it
+            return std::string("(") + binary[pick(23)] + " " + pickOf({"x", "a"}) + " (setq " + pickOf({"x", "a"}) + " " +
+                   expr(depth - 1) + "))";
         case 1: return "(" + pickOf({"+", "list", "strcat", "max", "and", "or", "progn"}) + ")";
         case 2: return std::string("(") + binary[pick(23)] + " " + expr(depth - 1) + " " + expr(depth - 1) + " " +
                        (pick(3) == 0 ? expr(depth - 1) : "") + ")";
@@ -115,6 +133,25 @@ private:
         case 4: return "(mapcar '(lambda (e) " + expr(depth - 1) + ") " + expr(depth - 1) + ")";
         default: return std::string("(") + binary[pick(23)] + " " + expr(depth - 1) + " " + expr(depth - 1) + ")";
         }
+    }
+
+    // Integer arithmetic and comparisons, mostly on numbers, near the edges
+    // where the results change representation or wrap.
+    std::string arith(int depth) {
+        if (depth <= 0 || pick(3) == 0) {
+            switch (pick(4)) {
+            case 0: return pickOf({"32767", "-32768", "32768", "-32769", "9223372036854775807", "-9223372036854775807",
+                                   "4611686018427387904", "65536", "0", "-1", "1"});
+            case 1: return std::to_string(pick(200000) - 100000);
+            case 2: return pickOf({"0.0", "1.5", "-2.5"});
+            default: return m_numeric ? pickOf({"a", "b"}) : var();
+            }
+        }
+        if (pick(4) == 0)
+            return "(" + pickOf({"1+", "1-", "zerop", "minusp", "abs"}) + " " + arith(depth - 1) + ")";
+        if (pick(6) == 0) return "(+ " + arith(0) + " " + arith(0) + " " + arith(0) + ")";
+        return "(" + pickOf({"+", "-", "*", "rem", "<", ">", "<=", ">=", "=", "/=", "eq"}) + " " + arith(depth - 1) +
+               " " + arith(depth - 1) + ")";
     }
 
     std::string body(int depth) {
@@ -152,6 +189,7 @@ private:
     std::mt19937 m_rng;
     int m_fn = 0;
     int m_loops = 0;
+    bool m_numeric = false;
 };
 
 // The definitions go to a source file that the program loads, so that an

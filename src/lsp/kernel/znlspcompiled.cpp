@@ -12,6 +12,7 @@
 #include "znlsperror.h"
 #include "znlspeval.h"
 #include "znlsplist.h"
+#include "znlspprimitives.h"
 #include "znlspstackguard.h"
 
 extern const ZnLspBuiltinDef g_znSpecialForms[];
@@ -85,6 +86,7 @@ bool isSelfEvaluating(uint32_t t) {
 }  // namespace
 
 ZnLspCodeExec znCodeExecFor(ZnLspCodeKind kind);
+ZnLspCodeTest znCodeTestFor(ZnLspCodeKind kind);
 namespace {
 ZnLspCodeExec callExecFor(size_t argc);
 }
@@ -97,6 +99,7 @@ public:
         ZnLspCode& c = m_fn.m_nodes.emplace_back();
         c.kind = kind;
         c.exec = znCodeExecFor(kind);
+        c.test = znCodeTestFor(kind);
         c.form = form;
         return &c;
     }
@@ -150,7 +153,7 @@ private:
                 c->def = def;
         }
         for (size_t i = 1; i <= argc; ++i) c->kids.push_back(expr(l->item(i)));
-        c->exec = callExecFor(argc);
+        if (!c->def || !znBindPrimitive(*c)) c->exec = callExecFor(argc);
         return c;
     }
 
@@ -265,6 +268,21 @@ inline ZnLspNode* value(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode&
 
 ZnLspNode* execConst(const ZnLspCode* c, ZnLspEnv&, ZnLspErrorObjectNode&) { return c->form->AddRef(); }
 
+inline bool falsy(const ZnLspNode* v) {
+    uint32_t t = v->type();
+    return t == LSP_TYPE_NIL || (t == LSP_TYPE_LIST && static_cast<const ZnLspListNode*>(v)->isEmptyList());
+}
+
+// The test routines of the kinds: a variable or a literal is tested where
+// it is, anything else through its value.
+int testConst(const ZnLspCode* c, ZnLspEnv&, ZnLspErrorObjectNode&) { return !falsy(c->form); }
+
+int testVar(const ZnLspCode* c, ZnLspEnv&, ZnLspErrorObjectNode&) { return !falsy(c->sym->value()); }
+
+int testValue(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    return znCodeTruth(c->exec(c, env, err));
+}
+
 ZnLspNode* execVar(const ZnLspCode* c, ZnLspEnv&, ZnLspErrorObjectNode&) { return c->sym->value()->AddRef(); }
 
 ZnLspNode* execForm(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) { return c->form->eval(env, err); }
@@ -349,37 +367,51 @@ ZnLspNode* execCallN(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& er
 ZnLspNode* execIf(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (znStackExhausted(err)) return nullptr;
     ZnLspCode* const* kids = c->kids.data();
-    ZnLspNodeRef test(value(kids[0], env, err));
-    if (!test) return nullptr;
-    if (!test->IsLspFalse()) return value(kids[1], env, err);
+    int test = kids[0]->test(kids[0], env, err);
+    if (test < 0) return nullptr;
+    if (test) return value(kids[1], env, err);
     if (c->kids.size() == 3) return value(kids[2], env, err);
     return nil();
 }
 
+// Every value but the last goes straight into its variable; the last is
+// also the form's value.
 ZnLspNode* execSetq(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (znStackExhausted(err)) return nullptr;
-    ZnLspNode* last = nullptr;
-    for (size_t i = 0; i < c->kids.size(); ++i) {
-        ZnLspNode* v = value(c->kids[i], env, err);
-        ZnLspNode::FreeNodeItem(last);
+    if (c->syms.size() == 1) {
+        // The common (setq x value).
+        ZnLspNode* v = value(c->kids[0], env, err);
         if (!v) return nullptr;
-        c->syms[i]->setValue(v->AddRef());
-        last = v;
+        c->syms[0]->setValue(v->AddRef());
+        return v;
     }
-    return last;
+    size_t n = c->kids.size();
+    ZnLspCode* const* kids = c->kids.data();
+    ZnLspSymbolNode* const* syms = c->syms.data();
+    for (size_t i = 0; i + 1 < n; ++i) {
+        ZnLspNode* v = value(kids[i], env, err);
+        if (!v) return nullptr;
+        syms[i]->setValue(v);
+    }
+    ZnLspNode* v = value(kids[n - 1], env, err);
+    if (!v) return nullptr;
+    syms[n - 1]->setValue(v->AddRef());
+    return v;
 }
 
 ZnLspNode* execWhile(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (znStackExhausted(err)) return nullptr;
-    const std::vector<ZnLspCode*>& kids = c->kids;
+    ZnLspCode* const* kids = c->kids.data();
+    ZnLspCode* const* end = kids + c->kids.size();
+    const ZnLspCode* cond = kids[0];
     ZnLspNodeRef last(nil());
     for (;;) {
         if (userBreak(env, err)) return nullptr;
-        ZnLspNodeRef test(value(kids[0], env, err));
-        if (!test) return nullptr;
-        if (test->IsLspFalse()) return last.release();
-        for (size_t i = 1; i < kids.size(); ++i) {
-            ZnLspNode* v = step(kids[i], env, err);
+        int test = cond->test(cond, env, err);
+        if (test < 0) return nullptr;
+        if (!test) return last.release();
+        for (ZnLspCode* const* k = kids + 1; k != end; ++k) {
+            ZnLspNode* v = step(*k, env, err);
             if (!v) return nullptr;
             last.reset(v);
             if (err.isProcErrInList()) return last.release();
@@ -424,7 +456,9 @@ ZnLspNode* execForeach(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& 
     } restore{c->sym, c->sym->exchangeValue(nil())};
     ZnLspNodeRef last(nil());
     size_t n = list->length();
-    size_t nk = c->kids.size();
+    ZnLspCode* const* body = c->kids.data() + 1;
+    ZnLspCode* const* end = c->kids.data() + c->kids.size();
+    ZnLspSymbolNode* sym = c->sym;
     for (size_t k = 0; k < n; ++k) {
         if (userBreak(env, err)) return nullptr;
         ZnLspNode* e = list->item(k);
@@ -432,9 +466,9 @@ ZnLspNode* execForeach(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& 
             err.SetTypeErr(TE_CONSP, list->item(k + 1));
             return nullptr;
         }
-        c->sym->setValue(e->AddRef());
-        for (size_t i = 1; i < nk; ++i) {
-            ZnLspNode* v = step(c->kids[i], env, err);
+        sym->setValue(e->AddRef());
+        for (ZnLspCode* const* f = body; f != end; ++f) {
+            ZnLspNode* v = step(*f, env, err);
             if (!v) return nullptr;
             last.reset(v);
         }
@@ -459,7 +493,7 @@ ZnLspNode* execAnd(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err)
     for (const ZnLspCode* k : c->kids) {
         ZnLspNodeRef v(value(k, env, err));
         if (!v) return nullptr;
-        if (v->IsLspFalse()) return v.release();
+        if (falsy(v.get())) return v.release();
     }
     return ZnLspNode::quickCreateTNode(env);
 }
@@ -467,9 +501,9 @@ ZnLspNode* execAnd(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err)
 ZnLspNode* execOr(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (znStackExhausted(err)) return nullptr;
     for (const ZnLspCode* k : c->kids) {
-        ZnLspNodeRef v(value(k, env, err));
-        if (!v) return nullptr;
-        if (!v->IsLspFalse()) return ZnLspNode::quickCreateTNode(env);
+        int test = k->test(k, env, err);
+        if (test < 0) return nullptr;
+        if (test) return ZnLspNode::quickCreateTNode(env);
     }
     return nil();
 }
@@ -479,15 +513,43 @@ ZnLspNode* execCond(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err
     const std::vector<ZnLspCode*>& kids = c->kids;
     for (size_t i = 0; i < kids.size(); i += 2) {
         if (!kids[i]) return nil();
+        if (kids[i + 1]) {
+            // A clause with a body needs only the truth of its test.
+            int test = kids[i]->test(kids[i], env, err);
+            if (test < 0) return nullptr;
+            if (test) return execBody(kids[i + 1], env, err);
+            continue;
+        }
         ZnLspNodeRef test(value(kids[i], env, err));
         if (!test) return nullptr;
-        if (test->IsLspFalse()) continue;
-        if (!kids[i + 1]) return test.release();
-        return execBody(kids[i + 1], env, err);
+        if (!falsy(test.get())) return test.release();
     }
     return nil();
 }
 }  // namespace
+
+int znCodeTruth(ZnLspNode* v) {
+    if (!v) return -1;
+    int truth = !falsy(v);
+    v->Release();
+    return truth;
+}
+
+ZnLspNode* znCodeFailed(ZnLspErrorObjectNode& err, const ZnLspNode* form, ZnLspEnv& env) {
+    return failed(err, form, env);
+}
+
+ZnLspNode* znCallCodeHead(const ZnLspCode* c, ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    return callHead(c, args, env, err);
+}
+
+ZnLspCodeTest znCodeTestFor(ZnLspCodeKind kind) {
+    switch (kind) {
+    case ZnLspCodeKind::Const: return testConst;
+    case ZnLspCodeKind::Var: return testVar;
+    default: return testValue;
+    }
+}
 
 ZnLspCodeExec znCodeExecFor(ZnLspCodeKind kind) {
     switch (kind) {

@@ -39,7 +39,10 @@
 //  Var      sym: the symbol's current value
 //  Form     form: anything else, evaluated by the interpreter
 //  Call     sym: head, def: the built-in it named when compiled (or null),
-//           kids: argument expressions
+//           kids: argument expressions. A call of one of the commonest
+//           built-ins with the count its fast case covers runs as a
+//           primitive (znlspprimitives.h): its own routine, the fast case
+//           computed in place, the handler for everything else
 //  If       kids: test, then [, else]
 //  Cond     kids: test and body (Body or null: the test's value) per clause;
 //           a null test ends COND with nil (an empty clause)
@@ -53,13 +56,23 @@
 //           the body rules (null kid: an atom skipped in non-last position;
 //           DotInBody: a misplaced dot)
 //
+// Every node has two routines: `exec` gives its value, `test` its truth
+// (1, 0, or -1 on failure). IF, COND (a clause with a body), WHILE and OR
+// take the test, so a variable is tested in place (no reference), and a
+// comparison primitive, NULL, EQ, ZEROP or MINUSP makes no T or nil node;
+// the other kinds' test runs `exec` and drops the value.
+//
 // Cost. Compiling is linear in the body's size: one node of about 100 bytes
 // (plus its list of children) per form. Running a node is one indirect call
 // through its `exec`; a Var or Const operand costs no call at all; a call of
 // a built-in costs one comparison more than its handler (no argument count
-// check, arguments of up to three placed straight into the vector); a user
-// function's call costs its bindings, as in the interpreter. Calls of a tree
-// check its epoch (one comparison).
+// check, arguments of up to three placed straight into the vector); a
+// primitive of variables and literals about 30 instructions besides the
+// making of its result (in fib, IF, its test, the arithmetic and the making
+// of the numbers take about 175 of the 470 instructions of a call); a user
+// function's call costs its bindings, as in the interpreter. Calls of a
+// tree check its epoch (one comparison). SETQ stores every value but the
+// last without reference traffic.
 //
 // When the cache is valid (invariants):
 //  - A function's list is never changed while the function holds it (list
@@ -96,12 +109,15 @@ enum class ZnLspCodeKind : uint8_t {
 struct ZnLspCode;
 // Runs one node: a new value, or null with the error set.
 using ZnLspCodeExec = ZnLspNode* (*)(const ZnLspCode* code, ZnLspEnv& env, ZnLspErrorObjectNode& err);
+// Runs one node for its truth: 1 (true), 0 (false) or -1 (the error set).
+using ZnLspCodeTest = int (*)(const ZnLspCode* code, ZnLspEnv& env, ZnLspErrorObjectNode& err);
 
 // One operation of a compiled body. Nodes and the symbols and forms they
 // name are borrowed from the function list, which outlives the tree. `exec`
 // is the routine of the node's kind, chosen when it is built.
 struct ZnLspCode {
     ZnLspCodeExec exec = nullptr;
+    ZnLspCodeTest test = nullptr;
     ZnLspCodeKind kind = ZnLspCodeKind::Form;
     ZnLspNode* form = nullptr;               // the source form
     ZnLspSymbolNode* sym = nullptr;
@@ -144,6 +160,15 @@ private:
     ZnLspCode* m_body = nullptr;
     std::deque<ZnLspCode> m_nodes;   // stable addresses
 };
+
+// For the routines of primitive nodes (znlspprimitives.cpp). The general
+// call of a Call node's head with its evaluated arguments.
+ZnLspNode* znCallCodeHead(const ZnLspCode* code, ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err);
+// Notes the form of a failed operand for the error location; a value the
+// debugger returns in its place, or null.
+ZnLspNode* znCodeFailed(ZnLspErrorObjectNode& err, const ZnLspNode* form, ZnLspEnv& env);
+// The truth of a value (taken over; null: failed) as a test routine gives it.
+int znCodeTruth(ZnLspNode* value);
 
 // How user functions are evaluated. Interpret: never compiled. Lazy (the
 // default): a named function is compiled at its first call, an anonymous
