@@ -24,6 +24,7 @@
 #include "jdstring.h"
 #include "znlispengine.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -216,6 +217,10 @@ int main(int argc, char** argv) {
     sigset_t signals, old;
     interruptSignals(signals);
     pthread_sigmask(SIG_BLOCK, &signals, &old);
+    // The session's thread is the process's one thread that allocates: it
+    // takes its memory from the main heap, grown in large steps, instead of
+    // a heap of its own set up at start-up and grown a page at a time.
+    mallopt(M_ARENA_MAX, 1);
     pthread_attr_t attr;
     pthread_t thread;
     bool started = pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, size_t(512) << 20) == 0 &&
