@@ -24,6 +24,7 @@
 #include "jdstring.h"
 #include "znlispengine.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -91,14 +92,18 @@ bool isDrawingFile(const std::string& name) {
 
 std::wstring wide(const std::string& utf8) { return JdString::fromUtf8(utf8.data(), utf8.size()).str(); }
 
-// Whether the engine has a built-in yet: calling it without arguments
-// either succeeds, fails with an argument error, or (before it exists)
-// fails with "no function definition: NAME". The answer is captured, not
-// shown.
-bool engineHas(CommandLine& commandLine, const std::string& name) {
+// Whether the engine has a built-in yet: the symbol's value is its function
+// once it exists, nil before. Testing the value runs nothing and fails
+// nothing (calling the function to see would go through the engine's whole
+// error path at every start). Whatever is echoed is captured, not shown.
+bool engineHas(CZnLispEngine* engine, const std::wstring& name) {
     OutputCapture capture;
-    commandLine.evaluate(L"(" + wide(name) + L")");
-    return capture.text().find("no function definition: " + name) == std::string::npos;
+    EvaluationScope scope;
+    resbuf* value = nullptr;
+    const bool has = engine->evalText((L"(if " + name + L" T)").c_str(), &value) == JdNormal && value &&
+                     value->restype != JdRtNil;
+    jdutRelRb(value);
+    return has;
 }
 
 // Where input requests of -e texts and files are answered from: an --input
@@ -118,11 +123,10 @@ struct EngineFeatures {
 };
 EngineFeatures g_features;
 
-// Asked before anything else runs: the probes fail on purpose, which must
-// not open the debugger.
-void probeEngine(CommandLine& commandLine) {
-    g_features.load = engineHas(commandLine, "LOAD");
-    g_features.princ = engineHas(commandLine, "PRINC");
+// Asked before anything else runs.
+void probeEngine(CZnLispEngine* engine) {
+    g_features.load = engineHas(engine, L"LOAD");
+    g_features.princ = engineHas(engine, L"PRINC");
 }
 
 bool loadFile(CommandLine& commandLine, const std::string& file) {
@@ -216,6 +220,10 @@ int main(int argc, char** argv) {
     sigset_t signals, old;
     interruptSignals(signals);
     pthread_sigmask(SIG_BLOCK, &signals, &old);
+    // The session's thread is the process's one thread that allocates: it
+    // takes its memory from the main heap, grown in large steps, instead of
+    // a heap of its own set up at start-up and grown a page at a time.
+    mallopt(M_ARENA_MAX, 1);
     pthread_attr_t attr;
     pthread_t thread;
     bool started = pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, size_t(512) << 20) == 0 &&
@@ -324,7 +332,7 @@ int consoleMain(int argc, char** argv) {
     }
 
     CommandLine commandLine(host.engine);
-    probeEngine(commandLine);
+    probeEngine(host.engine);
     // The switches are the engine's own built-ins; their values are not shown.
     if (debugOnError || g_leakReport) {
         OutputCapture quiet;

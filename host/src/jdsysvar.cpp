@@ -653,6 +653,7 @@ private:
             {L"USERR1", 40}, {L"USERR2", 40}, {L"USERR3", 40}, {L"USERR4", 40}, {L"USERR5", 40},
             {L"VISRETAIN", 70}, {L"WORLDVIEW", 70}, {L"XEDIT", 290},
         };
+        m_drawingVars.reserve(std::size(stored));
         for (const auto& st : stored) {
             Variable* var = find(st.name);
             JD_ASSERT(var);
@@ -673,6 +674,7 @@ private:
             JD_ASSERT(var);
             if (var) var->flags |= kDocument;
         }
+        m_documentVars.reserve(m_store.size());
         for (auto& [name, var] : m_store) {
             if (!(var.flags & kDocument)) continue;
             var.slot = m_documentVars.size();

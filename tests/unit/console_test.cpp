@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <link.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -215,6 +216,48 @@ TEST_F(Console, PackMakesLoadableBundlesAndRefusesWhatCannotBeAMember) {
 TEST_F(Console, WrongArguments) {
     EXPECT_EQ(run({"--bogus"}).status, 2);
     EXPECT_EQ(run({"-e"}).status, 2);
+}
+
+// Whether the library `name` is loaded into this process.
+bool loadedHere(const std::string& name) {
+    struct Search {
+        std::string name;
+        bool found = false;
+    } search{name};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            const std::string path = info->dlpi_name ? info->dlpi_name : "";
+            if (path.size() >= s->name.size() && path.compare(path.size() - s->name.size(), s->name.size(), s->name) == 0)
+                s->found = true;
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+
+// Start-up loads what every session needs and nothing else: the host
+// modules and the compression library wait for their first use, and the C++
+// runtime comes with the host library (when it carries it, as it does for
+// these tests, the tests' own process shows).
+TEST_F(Console, StartUpLoadsOnlyWhatEverySessionUses) {
+    std::ofstream(dir_ / "empty.lsp") << "";
+    Outcome r = run({"empty.lsp"}, "", "", "LD_DEBUG=files ");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // the loader's report is there: the engine module is in it
+    ASSERT_NE(r.err.find("libznlsp.so"), std::string::npos) << r.err;
+    std::vector<std::string> unused = {"libz.so", "libravnvlr.so", "libravnobjects.so"};
+    if (!loadedHere("libstdc++.so.6")) unused.push_back("libstdc++.so");
+    for (const std::string& name : unused) EXPECT_EQ(r.err.find("file=" + name), std::string::npos) << name;
+    for (const std::string& name : unused) EXPECT_EQ(r.err.find("/" + name), std::string::npos) << name;
+
+    // a protected file, read, brings the compression library in
+    std::ofstream(dir_ / "p.lsp") << "(princ \"ok\")";
+    ASSERT_EQ(run({"protect", "p.lsp", "p.prv"}).status, 0);
+    Outcome p = run({"p.prv"}, "", "", "LD_DEBUG=files ");
+    EXPECT_EQ(p.status, 0);
+    EXPECT_NE(p.out.find("ok"), std::string::npos) << p.out;
+    EXPECT_NE(p.err.find("libz.so"), std::string::npos);
 }
 
 TEST_F(Console, MissingModuleIsReported) {

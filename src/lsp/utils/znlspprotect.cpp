@@ -35,6 +35,7 @@
 // status and never a partial text.
 #include "znlspprotect.h"
 
+#include <dlfcn.h>
 #include <sys/random.h>
 #include <zlib.h>
 
@@ -137,11 +138,46 @@ bool randomBytes(char* out, size_t length) {
     return true;
 }
 
+// The compression library, loaded when a protected file is first read or
+// written: most sessions never touch one, and a library loaded with the
+// program costs every start-up its mapping and relocation. Null when it
+// cannot be loaded (the codec then fails cleanly). Loaded once per process
+// and kept.
+struct Zlib {
+    decltype(&::inflateInit_) inflateInit_;
+    decltype(&::inflate) inflate;
+    decltype(&::inflateEnd) inflateEnd;
+    decltype(&::compress2) compress2;
+    decltype(&::compressBound) compressBound;
+};
+
+template <typename Fn>
+bool bind(void* lib, const char* name, Fn& fn) {
+    fn = reinterpret_cast<Fn>(dlsym(lib, name));
+    return fn != nullptr;
+}
+
+const Zlib* zlib() {
+    static const Zlib* const loaded = []() -> const Zlib* {
+        // The library's run-time name (its ABI has been stable under it).
+        void* lib = dlopen("libz.so.1", RTLD_LAZY | RTLD_LOCAL);
+        if (!lib) return nullptr;
+        static Zlib z;
+        if (bind(lib, "inflateInit_", z.inflateInit_) && bind(lib, "inflate", z.inflate) &&
+            bind(lib, "inflateEnd", z.inflateEnd) && bind(lib, "compress2", z.compress2) &&
+            bind(lib, "compressBound", z.compressBound))
+            return &z;
+        dlclose(lib);
+        return nullptr;
+    }();
+    return loaded;
+}
+
 // Inflates `compressed` into `text`, which must come out exactly `expected`
 // bytes long; output is produced in chunks and stops past that length.
-ZnProtectStatus inflateExactly(const std::string& compressed, size_t expected, std::string& text) {
+ZnProtectStatus inflateExactly(const Zlib& z, const std::string& compressed, size_t expected, std::string& text) {
     z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return ZnProtectStatus::Failed;
+    if (z.inflateInit_(&zs, ZLIB_VERSION, int(sizeof(z_stream))) != Z_OK) return ZnProtectStatus::Failed;
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
     zs.avail_in = uInt(compressed.size());
     constexpr size_t kChunk = 64 * 1024;
@@ -150,7 +186,7 @@ ZnProtectStatus inflateExactly(const std::string& compressed, size_t expected, s
     for (;;) {
         zs.next_out = reinterpret_cast<Bytef*>(chunk);
         zs.avail_out = uInt(kChunk);
-        const int rc = inflate(&zs, Z_NO_FLUSH);
+        const int rc = z.inflate(&zs, Z_NO_FLUSH);
         const size_t produced = kChunk - zs.avail_out;
         if (text.size() + produced > expected) {
             status = ZnProtectStatus::Corrupt;
@@ -166,7 +202,7 @@ ZnProtectStatus inflateExactly(const std::string& compressed, size_t expected, s
             break;
         }
     }
-    inflateEnd(&zs);
+    z.inflateEnd(&zs);
     if (status != ZnProtectStatus::Ok) text.clear();
     return status;
 }
@@ -195,7 +231,9 @@ ZnProtectStatus znProtectDecode(std::string_view file, std::string& text, std::s
     const std::string_view salt(header + 2, kSaltSize);
     const uint64_t textLen = loadLe64(header + 2 + kSaltSize);
     const uint64_t cipherLen = loadLe64(header + 2 + kSaltSize + 8);
-    if (textLen > kZnProtectMaxText || cipherLen > compressBound(uLong(kZnProtectMaxText)))
+    const Zlib* z = zlib();
+    if (!z) return ZnProtectStatus::Failed;
+    if (textLen > kZnProtectMaxText || cipherLen > z->compressBound(uLong(kZnProtectMaxText)))
         return ZnProtectStatus::TooLarge;
     const size_t room = file.size() - sigLen - kHeaderSize - kTagSize;
     if (cipherLen > room) return ZnProtectStatus::Truncated;
@@ -209,15 +247,17 @@ ZnProtectStatus znProtectDecode(std::string_view file, std::string& text, std::s
 
     std::string compressed(file.substr(sigLen + kHeaderSize, size_t(cipherLen)));
     encipher(keys, compressed);
-    return inflateExactly(compressed, size_t(textLen), text);
+    return inflateExactly(*z, compressed, size_t(textLen), text);
 }
 
 ZnProtectStatus znProtectEncode(std::string_view text, std::string& file, std::string_view key) {
     file.clear();
     if (text.size() > kZnProtectMaxText) return ZnProtectStatus::TooLarge;
-    uLongf compressedLen = compressBound(uLong(text.size()));
+    const Zlib* z = zlib();
+    if (!z) return ZnProtectStatus::Failed;
+    uLongf compressedLen = z->compressBound(uLong(text.size()));
     std::string compressed(compressedLen, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(compressed.data()), &compressedLen,
+    if (z->compress2(reinterpret_cast<Bytef*>(compressed.data()), &compressedLen,
                   reinterpret_cast<const Bytef*>(text.data()), uLong(text.size()), Z_BEST_COMPRESSION) != Z_OK)
         return ZnProtectStatus::Failed;
     compressed.resize(compressedLen);
