@@ -128,20 +128,31 @@ public:
     }
     bool runnable() const { return m_body != nullptr; }
     bool current() const;
+    // Runnable and current: one comparison.
+    bool ready() const;
 
     // Binds the arguments, runs the body, processes a failure while the
-    // bindings are in place and undoes them: a user function's call.
+    // bindings are in place and undoes them: a user function's call, with
+    // the debugger's hook at the start of the body.
     ZnLspNode* run(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err);
+    // The same call for a caller that holds this tree for the call, found
+    // it ready() and the debugger's hooks off (so that no debugger frame is
+    // owed): the arguments are borrowed.
+    ZnLspNode* invoke(ZnLspNode* const* argv, size_t argc, ZnLspEnv& env, ZnLspErrorObjectNode& err);
 
 private:
     ZnLspCompiledFunction() = default;
-    ~ZnLspCompiledFunction() = default;
+    ~ZnLspCompiledFunction();
     friend class ZnLspCodeBuilder;
+    friend struct ZnLspTreeCall;
 
     unsigned m_refs = 1;
     uint64_t m_epoch = 0;
+    uint64_t m_readyEpoch = 0;       // m_epoch when runnable, else 0 (never an epoch)
+    ZnLspNode* m_list = nullptr;     // the function list, held: the tree borrows from it
     ZnLspBindingPlan m_plan;
     ZnLspCode* m_body = nullptr;
+    ZnLspCode* m_only = nullptr;     // the body's form when it has just one
     std::deque<ZnLspCode> m_nodes;   // stable addresses
 };
 
@@ -160,6 +171,7 @@ void znSetEvalMode(ZnLspEvalMode mode);
 extern uint64_t g_znCodeEpoch;
 inline void znInvalidateCompiledCode() { ++g_znCodeEpoch; }
 inline bool ZnLspCompiledFunction::current() const { return m_epoch == g_znCodeEpoch; }
+inline bool ZnLspCompiledFunction::ready() const { return m_readyEpoch == g_znCodeEpoch; }
 
 // The tree of a user function, compiled when the mode and its call count
 // say so; null: interpret this call. `slot` and `calls` live in the
@@ -169,6 +181,35 @@ ZnLspCompiledFunction* znCompiledFunctionFor(const ZnLspNode* functionList, ZnLs
 // The tree of a list called as a function, from the table of list
 // functions; null: interpret this call.
 ZnLspCompiledFunction* znCompiledListFunction(ZnLspListNode* list);
+// The tree cached for a list function when it is ready; null otherwise.
+// Counts no call and compiles nothing (see ZnLspRepeatedCall).
+ZnLspCompiledFunction* znReadyListFunction(const ZnLspListNode* list);
 // Empties the table of list functions (an environment goes away, the module
 // is unloaded).
 void znForgetListFunctions();
+
+// One function value called many times by a built-in (MAPCAR, VL-SORT's
+// comparisons, VL-SOME, ...). Calls go the general way (ZnLspFunctionNode::
+// Execute) until the function has a ready tree; that tree is then held for
+// the rest of the loop, and each further call only binds the arguments,
+// runs the body and undoes the bindings. A tree that stops being current
+// (an epoch bump), or the debugger's hooks switched on, send calls the
+// general way again. The function value is borrowed: the built-in holds it
+// for the loop.
+class ZnLspRepeatedCall {
+public:
+    explicit ZnLspRepeatedCall(ZnLspNode* fn) : m_fn(fn) {}
+    ~ZnLspRepeatedCall() {
+        if (m_code) m_code->release();
+    }
+    ZnLspRepeatedCall(const ZnLspRepeatedCall&) = delete;
+    ZnLspRepeatedCall& operator=(const ZnLspRepeatedCall&) = delete;
+
+    // Calls the function with borrowed arguments.
+    ZnLspNode* call(ZnLspNode* const* argv, size_t argc, ZnLspEnv& env, ZnLspErrorObjectNode& err);
+
+private:
+    ZnLspNode* callGeneral(ZnLspNode* const* argv, size_t argc, ZnLspEnv& env, ZnLspErrorObjectNode& err);
+    ZnLspNode* m_fn;
+    ZnLspCompiledFunction* m_code = nullptr;   // held
+};

@@ -72,11 +72,13 @@ ZnLspNode* ZnLspDefunNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErro
         err.SetError(ERR_SYNTAX);
         return nullptr;
     }
-    // Held for the call, so that a redefinition during the call does not
-    // disturb the running body.
+    // A ready tree holds itself for its call and holds the function list,
+    // so a redefinition during the call does not disturb the running body.
+    if (m_code && m_code->ready() && __builtin_expect(g_znDebugHooks == 0, 1)) return m_code->run(args, env, err);
+    // Held for the call, for the same reason.
     ZnLspNodeRef self = ZnLspNodeRef::share(this);
     ZnLspDebugCall call(m_name.c_str(), args, env);
-    if (m_code && m_code->current() && m_code->runnable()) return m_code->run(args, env, err);
+    if (m_code && m_code->ready()) return m_code->run(args, env, err);
     if (ZnLspCompiledFunction* code = znCompiledFunctionFor(m_list, m_code, m_calls, m_anonymous))
         return code->run(args, env, err);
     if (!m_planBuilt) {

@@ -181,6 +181,9 @@ public:
     ZnLspNode* Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) override;
     const char* functionRawName() const override { return m_name.c_str(); }
     const ZnLspNode* functionList() const { return m_list; }
+    // The compiled body last made for this function (null: none yet); the
+    // caller checks that it is ready before running it.
+    ZnLspCompiledFunction* code() const { return m_code; }
     void appendValueText(std::string& out, bool quoted) const override;
     ZnLspNode* deepCloneItem(bool deep) const override { return CloneItem(); }
     ZnLspNode* regainSymbolPtr(ZnLspBoard& board) const override;
