@@ -677,6 +677,9 @@ ZnLspNode* ZnLspCompiledFunction::run(ZnLspArgument& args, ZnLspEnv& env, ZnLspE
         ~Hold() { fn->release(); }
     } hold{this};
     addRef();
+    if (__builtin_expect(g_znDebugHooks == 0, 1))
+        return ZnLspTreeCall::invoke<false, false>(*this, args.data(), args.ArgCount(), env, err);
+    // With the debugger: its hook at the start of the body.
     if (znStackExhausted(err)) return nullptr;
     if (znCallUserBreak(env, err)) return nullptr;
     ZnLspNode* result = nullptr;

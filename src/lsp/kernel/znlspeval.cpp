@@ -238,8 +238,11 @@ bool isSlash(const ZnLspNode* n) {
     return name.length() == 1 && name.c_str()[0] == '/';
 }
 
-// Binds parameters and locals; false with the error set.
-bool bindParameters(const ZnLspListNode* params, ZnLspArgument& args, ZnLspBindingFrame& frame, ZnLspErrorObjectNode& err) {
+// Binds parameters and locals; false with the error set. kCheckOnly: finds
+// the error the binding would meet, binding nothing.
+template <bool kCheckOnly>
+bool bindParameterList(const ZnLspListNode* params, ZnLspArgument& args, ZnLspBindingFrame& frame,
+                       ZnLspErrorObjectNode& err) {
     size_t argc = args.ArgCount();
     size_t argi = 0;
     bool locals = false;
@@ -267,14 +270,15 @@ bool bindParameters(const ZnLspListNode* params, ZnLspArgument& args, ZnLspBindi
                 err.SetError(ERR_TOO_FEW_ARGS);
                 return false;
             }
-            frame.bind(sym, args.getArgEx(argi++)->AddRef());
+            if (kCheckOnly) ++argi;
+            else frame.bind(sym, args.getArgEx(argi++)->AddRef());
             continue;
         }
         if (sym->SymbolName() == ZnLspString("T")) {
             err.SetMessage(MSG_BAD_BINDING, JdString(L"T"));
             return false;
         }
-        if (frame.isBound(sym)) continue;
+        if (kCheckOnly || frame.isBound(sym)) continue;
         frame.bind(sym, ZnLspNode::quickCreateNilNode());
     }
     if (argi < argc) {
@@ -282,6 +286,14 @@ bool bindParameters(const ZnLspListNode* params, ZnLspArgument& args, ZnLspBindi
         return false;
     }
     return true;
+}
+
+// A call that cannot bind all its parameters binds none (as with a binding
+// plan): a user *error* handler then sees the caller's variables, whatever
+// the path.
+bool bindParameters(const ZnLspListNode* params, ZnLspArgument& args, ZnLspBindingFrame& frame,
+                    ZnLspErrorObjectNode& err) {
+    return bindParameterList<true>(params, args, frame, err) && bindParameterList<false>(params, args, frame, err);
 }
 }  // namespace
 

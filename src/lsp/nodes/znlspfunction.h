@@ -36,6 +36,8 @@ public:
     ZnLspNode* GetArg(size_t i) const { return i < m_count ? m_items[i] : nullptr; }
     ZnLspNode* GetFirstArg() const { return GetArg(0); }
     ZnLspNode* getArgEx(size_t i) const { return m_items[i]; }
+    // The elements in order (ArgCount() of them), borrowed.
+    ZnLspNode* const* data() const { return m_items; }
     // Appends (takes over the reference) to a vector of its own that still
     // has room in itself (fewer than kInline elements): no test, no growth.
     void pushInPlace(ZnLspNode* node) { m_inline[m_count++] = node; }
