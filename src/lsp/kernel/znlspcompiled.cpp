@@ -411,8 +411,9 @@ private:
                                                             ZnLspErrorObjectNode& err) {
         const ZnLspCode* only = fn.m_only;
         if (!only) return execBody(fn.m_body, env, err);
+        // Every caller has just found the debugger's hooks off: no step.
         env.enterListNode();
-        ZnLspNode* r = step(only, env, err);
+        ZnLspNode* r = value(only, env, err);
         env.leaveListNode();
         if (__builtin_expect(r == nullptr, 0)) r = failed(err, only->form, env);
         return r;
@@ -463,8 +464,12 @@ ZnLspNode* execUserCallN(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode
         argv[i] = v;
     }
     ZnLspNode* fn = c->sym->value();
-    if (fn->type() == LSP_TYPE_DEFUN && __builtin_expect(g_znDebugHooks == 0, 1)) {
-        ZnLspCompiledFunction* code = static_cast<ZnLspDefunNode*>(fn)->code();
+    uint32_t t = fn->type();
+    if ((t == LSP_TYPE_DEFUN || t == LSP_TYPE_LIST) && __builtin_expect(g_znDebugHooks == 0, 1)) {
+        // A DEFUN-Q function or a lambda list: its tree once the table of
+        // list functions holds a ready one.
+        ZnLspCompiledFunction* code = t == LSP_TYPE_DEFUN ? static_cast<ZnLspDefunNode*>(fn)->code()
+                                                          : znReadyListFunction(static_cast<ZnLspListNode*>(fn));
         if (code && code->ready()) {
             // The tree holds its function list: a redefinition during the
             // call leaves it whole.

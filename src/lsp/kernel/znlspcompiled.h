@@ -38,8 +38,9 @@
 //  Const    form: a self-evaluating atom or a quoted datum, returned as is
 //  Var      sym: the symbol's current value
 //  Form     form: anything else, evaluated by the interpreter
-//  Call     sym: head, def: the built-in it named when compiled (or null),
-//           kids: argument expressions
+//  Call     sym: head, def: the built-in it named when compiled (or null:
+//           then run as a user-function call, see below), kids: argument
+//           expressions
 //  If       kids: test, then [, else]
 //  Cond     kids: test and body (Body or null: the test's value) per clause;
 //           a null test ends COND with nil (an empty clause)
@@ -57,9 +58,36 @@
 // (plus its list of children) per form. Running a node is one indirect call
 // through its `exec`; a Var or Const operand costs no call at all; a call of
 // a built-in costs one comparison more than its handler (no argument count
-// check, arguments of up to three placed straight into the vector); a user
-// function's call costs its bindings, as in the interpreter. Calls of a tree
-// check its epoch (one comparison).
+// check, arguments of up to three placed straight into the vector). Calls
+// of a tree check its epoch (one comparison).
+//
+// User-function calls. A Call node whose head named no built-in when
+// compiled runs execUserCallN: its arguments (up to four) are evaluated into
+// a small array on the C stack; if the head then holds a DEFUN (or a list
+// function) whose tree is ready() and the debugger's hooks are off, the
+// tree is called directly (ZnLspTreeCall): the poll of the user break, the
+// argument count against the plan, each parameter's value cell swapped with
+// its argument (the reference taken over, the old content kept in an array
+// of the same frame), the body (a one-form body without the body loop),
+// the error processing while the bindings are in place, and the old
+// contents put back in binding order. Anything else (a built-in put in the
+// symbol, nil, a tree not compiled yet or of an older epoch, the debugger
+// on, more than eight parameters and locals) takes the general path:
+// argument vector, ZnLspFunctionNode::Execute, ZnLspCompiledFunction::run.
+// Measured in instructions, the user-call part of a (fib n) call is about
+// 120 (it was about 290 through Execute and run). Built-ins that call a
+// function per element (MAPCAR, VL-SORT's comparisons, VL-SOME,
+// VL-REMOVE-IF, ...) use ZnLspRepeatedCall: the first call goes the general
+// way (which compiles), the tree is then held for the loop and each element
+// costs the direct call with borrowed arguments (about 100 instructions
+// besides the body). APPLY and other Execute callers reach `run`, which
+// takes the same direct call when the debugger is off.
+//
+// Holding. A tree holds a reference to its function list, so a running
+// tree needs only itself held: a direct call takes one reference to the
+// tree for its duration, and a redefinition of the function during the
+// call (which frees the function node and, at an epoch change, lets the
+// cache drop the tree) leaves the running body whole.
 //
 // When the cache is valid (invariants):
 //  - A function's list is never changed while the function holds it (list
@@ -77,6 +105,10 @@
 //    call (one in progress finishes on the tree it started with, which its
 //    activation holds).
 //  - Switching the evaluation mode bumps the epoch too.
+//  - A direct call starts only with the debugger's hooks off (a call made
+//    while they are on goes through Execute, which gives the debugger its
+//    frame and its hook at the body's start); the list depth counts one
+//    level around each body form on both paths.
 #pragma once
 
 #include <cstdint>
