@@ -236,6 +236,7 @@ ZnLspCompiledFunction* ZnLspCompiledFunction::compile(const ZnLspNode* functionL
     ZnLspCodeBuilder builder(*fn);
     fn->m_body = builder.body(fl, 1);
     if (fn->m_body->kids.size() == 1) fn->m_only = fn->m_body->kids[0];
+    if (fn->m_plan.symbols.size() <= kDirectBindings) fn->m_directArgc = fn->m_plan.paramCount;
     fn->m_readyEpoch = fn->m_epoch;
     return fn;
 }
@@ -384,14 +385,13 @@ struct ZnLspTreeCall {
             if (kOwned) releaseArgs(argv, argc);
             return nullptr;
         }
-        const ZnLspBindingPlan& plan = fn.m_plan;
-        size_t nsyms = plan.symbols.size();
-        if (__builtin_expect(argc != plan.paramCount || nsyms > kFastBindings, 0))
-            return invokeGeneral<kOwned>(fn, argv, argc, env, err);
+        if (__builtin_expect(argc != fn.m_directArgc, 0)) return invokeGeneral<kOwned>(fn, argv, argc, env, err);
         // The bindings live in this frame; the previous contents come back
         // in binding order, as ZnLspBindingFrame restores them.
+        const ZnLspBindingPlan& plan = fn.m_plan;
+        size_t nsyms = plan.symbols.size();
         ZnLspSymbolNode* const* syms = plan.symbols.data();
-        ZnLspNode* saved[kFastBindings];
+        ZnLspNode* saved[ZnLspCompiledFunction::kDirectBindings];
         size_t k = 0;
         for (; k < argc; ++k) saved[k] = syms[k]->exchangeValue(kOwned ? argv[k] : argv[k]->AddRef());
         for (; k < nsyms; ++k) saved[k] = syms[k]->exchangeValue(nil());
@@ -399,12 +399,16 @@ struct ZnLspTreeCall {
         // Processed while this call's bindings are still in place (a user
         // *error* handler sees the locals).
         if (__builtin_expect(!result, 0) && !err.isNodeInError()) processFailure(env, err);
-        for (k = 0; k < nsyms; ++k) syms[k]->setValue(saved[k]);
+        if (nsyms == argc) {
+            // No locals: a loop of a known count where argc is one.
+            for (k = 0; k < argc; ++k) syms[k]->setValue(saved[k]);
+        } else {
+            for (k = 0; k < nsyms; ++k) syms[k]->setValue(saved[k]);
+        }
         return result;
     }
 
 private:
-    static constexpr size_t kFastBindings = 8;
 
     // The body; a body of one form (the usual case) without the loop.
     [[gnu::always_inline]] static inline ZnLspNode* runBody(ZnLspCompiledFunction& fn, ZnLspEnv& env,

@@ -185,6 +185,10 @@ private:
     ZnLspBindingPlan m_plan;
     ZnLspCode* m_body = nullptr;
     ZnLspCode* m_only = nullptr;     // the body's form when it has just one
+    // The argument count of a direct call (ZnLspTreeCall): the parameter
+    // count when the plan binds at most kDirectBindings symbols, else none.
+    static constexpr size_t kDirectBindings = 8;
+    size_t m_directArgc = SIZE_MAX;
     std::deque<ZnLspCode> m_nodes;   // stable addresses
 };
 
