@@ -61,6 +61,8 @@ public:
         texts.push_back("(defun R (n) (if (> n 0) (+ 1 (R (1- n))) (list n)))");
         texts.push_back("(defun M (a b c d e / l1 l2 l3 l4 l5) (setq l1 a l5 e) (list a b c d e l1 l5 g1))");
         texts.push_back("(defun S (a) (defun S (a) (list 'second a)) (list 'first a))");
+        texts.push_back("(defun P (a b c d e f) (list f e d c b a))");
+        texts.push_back("(defun Z () (list g1 'z))");
         for (m_fn = 0; m_fn < functions; ++m_fn) {
             std::string def = pick(6) == 0 ? "(defun-q F" : "(defun F";
             def += std::to_string(m_fn) + " (a b / x y i)";
@@ -135,7 +137,7 @@ private:
     // built-ins or to nothing, failures caught inside a loop of calls.
     std::string userCall(int depth) {
         std::string f = m_fn > 0 ? "F" + std::to_string(pick(m_fn)) : "M";
-        switch (pick(12)) {
+        switch (pick(13)) {
         case 0: return "(R " + std::to_string(pick(6)) + ")";
         case 1: return "(R (min 6 " + expr(depth - 1) + "))";
         case 2: return "(M " + expr(depth - 1) + " 2 3 4 " + expr(depth - 1) + ")";
@@ -149,7 +151,8 @@ private:
                        pickOf({"(< p q)", "(> (car p) q)", "(R 2)", "(F-undefined p)"}) + "))";
         case 9: return "(apply '" + f + " " + pickOf({"'(1 2)", "'(1)", "(list g1 g2)", "nil"}) + ")";
         case 10: return "(vl-remove-if '(lambda (p) " + expr(depth - 1) + ") " + expr(depth - 1) + ")";
-        default: return "(" + pickOf({"R", "M", "S"}) + ")";
+        case 11: return "(P 1 2 3 " + expr(depth - 1) + " 5 " + expr(depth - 1) + ")";
+        default: return "(" + pickOf({"R", "M", "S", "Z", "P"}) + ")";
         }
     }
 

@@ -669,6 +669,8 @@ ZnLspCodeExec userCallExecFor(size_t argc) {
     case 2: return execUserCallN<2>;
     case 3: return execUserCallN<3>;
     case 4: return execUserCallN<4>;
+    case 5: return execUserCallN<5>;
+    case 6: return execUserCallN<6>;
     default: return execCall;
     }
 }

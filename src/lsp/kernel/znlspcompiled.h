@@ -62,7 +62,7 @@
 // of a tree check its epoch (one comparison).
 //
 // User-function calls. A Call node whose head named no built-in when
-// compiled runs execUserCallN: its arguments (up to four) are evaluated into
+// compiled runs execUserCallN: its arguments (up to six) are evaluated into
 // a small array on the C stack; if the head then holds a DEFUN (or a list
 // function) whose tree is ready() and the debugger's hooks are off, the
 // tree is called directly (ZnLspTreeCall): the poll of the user break, the
