@@ -447,6 +447,15 @@ private:
 };
 
 namespace {
+// The general way of a user-function call node: the evaluated arguments
+// (taken over) in an argument vector, the head's value called.
+[[gnu::noinline]] ZnLspNode* userCallGeneral(const ZnLspCode* c, ZnLspNode* const* argv, size_t argc, ZnLspEnv& env,
+                                             ZnLspErrorObjectNode& err) {
+    ZnLspArgument args;
+    for (size_t i = 0; i < argc; ++i) args.pushInPlace(argv[i]);
+    return callHead(c, args, env, err);
+}
+
 // A call whose head named no built-in when compiled (N arguments, up to the
 // argument vector's own room). The arguments are evaluated first (they may
 // change the head); a user function with a ready tree is then called
@@ -469,23 +478,22 @@ ZnLspNode* execUserCallN(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode
     }
     ZnLspNode* fn = c->sym->value();
     uint32_t t = fn->type();
-    if ((t == LSP_TYPE_DEFUN || t == LSP_TYPE_LIST) && __builtin_expect(g_znDebugHooks == 0, 1)) {
+    ZnLspCompiledFunction* code = nullptr;
+    if (__builtin_expect(g_znDebugHooks == 0, 1)) {
+        if (__builtin_expect(t == LSP_TYPE_DEFUN, 1)) code = static_cast<ZnLspDefunNode*>(fn)->code();
         // A DEFUN-Q function or a lambda list: its tree once the table of
         // list functions holds a ready one.
-        ZnLspCompiledFunction* code = t == LSP_TYPE_DEFUN ? static_cast<ZnLspDefunNode*>(fn)->code()
-                                                          : znReadyListFunction(static_cast<ZnLspListNode*>(fn));
-        if (code && code->ready()) {
-            // The tree holds its function list: a redefinition during the
-            // call leaves it whole.
-            code->addRef();
-            ZnLspNode* r = ZnLspTreeCall::invoke<true, true>(*code, argv, N, env, err);
-            code->release();
-            return r;
-        }
+        else if (t == LSP_TYPE_LIST) code = znReadyListFunction(static_cast<ZnLspListNode*>(fn));
     }
-    ZnLspArgument args;
-    for (size_t i = 0; i < N; ++i) args.pushInPlace(argv[i]);
-    return callHead(c, args, env, err);
+    if (__builtin_expect(code && code->ready(), 1)) {
+        // The tree holds its function list: a redefinition during the call
+        // leaves it whole.
+        code->addRef();
+        ZnLspNode* r = ZnLspTreeCall::invoke<true, true>(*code, argv, N, env, err);
+        code->release();
+        return r;
+    }
+    return userCallGeneral(c, argv, N, env, err);
 }
 
 ZnLspNode* execIf(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
