@@ -462,12 +462,15 @@ ZnLspNode* fnMapcar(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& er
     std::vector<const ZnLspListNode*> lists(nLists);
     for (size_t k = 0; k < nLists; ++k) lists[k] = asList(args.getArgEx(k + 1));
     std::vector<ZnLspNode*> callArgs(nLists);
+    // The result's places made at once (null until filled; a failure part
+    // way frees what was filled).
     ArrayBuilder b;
+    b.array()->resize(count);
     for (size_t i = 0; i < count; ++i) {
         for (size_t k = 0; k < nLists; ++k) callArgs[k] = lists[k]->item(i);
         ZnLspNode* r = callee.call(callArgs.data(), nLists, env, err);
         if (!r) return nullptr;
-        b.add(r);
+        b.array()->SetItem(i, r);
     }
     return b.toList();
 }
