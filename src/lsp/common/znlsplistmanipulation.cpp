@@ -384,9 +384,9 @@ struct Callee {
         if (!r) {
             err = callErr;
             callErr = ZnLspErrorObjectNode();
-        } else if (__builtin_expect(!callErr.IsOk() || callErr.code() || callErr.peekValue() ||
-                                        callErr.isNodeInError() || callErr.isProcErrInList(), 0)) {
-            // A failure caught inside the call leaves no trace for the next.
+        } else if (__builtin_expect(callErr.isNodeInError() || callErr.isProcErrInList(), 0)) {
+            // A failure caught inside the call leaves no trace for the next
+            // (a value comes with the object OK, which clears the rest).
             callErr = ZnLspErrorObjectNode();
         }
         return r;
