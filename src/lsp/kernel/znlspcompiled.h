@@ -75,12 +75,13 @@
 // on, more than eight parameters and locals) takes the general path:
 // argument vector, ZnLspFunctionNode::Execute, ZnLspCompiledFunction::run.
 // Measured in instructions, the user-call part of a (fib n) call is about
-// 120 (it was about 290 through Execute and run). Built-ins that call a
+// 115 (it was about 290 through Execute and run). Built-ins that call a
 // function per element (MAPCAR, VL-SORT's comparisons, VL-SOME,
 // VL-REMOVE-IF, ...) use ZnLspRepeatedCall: the first call goes the general
 // way (which compiles), the tree is then held for the loop and each element
-// costs the direct call with borrowed arguments (about 100 instructions
-// besides the body). APPLY and other Execute callers reach `run`, which
+// costs the direct call with borrowed arguments (about 75 instructions
+// besides the body; the built-in's own loop and private error object add
+// about 50). APPLY and other Execute callers reach `run`, which
 // takes the same direct call when the debugger is off.
 //
 // Holding. A tree holds a reference to its function list, so a running
