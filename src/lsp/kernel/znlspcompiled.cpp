@@ -400,7 +400,7 @@ struct ZnLspTreeCall {
         // *error* handler sees the locals).
         if (__builtin_expect(!result, 0) && !err.isNodeInError()) processFailure(env, err);
         if (nsyms == argc) {
-            // No locals: a loop of a known count where argc is one.
+            // No locals: a loop of a count known when argc is a constant.
             for (k = 0; k < argc; ++k) syms[k]->setValue(saved[k]);
         } else {
             for (k = 0; k < nsyms; ++k) syms[k]->setValue(saved[k]);
@@ -409,7 +409,6 @@ struct ZnLspTreeCall {
     }
 
 private:
-
     // The body; a body of one form (the usual case) without the loop.
     [[gnu::always_inline]] static inline ZnLspNode* runBody(ZnLspCompiledFunction& fn, ZnLspEnv& env,
                                                             ZnLspErrorObjectNode& err) {
@@ -683,11 +682,6 @@ ZnLspCodeExec userCallExecFor(size_t argc) {
     }
 }
 }  // namespace
-
-ZnLspNode* ZnLspCompiledFunction::invoke(ZnLspNode* const* argv, size_t argc, ZnLspEnv& env,
-                                         ZnLspErrorObjectNode& err) {
-    return ZnLspTreeCall::invoke<false, false>(*this, argv, argc, env, err);
-}
 
 ZnLspNode* ZnLspCompiledFunction::run(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     // The tree stays while this call runs, whatever the cache does meanwhile.

@@ -168,10 +168,6 @@ public:
     // bindings are in place and undoes them: a user function's call, with
     // the debugger's hook at the start of the body.
     ZnLspNode* run(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err);
-    // The same call for a caller that holds this tree for the call, found
-    // it ready() and the debugger's hooks off (so that no debugger frame is
-    // owed): the arguments are borrowed.
-    ZnLspNode* invoke(ZnLspNode* const* argv, size_t argc, ZnLspEnv& env, ZnLspErrorObjectNode& err);
 
 private:
     ZnLspCompiledFunction() = default;
