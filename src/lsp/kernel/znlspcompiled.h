@@ -79,9 +79,9 @@
 // function per element (MAPCAR, VL-SORT's comparisons, VL-SOME,
 // VL-REMOVE-IF, ...) use ZnLspRepeatedCall: the first call goes the general
 // way (which compiles), the tree is then held for the loop and each element
-// costs the direct call with borrowed arguments (about 75 instructions
+// costs the direct call with borrowed arguments (75 to 105 instructions
 // besides the body; the built-in's own loop and private error object add
-// about 50). APPLY and other Execute callers reach `run`, which
+// 40 to 100). APPLY and other Execute callers reach `run`, which
 // takes the same direct call when the debugger is off.
 //
 // Holding. A tree holds a reference to its function list, so a running
