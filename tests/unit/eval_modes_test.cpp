@@ -55,6 +55,14 @@ public:
         int functions = 2 + pick(4);
         if (pick(3) == 0) texts.push_back("(defun *error* (msg) (princ (strcat \"[handler \" msg \" a=\" (vl-princ-to-string a) \"]\")) (princ))");
         texts.push_back("(setq g1 3 g2 '(1 2 3) g3 \"s\")");
+        // Helpers the calls below may use: a bounded recursion, a function of
+        // more parameters and locals than a call binds in place, and one
+        // that redefines itself while it runs.
+        texts.push_back("(defun R (n) (if (> n 0) (+ 1 (R (1- n))) (list n)))");
+        texts.push_back("(defun M (a b c d e / l1 l2 l3 l4 l5) (setq l1 a l5 e) (list a b c d e l1 l5 g1))");
+        texts.push_back("(defun S (a) (defun S (a) (list 'second a)) (list 'first a))");
+        texts.push_back("(defun P (a b c d e f) (list f e d c b a))");
+        texts.push_back("(defun Z () (list g1 'z))");
         for (m_fn = 0; m_fn < functions; ++m_fn) {
             std::string def = pick(6) == 0 ? "(defun-q F" : "(defun F";
             // Now and then a local shadows a built-in that the body may call.
@@ -71,6 +79,11 @@ public:
                                 ")");
             if (pick(10) == 0 && m_fn > 0)
                 texts.push_back("(defun F" + std::to_string(pick(m_fn)) + " (a b) (list 'redefined a b))");
+            // Or a user function's symbol made a built-in, nil, or a lambda.
+            if (pick(12) == 0 && m_fn > 0)
+                texts.push_back("(setq F" + std::to_string(pick(m_fn)) + " " +
+                                pickOf({"list", "nil", "(lambda (a b) (cons b a))", "'(lambda (a b) (list b))"}) +
+                                " g1 g1)");   // (a function's printed form shows its address)
         }
         // Arithmetic on numbers only, so that its results are printed rather
         // than lost to an earlier error.
@@ -97,9 +110,10 @@ private:
     std::string var() { return pickOf({"a", "b", "x", "y", "g1", "g2", "g3", "i"}); }
 
     std::string atom() {
-        switch (pick(9)) {
+        switch (pick(10)) {
         case 0: return std::to_string(pick(7) - 2);
         case 1: return std::to_string(pick(40000)) + "0";   // beyond 16 bits now and then
+        case 7: return pickOf({"32767", "32768", "-32768", "-32769", "2147483647", "-2147483648"});
         case 2: return pickOf({"1.5", "-0.25", "2.0"});
         case 3: return pickOf({"\"ab\"", "\"\"", "\"x y\""});
         case 4: return pickOf({"nil", "t", "'sym"});
@@ -118,7 +132,7 @@ private:
         static const char* const binary[] = {"+", "-", "*", "/", "<", ">", "=", "/=", "<=", ">=", "cons", "eq",
                                              "equal", "assoc", "member", "nth", "rem", "max", "min", "strcat",
                                              "append", "list", "subst"};
-        switch (pick(8)) {
+        switch (pick(9)) {
         case 0: return std::string("(") + unary[pick(20)] + " " + expr(depth - 1) + ")";
         case 7: return arith(depth);
         case 6:   // an operand that changes the variable read before it
@@ -131,6 +145,7 @@ private:
             if (m_fn > 0) return "(F" + std::to_string(pick(m_fn)) + " " + expr(depth - 1) + " " + expr(depth - 1) + ")";
             return "(princ " + expr(depth - 1) + ")";
         case 4: return "(mapcar '(lambda (e) " + expr(depth - 1) + ") " + expr(depth - 1) + ")";
+        case 5: return userCall(depth);
         default: return std::string("(") + binary[pick(23)] + " " + expr(depth - 1) + " " + expr(depth - 1) + ")";
         }
     }
@@ -152,6 +167,30 @@ private:
         if (pick(6) == 0) return "(+ " + arith(0) + " " + arith(0) + " " + arith(0) + ")";
         return "(" + pickOf({"+", "-", "*", "rem", "<", ">", "<=", ">=", "=", "/=", "eq"}) + " " + arith(depth - 1) +
                " " + arith(depth - 1) + ")";
+    }
+
+    // Calls of user functions, direct and through the built-ins that call a
+    // function per element: wrong argument counts, heads rebound to
+    // built-ins or to nothing, failures caught inside a loop of calls.
+    std::string userCall(int depth) {
+        std::string f = m_fn > 0 ? "F" + std::to_string(pick(m_fn)) : "M";
+        switch (pick(13)) {
+        case 0: return "(R " + std::to_string(pick(6)) + ")";
+        case 1: return "(R (min 6 " + expr(depth - 1) + "))";
+        case 2: return "(M " + expr(depth - 1) + " 2 3 4 " + expr(depth - 1) + ")";
+        case 3: return "(" + f + " " + expr(depth - 1) + ")";   // too few
+        case 4: return "(" + f + " 1 2 " + expr(depth - 1) + ")";   // too many
+        case 5: return "(S " + expr(depth - 1) + ")";
+        case 6: return "(mapcar '" + f + " " + expr(depth - 1) + " " + expr(depth - 1) + ")";
+        case 7: return "(mapcar '(lambda (p q) (vl-catch-all-apply '" + f + " (list p q))) '(1 2 3) " +
+                       expr(depth - 1) + ")";
+        case 8: return "(vl-sort " + expr(depth - 1) + " '(lambda (p q) " +
+                       pickOf({"(< p q)", "(> (car p) q)", "(R 2)", "(F-undefined p)"}) + "))";
+        case 9: return "(apply '" + f + " " + pickOf({"'(1 2)", "'(1)", "(list g1 g2)", "nil"}) + ")";
+        case 10: return "(vl-remove-if '(lambda (p) " + expr(depth - 1) + ") " + expr(depth - 1) + ")";
+        case 11: return "(P 1 2 3 " + expr(depth - 1) + " 5 " + expr(depth - 1) + ")";
+        default: return "(" + pickOf({"R", "M", "S", "Z", "P"}) + ")";
+        }
     }
 
     std::string body(int depth) {
@@ -252,6 +291,37 @@ TEST(EvalModes, CompiledBodiesFollowChanges) {
         {"a user *error* sees the failing call's locals",
          {"(defun *error* (m) (princ (list m a)))", "(defun f (a) (car a))", "(f 7)"},
          "(参数类型错误: consp 7 7)"},
+        {"... also when the failing function was called from a compiled body",
+         {"(defun *error* (m) (princ (list m a)))", "(defun g (a) (car a))", "(defun f (a) (g (1+ a)))", "(f 7)"},
+         "(参数类型错误: consp 8 8)"},
+        {"a call with too few arguments binds none of them",
+         {"(defun *error* (m) (princ (list m a)))", "(defun g (a b) a)", "(defun f (a) (g 1))", "(f 7)"},
+         "(参数太少 7)"},
+        {"... also for a list function",
+         {"(defun *error* (m) (princ (list m a)))", "(defun-q g (a b) a)", "(defun f (a) (g 1))", "(f 7)"},
+         "(参数太少 7)"},
+        {"a function redefined by its callee finishes its running body",
+         {"(defun g () (defun f (x) 'new) 1)", "(defun f (x) (g) (list x 'old))", "(defun h () (f 1))", "(h)"},
+         "(1 OLD)"},
+        {"... and the next call runs the new one",
+         {"(defun g () (defun f (x) 'new) 1)", "(defun f (x) (g) (list x 'old))", "(defun h () (f 1))", "(h)", "(h)"},
+         "NEW"},
+        {"a callee's symbol set to a built-in after its caller was compiled",
+         {"(defun g (x) (list x))", "(defun f (x) (g x))", "(f '(5 6))", "(setq g car)", "(f '(5 6))"}, "5"},
+        {"more parameters and locals than a call binds in place",
+         {"(defun m (a b c d e f g h i j / k l) (setq l j) (list a j k l))", "(defun n () (m 1 2 3 4 5 6 7 8 9 10))",
+          "(n)", "(list a j l)"},
+         "(nil nil nil)"},
+        {"MAPCAR goes on after a failure caught inside an element's call",
+         {"(defun f (p) (vl-catch-all-error-p (vl-catch-all-apply 'car (list p))))", "(mapcar 'f '(1 (2) 3 (4)))"},
+         "(T nil T nil)"},
+        {"MAPCAR keeps the function it was given when the function redefines itself",
+         {"(defun f (e) (defun f (e) 'new) (* e 10))", "(mapcar 'f '(1 2 3))"}, "(10 20 30)"},
+        {"VL-SORT with a lambda, and a failing one",
+         {"(vl-sort '(3 1 2 5 4) '(lambda (a b) (< a b)))",
+          "(vl-catch-all-error-p (vl-catch-all-apply 'vl-sort (list '(3 1 2) '(lambda (a b) (car a)))))",
+          "(vl-sort '(3 1 2 5 4) '(lambda (a b) (> a b)))"},
+         "(5 4 3 2 1)"},
     };
     for (ZnLspEvalMode mode : {ZnLspEvalMode::Eager, ZnLspEvalMode::Lazy}) {
         for (const Case& c : cases) {

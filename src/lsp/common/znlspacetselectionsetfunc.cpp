@@ -27,6 +27,7 @@
 #include "jdutil.h"
 #include "znlspacetgeom.h"
 #include "znlspbuiltin.h"
+#include "znlspcompiled.h"
 #include "znlspacet.h"
 
 namespace {
@@ -360,12 +361,11 @@ ZnLspNode* fnSsSort(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& er
     std::vector<size_t> order(names.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     bool failed = false;
+    ZnLspRepeatedCall predicate(fn.get());
     std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
         if (failed) return false;
-        ZnLspArgument call;
-        call.PushArg(nodes[x]->AddRef());
-        call.PushArg(nodes[y]->AddRef());
-        ZnLspNodeRef r(static_cast<ZnLspFunctionNode*>(fn.get())->Execute(call, env, err));
+        ZnLspNode* const pair[2] = {nodes[x].get(), nodes[y].get()};
+        ZnLspNodeRef r(predicate.call(pair, 2, env, err));
         if (!r) {
             failed = true;
             return false;

@@ -9,11 +9,13 @@
 // loops stay linear. Elements are shared between lists, never copied.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "jdads.h"
 #include "znlspbuiltin.h"
+#include "znlspcompiled.h"
 
 namespace {
 
@@ -346,20 +348,47 @@ ZnLspNode* fnRemove(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 // --- Function arguments ---------------------------------------------------------------------
 
 // A function argument resolved once for all element calls: a function to
-// apply, or (MAPCAR only) the symbol of a special form.
+// apply, or (MAPCAR only) the symbol of a special form. A function's
+// compiled body, once it has one, is held for the loop's further calls
+// (ZnLspRepeatedCall).
 struct Callee {
     ZnLspNodeRef fn;
     ZnLspNode* special = nullptr;   // borrowed from the arguments
     ZnLspNodeRef quote;             // the QUOTE symbol, for special forms
+    std::optional<ZnLspRepeatedCall> repeated;   // made at the first call
+    ZnLspErrorObjectNode callErr;                // the calls' private object, clear between calls
 
     // Calls the function with the arguments on a private error object,
     // which is copied to `err` when the call fails.
     ZnLspNode* call(ZnLspArgument& callArgs, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+        if (!special) {
+            std::vector<ZnLspNode*> argv(callArgs.ArgCount());
+            for (size_t i = 0; i < argv.size(); ++i) argv[i] = callArgs.getArgEx(i);
+            return call(argv.data(), argv.size(), env, err);
+        }
         ZnLspErrorObjectNode callErr;
-        ZnLspNode* r;
-        if (special) r = callSpecial(callArgs, env, callErr);
-        else r = static_cast<ZnLspFunctionNode*>(fn.get())->Execute(callArgs, env, callErr);
+        ZnLspNode* r = callSpecial(callArgs, env, callErr);
         if (!r) err = callErr;
+        return r;
+    }
+
+    // The same with borrowed arguments.
+    ZnLspNode* call(ZnLspNode* const* argv, size_t argc, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+        if (special) {
+            ZnLspArgument callArgs;
+            for (size_t i = 0; i < argc; ++i) callArgs.PushArg(argv[i]->AddRef());
+            return call(callArgs, env, err);
+        }
+        if (!repeated) repeated.emplace(fn.get());
+        ZnLspNode* r = repeated->call(argv, argc, env, callErr);
+        if (!r) {
+            err = callErr;
+            callErr = ZnLspErrorObjectNode();
+        } else if (__builtin_expect(callErr.isNodeInError() || callErr.isProcErrInList(), 0)) {
+            // A failure caught inside the call leaves no trace for the next
+            // (a value comes with the object OK, which clears the rest).
+            callErr = ZnLspErrorObjectNode();
+        }
         return r;
     }
 
@@ -379,9 +408,7 @@ struct Callee {
 
     // Calls a one-argument predicate on an element; null when it fails.
     ZnLspNode* call1(ZnLspNode* element, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-        ZnLspArgument a;
-        a.PushArg(element->AddRef());
-        return call(a, env, err);
+        return call(&element, 1, env, err);
     }
 };
 
@@ -431,13 +458,19 @@ ZnLspNode* fnMapcar(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& er
     }
     Callee callee;
     if (!resolveFunction(args.getArgEx(0), true, callee, env, err)) return nullptr;
+    // The lists, and each call's elements (borrowed: the lists hold them).
+    std::vector<const ZnLspListNode*> lists(nLists);
+    for (size_t k = 0; k < nLists; ++k) lists[k] = asList(args.getArgEx(k + 1));
+    std::vector<ZnLspNode*> callArgs(nLists);
+    // The result's places made at once (null until filled; a failure part
+    // way frees what was filled).
     ArrayBuilder b;
+    b.array()->resize(count);
     for (size_t i = 0; i < count; ++i) {
-        ZnLspArgument callArgs;
-        for (size_t k = 1; k <= nLists; ++k) callArgs.PushArg(asList(args.getArgEx(k))->item(i)->AddRef());
-        ZnLspNode* r = callee.call(callArgs, env, err);
+        for (size_t k = 0; k < nLists; ++k) callArgs[k] = lists[k]->item(i);
+        ZnLspNode* r = callee.call(callArgs.data(), nLists, env, err);
         if (!r) return nullptr;
-        b.add(r);
+        b.array()->SetItem(i, r);
     }
     return b.toList();
 }
@@ -454,10 +487,10 @@ ZnLspNode* fnSomeEvery(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode&
         if (!args.getArgEx(k)->isListp(true, &err)) return nullptr;
         count = std::min(count, asList(args.getArgEx(k))->length());
     }
+    std::vector<ZnLspNode*> callArgs(nLists);
     for (size_t i = 0; i < count; ++i) {
-        ZnLspArgument callArgs;
-        for (size_t k = 1; k <= nLists; ++k) callArgs.PushArg(asList(args.getArgEx(k))->item(i)->AddRef());
-        ZnLspNodeRef r(callee.call(callArgs, env, err));
+        for (size_t k = 1; k <= nLists; ++k) callArgs[k - 1] = asList(args.getArgEx(k))->item(i);
+        ZnLspNodeRef r(callee.call(callArgs.data(), nLists, env, err));
         if (!r) return nullptr;
         if (every && r->IsLspFalse()) return znNil();
         if (!every && !r->IsLspFalse()) return r.release();
@@ -524,10 +557,8 @@ public:
             if (x.isInt && y.isInt) return m_numberOrder == CMP_LT ? x.i < y.i : x.i > y.i;
             return m_numberOrder == CMP_LT ? x.d < y.d : x.d > y.d;
         }
-        ZnLspArgument callArgs;
-        callArgs.PushArg(a->AddRef());
-        callArgs.PushArg(b->AddRef());
-        ZnLspNodeRef r(m_callee.call(callArgs, m_env, m_err));
+        ZnLspNode* const pair[2] = {a, b};
+        ZnLspNodeRef r(m_callee.call(pair, 2, m_env, m_err));
         if (!r) {
             m_failed = true;
             return false;
@@ -602,10 +633,8 @@ ZnLspNode* fnSortI(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err
     for (size_t end = n; end >= 2; --end) {
         bool swapped = false;
         for (size_t i = 0; i + 1 < end; ++i) {
-            ZnLspArgument callArgs;
-            callArgs.PushArg(l->item(idx[i])->AddRef());
-            callArgs.PushArg(l->item(idx[i + 1])->AddRef());
-            ZnLspNodeRef r(callee.call(callArgs, env, err));
+            ZnLspNode* const pair[2] = {l->item(idx[i]), l->item(idx[i + 1])};
+            ZnLspNodeRef r(callee.call(pair, 2, env, err));
             if (!r) return nullptr;
             if (r->IsLspFalse()) {
                 std::swap(idx[i], idx[i + 1]);

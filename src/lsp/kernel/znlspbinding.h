@@ -12,24 +12,26 @@
 #include "znlspnode.h"
 
 // Bindings of one call, restored in binding order on every path. Most
-// functions bind a handful of names: those stay in the frame itself.
+// functions bind a handful of names: those stay in the frame itself (on the
+// caller's stack); only a function of more than kInline parameters and
+// locals allocates, once, for the rest. Making and dropping an empty frame
+// costs two stores and a test.
 class ZnLspBindingFrame {
 public:
     ZnLspBindingFrame() = default;
     ZnLspBindingFrame(const ZnLspBindingFrame&) = delete;
     ZnLspBindingFrame& operator=(const ZnLspBindingFrame&) = delete;
     ~ZnLspBindingFrame() {
-        for (size_t i = 0; i < m_count; ++i) {
-            Binding& b = at(i);
-            b.symbol->setValue(b.saved);
-        }
+        size_t n = m_count < kInline ? m_count : kInline;
+        for (size_t i = 0; i < n; ++i) m_inline[i].symbol->setValue(m_inline[i].saved);
+        if (__builtin_expect(m_more != nullptr, 0)) restoreMore();
     }
     // Installs `value` (taken over) in the symbol's cell, remembering the
     // previous content.
     void bind(ZnLspSymbolNode* sym, ZnLspNode* value) {
         Binding b{sym, sym->exchangeValue(value)};
-        if (m_count < kInline) m_inline[m_count] = b;
-        else m_more.push_back(b);
+        if (__builtin_expect(m_count < kInline, 1)) m_inline[m_count] = b;
+        else bindMore(b);
         ++m_count;
     }
     bool isBound(const ZnLspSymbolNode* sym) {
@@ -55,10 +57,18 @@ private:
         ZnLspNode* saved;   // owned
     };
     static constexpr size_t kInline = 8;
-    Binding& at(size_t i) { return i < kInline ? m_inline[i] : m_more[i - kInline]; }
-    const Binding& at(size_t i) const { return i < kInline ? m_inline[i] : m_more[i - kInline]; }
+    Binding& at(size_t i) { return i < kInline ? m_inline[i] : (*m_more)[i - kInline]; }
+    const Binding& at(size_t i) const { return i < kInline ? m_inline[i] : (*m_more)[i - kInline]; }
+    [[gnu::noinline]] void bindMore(const Binding& b) {
+        if (!m_more) m_more = new std::vector<Binding>();
+        m_more->push_back(b);
+    }
+    [[gnu::noinline]] void restoreMore() {
+        for (Binding& b : *m_more) b.symbol->setValue(b.saved);
+        delete m_more;
+    }
     Binding m_inline[kInline];
-    std::vector<Binding> m_more;
+    std::vector<Binding>* m_more = nullptr;
     size_t m_count = 0;
 };
 

@@ -89,6 +89,7 @@ ZnLspCodeExec znCodeExecFor(ZnLspCodeKind kind);
 ZnLspCodeTest znCodeTestFor(ZnLspCodeKind kind);
 namespace {
 ZnLspCodeExec callExecFor(size_t argc);
+ZnLspCodeExec userCallExecFor(size_t argc);
 }
 
 class ZnLspCodeBuilder {
@@ -153,7 +154,9 @@ private:
                 c->def = def;
         }
         for (size_t i = 1; i <= argc; ++i) c->kids.push_back(expr(l->item(i)));
-        if (!c->def || !znBindPrimitive(*c)) c->exec = callExecFor(argc);
+        // A head that named no built-in most likely names a user function.
+        if (!c->def) c->exec = userCallExecFor(argc);
+        else if (!znBindPrimitive(*c)) c->exec = callExecFor(argc);
         return c;
     }
 
@@ -231,10 +234,18 @@ ZnLspCompiledFunction* ZnLspCompiledFunction::compile(const ZnLspNode* functionL
     const ZnLspNode* params = fl->item(0);
     if (!(params->IsList() || params->IsNil())) return fn;
     if (!fn->m_plan.build(params) || !fn->m_plan.valid) return fn;
+    // Held, so that a running tree stays whole when its function is
+    // redefined (or freed) during the call.
+    fn->m_list = const_cast<ZnLspNode*>(functionList)->AddRef();
     ZnLspCodeBuilder builder(*fn);
     fn->m_body = builder.body(fl, 1);
+    if (fn->m_body->kids.size() == 1) fn->m_only = fn->m_body->kids[0];
+    if (fn->m_plan.symbols.size() <= kDirectBindings) fn->m_directArgc = fn->m_plan.paramCount;
+    fn->m_readyEpoch = fn->m_epoch;
     return fn;
 }
+
+ZnLspCompiledFunction::~ZnLspCompiledFunction() { ZnLspNode::FreeNodeItem(m_list); }
 
 // --- Running a tree ------------------------------------------------------------------------
 
@@ -296,24 +307,29 @@ inline ZnLspNode* step(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& 
 }
 
 // A body: every form but the last for its effect, the last for the value.
+// The list depth counts one level for the body's forms, as the
+// interpreter's does around each of them.
 ZnLspNode* execBody(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     size_t n = c->kids.size();
     if (!n) return nil();
     ZnLspCode* const* kids = c->kids.data();
+    env.enterListNode();
     for (size_t i = 0; i + 1 < n; ++i) {
         const ZnLspCode* k = kids[i];
         if (!k) continue;
         if (k->kind == ZnLspCodeKind::DotInBody) {
+            env.leaveListNode();
             err.SetMessage(MSG_DOT_POSITION);
             return nullptr;
         }
-        env.enterListNode();
         ZnLspNode* r = __builtin_expect(g_znDebugHooks != 0, 0) ? step(k, env, err) : k->exec(k, env, err);
-        env.leaveListNode();
-        if (!r && !(r = failed(err, k->form, env))) return nullptr;
+        if (!r) {
+            env.leaveListNode();
+            if (!(r = failed(err, k->form, env))) return nullptr;
+            env.enterListNode();
+        }
         r->Release();
     }
-    env.enterListNode();
     ZnLspNode* r = step(kids[n - 1], env, err);
     env.leaveListNode();
     if (__builtin_expect(r == nullptr, 0)) r = failed(err, kids[n - 1]->form, env);
@@ -362,6 +378,140 @@ ZnLspNode* execCallN(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& er
         args.pushInPlace(v);
     }
     return callHead(c, args, env, err);
+}
+
+[[gnu::cold, gnu::noinline]] void processFailure(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    err.setPorcErrorInList(true);
+    ZnLspNode::FreeNodeItem(err.procError(env));
+}
+
+// Drops the arguments of a call that does not happen (the first `argc`).
+[[gnu::cold, gnu::noinline, gnu::access(read_only, 1, 2)]] void releaseArgs(ZnLspNode* const* argv, size_t argc) {
+    for (size_t i = 0; i < argc; ++i) argv[i]->Release();
+}
+}  // namespace
+
+// A call of a ready tree for a caller that holds it and found the debugger's
+// hooks off: what ZnLspCompiledFunction::run does, without an argument
+// vector. kOwned: the arguments' references are taken over (bound as they
+// are), else they are borrowed. kStackChecked: the caller has just checked
+// the stack.
+struct ZnLspTreeCall {
+    template <bool kOwned, bool kStackChecked>
+    [[gnu::always_inline]] static inline ZnLspNode* invoke(ZnLspCompiledFunction& fn, ZnLspNode* const* argv,
+                                                           size_t argc, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+        if ((!kStackChecked && znStackExhausted(err)) || __builtin_expect(znCallUserBreak(env, err), 0)) {
+            if (kOwned) releaseArgs(argv, argc);
+            return nullptr;
+        }
+        if (__builtin_expect(argc != fn.m_directArgc, 0)) return invokeGeneral<kOwned>(fn, argv, argc, env, err);
+        // The bindings live in this frame; the previous contents come back
+        // in binding order, as ZnLspBindingFrame restores them.
+        const ZnLspBindingPlan& plan = fn.m_plan;
+        size_t nsyms = plan.symbols.size();
+        ZnLspSymbolNode* const* syms = plan.symbols.data();
+        ZnLspNode* saved[ZnLspCompiledFunction::kDirectBindings];
+        size_t k = 0;
+        for (; k < argc; ++k) saved[k] = syms[k]->exchangeValue(kOwned ? argv[k] : argv[k]->AddRef());
+        for (; k < nsyms; ++k) saved[k] = syms[k]->exchangeValue(nil());
+        ZnLspNode* result = runBody(fn, env, err);
+        // Processed while this call's bindings are still in place (a user
+        // *error* handler sees the locals).
+        if (__builtin_expect(!result, 0) && !err.isNodeInError()) processFailure(env, err);
+        if (nsyms == argc) {
+            // No locals: a loop of a count known when argc is a constant.
+            for (k = 0; k < argc; ++k) syms[k]->setValue(saved[k]);
+        } else {
+            for (k = 0; k < nsyms; ++k) syms[k]->setValue(saved[k]);
+        }
+        return result;
+    }
+
+private:
+    // The body; a body of one form (the usual case) without the loop.
+    [[gnu::always_inline]] static inline ZnLspNode* runBody(ZnLspCompiledFunction& fn, ZnLspEnv& env,
+                                                            ZnLspErrorObjectNode& err) {
+        const ZnLspCode* only = fn.m_only;
+        if (!only) return execBody(fn.m_body, env, err);
+        // Every caller has just found the debugger's hooks off: no step.
+        env.enterListNode();
+        ZnLspNode* r = value(only, env, err);
+        env.leaveListNode();
+        if (__builtin_expect(r == nullptr, 0)) r = failed(err, only->form, env);
+        return r;
+    }
+
+    // A count that does not match, or many bindings.
+    template <bool kOwned>
+    [[gnu::noinline]] static ZnLspNode* invokeGeneral(ZnLspCompiledFunction& fn, ZnLspNode* const* argv, size_t argc,
+                                                      ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+        ZnLspNode* result = nullptr;
+        {
+            ZnLspBindingFrame frame;
+            const ZnLspBindingPlan& plan = fn.m_plan;
+            if (argc == plan.paramCount) {
+                size_t k = 0;
+                for (; k < argc; ++k) frame.bind(plan.symbols[k], kOwned ? argv[k] : argv[k]->AddRef());
+                for (; k < plan.symbols.size(); ++k) frame.bind(plan.symbols[k], nil());
+                result = execBody(fn.m_body, env, err);
+            } else {
+                if (kOwned) releaseArgs(argv, argc);
+                err.SetError(argc < plan.paramCount ? ERR_TOO_FEW_ARGS : ERR_TOO_MANY_ARGS);
+            }
+            if (!result && !err.isNodeInError()) processFailure(env, err);
+        }
+        return result;
+    }
+};
+
+namespace {
+// The general way of a user-function call node: the evaluated arguments
+// (taken over) in an argument vector, the head's value called.
+[[gnu::noinline]] ZnLspNode* userCallGeneral(const ZnLspCode* c, ZnLspNode* const* argv, size_t argc, ZnLspEnv& env,
+                                             ZnLspErrorObjectNode& err) {
+    ZnLspArgument args;
+    for (size_t i = 0; i < argc; ++i) args.pushInPlace(argv[i]);
+    return callHead(c, args, env, err);
+}
+
+// A call whose head named no built-in when compiled (N arguments, up to the
+// argument vector's own room). The arguments are evaluated first (they may
+// change the head); a user function with a ready tree is then called
+// directly with them (taken over by its bindings), anything else the
+// general way.
+template <size_t N>
+ZnLspNode* execUserCallN(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    static_assert(N <= ZnLspArgument::kInPlace);
+    if (znStackExhausted(err)) return nullptr;
+    ZnLspNode* argv[N ? N : 1];
+    if constexpr (N == 0) argv[0] = nullptr;
+    ZnLspCode* const* kids = c->kids.data();
+    for (size_t i = 0; i < N; ++i) {
+        ZnLspNode* v = value(kids[i], env, err);
+        if (!v && !(v = failed(err, kids[i]->form, env))) {
+            releaseArgs(argv, i);
+            return nullptr;
+        }
+        argv[i] = v;
+    }
+    ZnLspNode* fn = c->sym->value();
+    uint32_t t = fn->type();
+    ZnLspCompiledFunction* code = nullptr;
+    if (__builtin_expect(g_znDebugHooks == 0, 1)) {
+        if (__builtin_expect(t == LSP_TYPE_DEFUN, 1)) code = static_cast<ZnLspDefunNode*>(fn)->code();
+        // A DEFUN-Q function or a lambda list: its tree once the table of
+        // list functions holds a ready one.
+        else if (t == LSP_TYPE_LIST) code = znReadyListFunction(static_cast<ZnLspListNode*>(fn));
+    }
+    if (__builtin_expect(code && code->ready(), 1)) {
+        // The tree holds its function list: a redefinition during the call
+        // leaves it whole.
+        code->addRef();
+        ZnLspNode* r = ZnLspTreeCall::invoke<true, true>(*code, argv, N, env, err);
+        code->release();
+        return r;
+    }
+    return userCallGeneral(c, argv, N, env, err);
 }
 
 ZnLspNode* execIf(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
@@ -581,6 +731,19 @@ ZnLspCodeExec callExecFor(size_t argc) {
     default: return execCall;
     }
 }
+
+ZnLspCodeExec userCallExecFor(size_t argc) {
+    switch (argc) {
+    case 0: return execUserCallN<0>;
+    case 1: return execUserCallN<1>;
+    case 2: return execUserCallN<2>;
+    case 3: return execUserCallN<3>;
+    case 4: return execUserCallN<4>;
+    case 5: return execUserCallN<5>;
+    case 6: return execUserCallN<6>;
+    default: return execCall;
+    }
+}
 }  // namespace
 
 ZnLspNode* ZnLspCompiledFunction::run(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
@@ -590,6 +753,9 @@ ZnLspNode* ZnLspCompiledFunction::run(ZnLspArgument& args, ZnLspEnv& env, ZnLspE
         ~Hold() { fn->release(); }
     } hold{this};
     addRef();
+    if (__builtin_expect(g_znDebugHooks == 0, 1))
+        return ZnLspTreeCall::invoke<false, false>(*this, args.data(), args.ArgCount(), env, err);
+    // With the debugger: its hook at the start of the body.
     if (znStackExhausted(err)) return nullptr;
     if (znCallUserBreak(env, err)) return nullptr;
     ZnLspNode* result = nullptr;
@@ -653,7 +819,41 @@ ZnLspCompiledFunction* znCompiledListFunction(ZnLspListNode* list) {
     return znCompiledFunctionFor(list, e.code, e.calls, true);
 }
 
+ZnLspCompiledFunction* znReadyListFunction(const ZnLspListNode* list) {
+    const ListEntry& e = g_listFunctions[(reinterpret_cast<uintptr_t>(list) >> 4) % kListEntries];
+    return e.list == list && e.code && e.code->ready() ? e.code : nullptr;
+}
+
 void znForgetListFunctions() {
     for (ListEntry& e : g_listFunctions)
         if (e.list) clearEntry(e);
+}
+
+// --- Repeated calls from built-ins -------------------------------------------------------------
+
+ZnLspNode* ZnLspRepeatedCall::call(ZnLspNode* const* argv, size_t argc, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (m_code && __builtin_expect(g_znDebugHooks == 0, 1) && m_code->ready())
+        return ZnLspTreeCall::invoke<false, false>(*m_code, argv, argc, env, err);
+    return callGeneral(argv, argc, env, err);
+}
+
+ZnLspNode* ZnLspRepeatedCall::callGeneral(ZnLspNode* const* argv, size_t argc, ZnLspEnv& env,
+                                          ZnLspErrorObjectNode& err) {
+    ZnLspNode* r;
+    {
+        ZnLspArgument args;
+        for (size_t i = 0; i < argc; ++i) args.PushArg(argv[i]->AddRef());
+        r = static_cast<ZnLspFunctionNode*>(m_fn)->Execute(args, env, err);
+    }
+    // The general call may have compiled the function: its tree serves the
+    // next calls.
+    ZnLspCompiledFunction* code = nullptr;
+    if (m_fn->type() == LSP_TYPE_DEFUN) code = static_cast<ZnLspDefunNode*>(m_fn)->code();
+    else if (m_fn->type() == LSP_TYPE_LIST) code = znReadyListFunction(static_cast<ZnLspListNode*>(m_fn));
+    if (code && code->ready() && code != m_code) {
+        code->addRef();
+        if (m_code) m_code->release();
+        m_code = code;
+    }
+    return r;
 }

@@ -38,11 +38,12 @@
 //  Const    form: a self-evaluating atom or a quoted datum, returned as is
 //  Var      sym: the symbol's current value
 //  Form     form: anything else, evaluated by the interpreter
-//  Call     sym: head, def: the built-in it named when compiled (or null),
-//           kids: argument expressions. A call of one of the commonest
-//           built-ins with the count its fast case covers runs as a
-//           primitive (znlspprimitives.h): its own routine, the fast case
-//           computed in place, the handler for everything else
+//  Call     sym: head, def: the built-in it named when compiled (or null:
+//           then run as a user-function call, see below), kids: argument
+//           expressions. A call of one of the commonest built-ins with the
+//           count its fast case covers runs as a primitive
+//           (znlspprimitives.h): its own routine, the fast case computed in
+//           place, the handler for everything else
 //  If       kids: test, then [, else]
 //  Cond     kids: test and body (Body or null: the test's value) per clause;
 //           a null test ends COND with nil (an empty clause)
@@ -69,10 +70,39 @@
 // check, arguments of up to three placed straight into the vector); a
 // primitive of variables and literals about 30 instructions besides the
 // making of its result (in fib, IF, its test, the arithmetic and the making
-// of the numbers take about 175 of the 470 instructions of a call); a user
-// function's call costs its bindings, as in the interpreter. Calls of a
-// tree check its epoch (one comparison). SETQ stores every value but the
-// last without reference traffic.
+// of the numbers take about 175 of the 470 instructions a call took before
+// the direct user calls below). Calls of a tree check its epoch (one
+// comparison). SETQ stores every value but the last without reference
+// traffic.
+//
+// User-function calls. A Call node whose head named no built-in when
+// compiled runs execUserCallN: its arguments (up to six) are evaluated into
+// a small array on the C stack; if the head then holds a DEFUN (or a list
+// function) whose tree is ready() and the debugger's hooks are off, the
+// tree is called directly (ZnLspTreeCall): the poll of the user break, the
+// argument count against the plan, each parameter's value cell swapped with
+// its argument (the reference taken over, the old content kept in an array
+// of the same frame), the body (a one-form body without the body loop),
+// the error processing while the bindings are in place, and the old
+// contents put back in binding order. Anything else (a built-in put in the
+// symbol, nil, a tree not compiled yet or of an older epoch, the debugger
+// on, more than eight parameters and locals) takes the general path:
+// argument vector, ZnLspFunctionNode::Execute, ZnLspCompiledFunction::run.
+// Measured in instructions, the user-call part of a (fib n) call is about
+// 115 (it was about 290 through Execute and run). Built-ins that call a
+// function per element (MAPCAR, VL-SORT's comparisons, VL-SOME,
+// VL-REMOVE-IF, ...) use ZnLspRepeatedCall: the first call goes the general
+// way (which compiles), the tree is then held for the loop and each element
+// costs the direct call with borrowed arguments (75 to 105 instructions
+// besides the body; the built-in's own loop and private error object add
+// 40 to 100). APPLY and other Execute callers reach `run`, which
+// takes the same direct call when the debugger is off.
+//
+// Holding. A tree holds a reference to its function list, so a running
+// tree needs only itself held: a direct call takes one reference to the
+// tree for its duration, and a redefinition of the function during the
+// call (which frees the function node and, at an epoch change, lets the
+// cache drop the tree) leaves the running body whole.
 //
 // When the cache is valid (invariants):
 //  - A function's list is never changed while the function holds it (list
@@ -90,6 +120,10 @@
 //    call (one in progress finishes on the tree it started with, which its
 //    activation holds).
 //  - Switching the evaluation mode bumps the epoch too.
+//  - A direct call starts only with the debugger's hooks off (a call made
+//    while they are on goes through Execute, which gives the debugger its
+//    frame and its hook at the body's start); the list depth counts one
+//    level around each body form on both paths.
 #pragma once
 
 #include <cstdint>
@@ -144,20 +178,31 @@ public:
     }
     bool runnable() const { return m_body != nullptr; }
     bool current() const;
+    // Runnable and current: one comparison.
+    bool ready() const;
 
     // Binds the arguments, runs the body, processes a failure while the
-    // bindings are in place and undoes them: a user function's call.
+    // bindings are in place and undoes them: a user function's call, with
+    // the debugger's hook at the start of the body.
     ZnLspNode* run(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err);
 
 private:
     ZnLspCompiledFunction() = default;
-    ~ZnLspCompiledFunction() = default;
+    ~ZnLspCompiledFunction();
     friend class ZnLspCodeBuilder;
+    friend struct ZnLspTreeCall;
 
     unsigned m_refs = 1;
     uint64_t m_epoch = 0;
+    uint64_t m_readyEpoch = 0;       // m_epoch when runnable, else 0 (never an epoch)
+    ZnLspNode* m_list = nullptr;     // the function list, held: the tree borrows from it
     ZnLspBindingPlan m_plan;
     ZnLspCode* m_body = nullptr;
+    ZnLspCode* m_only = nullptr;     // the body's form when it has just one
+    // The argument count of a direct call (ZnLspTreeCall): the parameter
+    // count when the plan binds at most kDirectBindings symbols, else none.
+    static constexpr size_t kDirectBindings = 8;
+    size_t m_directArgc = SIZE_MAX;
     std::deque<ZnLspCode> m_nodes;   // stable addresses
 };
 
@@ -185,6 +230,7 @@ void znSetEvalMode(ZnLspEvalMode mode);
 extern uint64_t g_znCodeEpoch;
 inline void znInvalidateCompiledCode() { ++g_znCodeEpoch; }
 inline bool ZnLspCompiledFunction::current() const { return m_epoch == g_znCodeEpoch; }
+inline bool ZnLspCompiledFunction::ready() const { return m_readyEpoch == g_znCodeEpoch; }
 
 // The tree of a user function, compiled when the mode and its call count
 // say so; null: interpret this call. `slot` and `calls` live in the
@@ -194,6 +240,35 @@ ZnLspCompiledFunction* znCompiledFunctionFor(const ZnLspNode* functionList, ZnLs
 // The tree of a list called as a function, from the table of list
 // functions; null: interpret this call.
 ZnLspCompiledFunction* znCompiledListFunction(ZnLspListNode* list);
+// The tree cached for a list function when it is ready; null otherwise.
+// Counts no call and compiles nothing (see ZnLspRepeatedCall).
+ZnLspCompiledFunction* znReadyListFunction(const ZnLspListNode* list);
 // Empties the table of list functions (an environment goes away, the module
 // is unloaded).
 void znForgetListFunctions();
+
+// One function value called many times by a built-in (MAPCAR, VL-SORT's
+// comparisons, VL-SOME, ...). Calls go the general way (ZnLspFunctionNode::
+// Execute) until the function has a ready tree; that tree is then held for
+// the rest of the loop, and each further call only binds the arguments,
+// runs the body and undoes the bindings. A tree that stops being current
+// (an epoch bump), or the debugger's hooks switched on, send calls the
+// general way again. The function value is borrowed: the built-in holds it
+// for the loop.
+class ZnLspRepeatedCall {
+public:
+    explicit ZnLspRepeatedCall(ZnLspNode* fn) : m_fn(fn) {}
+    ~ZnLspRepeatedCall() {
+        if (m_code) m_code->release();
+    }
+    ZnLspRepeatedCall(const ZnLspRepeatedCall&) = delete;
+    ZnLspRepeatedCall& operator=(const ZnLspRepeatedCall&) = delete;
+
+    // Calls the function with borrowed arguments.
+    ZnLspNode* call(ZnLspNode* const* argv, size_t argc, ZnLspEnv& env, ZnLspErrorObjectNode& err);
+
+private:
+    ZnLspNode* callGeneral(ZnLspNode* const* argv, size_t argc, ZnLspEnv& env, ZnLspErrorObjectNode& err);
+    ZnLspNode* m_fn;
+    ZnLspCompiledFunction* m_code = nullptr;   // held
+};

@@ -72,11 +72,13 @@ ZnLspNode* ZnLspDefunNode::Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErro
         err.SetError(ERR_SYNTAX);
         return nullptr;
     }
-    // Held for the call, so that a redefinition during the call does not
-    // disturb the running body.
+    // A ready tree holds itself for its call and holds the function list,
+    // so a redefinition during the call does not disturb the running body.
+    if (m_code && m_code->ready() && __builtin_expect(g_znDebugHooks == 0, 1)) return m_code->run(args, env, err);
+    // Held for the call, for the same reason.
     ZnLspNodeRef self = ZnLspNodeRef::share(this);
     ZnLspDebugCall call(m_name.c_str(), args, env);
-    if (m_code && m_code->current() && m_code->runnable()) return m_code->run(args, env, err);
+    if (m_code && m_code->ready()) return m_code->run(args, env, err);
     if (ZnLspCompiledFunction* code = znCompiledFunctionFor(m_list, m_code, m_calls, m_anonymous))
         return code->run(args, env, err);
     if (!m_planBuilt) {
@@ -236,8 +238,11 @@ bool isSlash(const ZnLspNode* n) {
     return name.length() == 1 && name.c_str()[0] == '/';
 }
 
-// Binds parameters and locals; false with the error set.
-bool bindParameters(const ZnLspListNode* params, ZnLspArgument& args, ZnLspBindingFrame& frame, ZnLspErrorObjectNode& err) {
+// Binds parameters and locals; false with the error set. kCheckOnly: finds
+// the error the binding would meet, binding nothing.
+template <bool kCheckOnly>
+bool bindParameterList(const ZnLspListNode* params, ZnLspArgument& args, ZnLspBindingFrame& frame,
+                       ZnLspErrorObjectNode& err) {
     size_t argc = args.ArgCount();
     size_t argi = 0;
     bool locals = false;
@@ -265,14 +270,15 @@ bool bindParameters(const ZnLspListNode* params, ZnLspArgument& args, ZnLspBindi
                 err.SetError(ERR_TOO_FEW_ARGS);
                 return false;
             }
-            frame.bind(sym, args.getArgEx(argi++)->AddRef());
+            if (kCheckOnly) ++argi;
+            else frame.bind(sym, args.getArgEx(argi++)->AddRef());
             continue;
         }
         if (sym->SymbolName() == ZnLspString("T")) {
             err.SetMessage(MSG_BAD_BINDING, JdString(L"T"));
             return false;
         }
-        if (frame.isBound(sym)) continue;
+        if (kCheckOnly || frame.isBound(sym)) continue;
         frame.bind(sym, ZnLspNode::quickCreateNilNode());
     }
     if (argi < argc) {
@@ -280,6 +286,14 @@ bool bindParameters(const ZnLspListNode* params, ZnLspArgument& args, ZnLspBindi
         return false;
     }
     return true;
+}
+
+// A call that cannot bind all its parameters binds none (as with a binding
+// plan): a user *error* handler then sees the caller's variables, whatever
+// the path.
+bool bindParameters(const ZnLspListNode* params, ZnLspArgument& args, ZnLspBindingFrame& frame,
+                    ZnLspErrorObjectNode& err) {
+    return bindParameterList<true>(params, args, frame, err) && bindParameterList<false>(params, args, frame, err);
 }
 }  // namespace
 

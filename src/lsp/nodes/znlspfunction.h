@@ -36,6 +36,8 @@ public:
     ZnLspNode* GetArg(size_t i) const { return i < m_count ? m_items[i] : nullptr; }
     ZnLspNode* GetFirstArg() const { return GetArg(0); }
     ZnLspNode* getArgEx(size_t i) const { return m_items[i]; }
+    // The elements in order (ArgCount() of them), borrowed.
+    ZnLspNode* const* data() const { return m_items; }
     // Appends (takes over the reference) to a vector of its own that still
     // has room in itself (fewer than kInline elements): no test, no growth.
     void pushInPlace(ZnLspNode* node) { m_inline[m_count++] = node; }
@@ -181,6 +183,9 @@ public:
     ZnLspNode* Execute(ZnLspArgument& args, ZnLspEnv& env, ZnLspErrorObjectNode& err) override;
     const char* functionRawName() const override { return m_name.c_str(); }
     const ZnLspNode* functionList() const { return m_list; }
+    // The compiled body last made for this function (null: none yet); the
+    // caller checks that it is ready before running it.
+    ZnLspCompiledFunction* code() const { return m_code; }
     void appendValueText(std::string& out, bool quoted) const override;
     ZnLspNode* deepCloneItem(bool deep) const override { return CloneItem(); }
     ZnLspNode* regainSymbolPtr(ZnLspBoard& board) const override;
