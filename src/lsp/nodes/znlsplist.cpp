@@ -366,7 +366,7 @@ ZnLspNode* ZnLspListNode::subList(size_t from, size_t count) const {
 ZnLspNode* ZnLspListNode::consFront(ZnLspNode* node) const {
     if (m_mem && m_count && m_mem->claimFront(m_start, node)) {
         m_mem->AddRef();
-        return new ZnLspListNode(m_mem, m_start - 1, m_count + 1);
+        return new ZnLspListNode(m_mem, m_start - 1, m_count + 1, node);
     }
     ZnLspNodePtrArray* a = ZnLspNodePtrArray::alloc_me();
     a->resize(m_count + 1);
@@ -386,7 +386,7 @@ ZnLspNode* ZnLspListNode::appendList(const ZnLspListNode* other) const {
         other->item(0)->AddRef();
         for (size_t i = 1; i < n; ++i) m_mem->claimBack(end + int64_t(i), other->item(i)->AddRef());
         m_mem->AddRef();
-        return new ZnLspListNode(m_mem, m_start, m_count + n);
+        return new ZnLspListNode(m_mem, m_start, m_count + n, m_head);
     }
     ZnLspNodePtrArray* a = copyElements();
     for (size_t i = 0; i < n; ++i) a->AddNode(other->item(i)->AddRef());
@@ -405,7 +405,7 @@ ZnLspNodePtrArray* ZnLspListNode::copyElements(size_t from, size_t count) const 
 ZnLspNode* ZnLspListNode::deepCloneItem(bool) const {
     // A new list node over the same storage: no element is copied.
     if (m_mem) m_mem->AddRef();
-    return new ZnLspListNode(m_mem, m_start, m_count);
+    return new ZnLspListNode(m_mem, m_start, m_count, m_head);
 }
 
 // Copied without recursion, so that any nesting depth can cross namespaces:
@@ -534,6 +534,7 @@ bool ZnLspListNode::insert_node(ZnLspNode* node, ZnLspErrorObjectNode&) {
         m_mem = new ZnLspListNodeMemory(a);
         m_start = 0;
     }
+    if (!m_count) m_head = node;
     ++m_count;
     return true;
 }
@@ -556,6 +557,7 @@ bool ZnLspListNode::LxxCheckList(int& err) {
     m_start = 0;
     m_count = uint32_t(a->arrayLength());
     m_elems = nullptr;
+    m_head = m_count ? a->GetItem(0) : nullptr;
     return true;
 }
 

@@ -63,6 +63,16 @@ public:
         const ZnLspNodePtrSlot* s = (i < slot_max_array_count) ? &m_first : m_dir[i / slot_max_array_count];
         return s->pArray[i % slot_max_array_count];
     }
+    // Borrowed element i < arrayLength(), unchecked: for callers that know
+    // the index is inside (a list view inside its storage).
+    ZnLspNode* itemAt(size_t i) const {
+        if (i < slot_max_array_count) return m_first.pArray[i];
+        return m_dir[i / slot_max_array_count]->pArray[i % slot_max_array_count];
+    }
+    // The entries of slot 0 and how many there are (the whole array below
+    // 1025 entries).
+    ZnLspNode* const* firstEntries() const { return m_first.pArray; }
+    size_t firstCount() const { return m_first.curslot_array_size; }
     // Stores a reference without releasing the entry it overwrites.
     void SetItem(size_t i, ZnLspNode* node);
 
@@ -133,9 +143,11 @@ public:
     ZnLspListNodeMemory* UpgradeOpenForWrite(int64_t& start, uint64_t count);
 
     // Element at a storage position (front positions are negative).
+    // `pos` must lie in [firstPos(), endPos()).
     ZnLspNode* at(int64_t pos) const {
-        return pos >= 0 ? m_back->GetItem(size_t(pos)) : m_front->GetItem(size_t(-pos - 1));
+        return pos >= 0 ? m_back->itemAt(size_t(pos)) : m_front->itemAt(size_t(-pos - 1));
     }
+
     // The elements of [start, start + count) as one array, when they lie in
     // the first slot of the back array (the common case of code and small
     // lists); null otherwise.
@@ -197,14 +209,22 @@ public:
     ZnLspListNode() : ZnLspFunctionNode(LSP_TYPE_LIST) {}
     // Takes over one storage reference.
     ZnLspListNode(ZnLspListNodeMemory* storage, int64_t start, uint64_t count)
-        : ZnLspFunctionNode(LSP_TYPE_LIST), m_mem(storage), m_start(int32_t(start)), m_count(uint32_t(count)) {}
+        : ZnLspFunctionNode(LSP_TYPE_LIST), m_mem(storage), m_start(int32_t(start)), m_count(uint32_t(count)),
+          m_head(count ? storage->at(start) : nullptr) {}
+    // The same, the first element already known (`head` is borrowed).
+    ZnLspListNode(ZnLspListNodeMemory* storage, int64_t start, uint64_t count, ZnLspNode* head)
+        : ZnLspFunctionNode(LSP_TYPE_LIST), m_mem(storage), m_start(int32_t(start)), m_count(uint32_t(count)),
+          m_head(head) {}
     ~ZnLspListNode() override;
 
     size_t length() const { return m_count; }
     bool isEmptyList() const { return m_count == 0; }
     // Borrowed element i (null past the end).
     ZnLspNode* item(size_t i) const { return i < m_count ? m_mem->at(m_start + int64_t(i)) : nullptr; }
-    ZnLspNode* first() const { return item(0); }
+    ZnLspNode* first() const { return m_head; }
+    // Borrowed first element (null for the empty list), kept in the view:
+    // CAR and the look-ups read it without going through the storage.
+    ZnLspNode* head() const { return m_head; }
     ZnLspNode* lastItem() const { return m_count ? item(m_count - 1) : nullptr; }
     // Whether the list ends in dot and cdr.
     bool isDotted() const { return m_count >= 3 && item(m_count - 2)->IsDot(); }
@@ -285,6 +305,7 @@ private:
     int32_t m_start = 0;
     uint32_t m_count = 0;
     ZnLspNode* const* m_elems = nullptr;   // set by pinElements()
+    ZnLspNode* m_head = nullptr;           // element 0 (borrowed), null when empty
 };
 
 // Checks and normalises a list's elements held in an array: a dot at the
