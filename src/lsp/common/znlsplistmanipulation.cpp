@@ -79,6 +79,12 @@ constexpr int cxrMagic(const char* name) {
 // list), so that no intermediate list is made.
 ZnLspNode* fnCxr(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err, int magic) {
     const ZnLspNode* node = args.getArgEx(0);
+    if (magic <= 2) {
+        // CAR and CDR themselves.
+        ZnLspNode* r = magic == 1 ? znCarOf(node) : znCdrOf(node);
+        if (!r) err.SetTypeErr(TE_CONSP, node);
+        return r;
+    }
     size_t off = 0;
     for (int m = magic; m; m >>= 2) {
         if (node->IsLspFalse()) return znNil();

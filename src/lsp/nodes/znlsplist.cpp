@@ -90,7 +90,7 @@ void ZnLspNodePtrArray::popSlot() {
     lastSlot()->pNextNodeArray = nullptr;
 }
 
-void ZnLspNodePtrArray::AddNode(ZnLspNode* node) {
+void ZnLspNodePtrArray::addNodeGrowing(ZnLspNode* node) {
     ZnLspNodePtrSlot* s = lastSlot();
     if (s->curslot_array_size == slot_max_array_count) {
         s = pushSlot();
@@ -273,13 +273,6 @@ ZnLspListNodeMemory* ZnLspListNodeMemory::UpgradeOpenForWrite(int64_t& start, ui
     return new ZnLspListNodeMemory(copy);
 }
 
-bool ZnLspListNodeMemory::claimFront(int64_t start, ZnLspNode* node) {
-    if (m_pinned || start != firstPos()) return false;
-    if (!m_front) m_front = ZnLspNodePtrArray::alloc_me();
-    m_front->AddNode(node);
-    return true;
-}
-
 bool ZnLspListNodeMemory::claimBack(int64_t end, ZnLspNode* node) {
     if (m_pinned || end != endPos()) return false;
     if (!m_back) m_back = ZnLspNodePtrArray::alloc_me();
@@ -350,12 +343,6 @@ void ZnLspListNode::appendValueText(std::string& out, bool quoted) const {
     }
 }
 
-ZnLspNode* ZnLspListNode::tailFrom(size_t from) const {
-    if (from >= m_count) return quickCreateNilNode();
-    m_mem->AddRef();
-    return new ZnLspListNode(m_mem, m_start + int64_t(from), m_count - from);
-}
-
 ZnLspNode* ZnLspListNode::subList(size_t from, size_t count) const {
     if (from >= m_count || !count) return quickCreateNilNode();
     count = std::min<uint64_t>(count, m_count - from);
@@ -363,11 +350,7 @@ ZnLspNode* ZnLspListNode::subList(size_t from, size_t count) const {
     return new ZnLspListNode(m_mem, m_start + int64_t(from), count);
 }
 
-ZnLspNode* ZnLspListNode::consFront(ZnLspNode* node) const {
-    if (m_mem && m_count && m_mem->claimFront(m_start, node)) {
-        m_mem->AddRef();
-        return new ZnLspListNode(m_mem, m_start - 1, m_count + 1, node);
-    }
+ZnLspNode* ZnLspListNode::consCopy(ZnLspNode* node) const {
     ZnLspNodePtrArray* a = ZnLspNodePtrArray::alloc_me();
     a->resize(m_count + 1);
     a->SetItem(0, node);
@@ -536,6 +519,7 @@ bool ZnLspListNode::insert_node(ZnLspNode* node, ZnLspErrorObjectNode&) {
     }
     if (!m_count) m_head = node;
     ++m_count;
+    m_flags &= ~kEmptyList;
     return true;
 }
 
@@ -558,6 +542,8 @@ bool ZnLspListNode::LxxCheckList(int& err) {
     m_count = uint32_t(a->arrayLength());
     m_elems = nullptr;
     m_head = m_count ? a->GetItem(0) : nullptr;
+    if (m_count) m_flags &= ~kEmptyList;
+    else m_flags |= kEmptyList;
     return true;
 }
 

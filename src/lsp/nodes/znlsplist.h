@@ -77,7 +77,15 @@ public:
     void SetItem(size_t i, ZnLspNode* node);
 
     // Append at the end (takes over the reference).
-    void AddNode(ZnLspNode* node);
+    void AddNode(ZnLspNode* node) {
+        ZnLspNodePtrSlot* s = lastSlot();
+        if (s->curslot_array_size < s->capacity) {
+            s->pArray[s->curslot_array_size++] = node;
+            ++m_length;
+            return;
+        }
+        addNodeGrowing(node);
+    }
     void insert(ZnLspNode* node) { AddNode(node); }
     // Insert before position i, shifting later entries.
     void insert(size_t i, ZnLspNode* node);
@@ -109,6 +117,8 @@ public:
 
 private:
     ZnLspNode* outOfRange() const;
+    // AddNode when the last slot is full: grows it or links a new one.
+    void addNodeGrowing(ZnLspNode* node);
     ZnLspNodePtrSlot* slotAt(size_t k) { return k == 0 ? &m_first : m_dir[k]; }
     ZnLspNodePtrSlot* lastSlot() { return slotAt(m_slots - 1); }
     void growSlot(ZnLspNodePtrSlot* s, uint32_t needed);
@@ -178,7 +188,12 @@ public:
     int64_t endPos() const { return m_back ? int64_t(m_back->arrayLength()) : 0; }
     // Claims the position before `start` (when `start` is the first one) and
     // stores `node` there; false when another list claimed it first.
-    bool claimFront(int64_t start, ZnLspNode* node);
+    bool claimFront(int64_t start, ZnLspNode* node) {
+        if (m_pinned || start != firstPos()) return false;
+        if (!m_front) m_front = ZnLspNodePtrArray::alloc_me();
+        m_front->AddNode(node);
+        return true;
+    }
     // A pinned storage lets no list claim positions: its arrays never move.
     void pin() { m_pinned = true; }
     // Claims the position `end` (when it is the storage's end) for `node`.
@@ -206,15 +221,19 @@ private:
 class ZnLspListNode : public ZnLspFunctionNode {
     ZNLSP_DECLARE_CLASS()
 public:
-    ZnLspListNode() : ZnLspFunctionNode(LSP_TYPE_LIST) {}
+    ZnLspListNode() : ZnLspFunctionNode(LSP_TYPE_LIST) { m_flags |= kEmptyList; }
     // Takes over one storage reference.
     ZnLspListNode(ZnLspListNodeMemory* storage, int64_t start, uint64_t count)
         : ZnLspFunctionNode(LSP_TYPE_LIST), m_mem(storage), m_start(int32_t(start)), m_count(uint32_t(count)),
-          m_head(count ? storage->at(start) : nullptr) {}
+          m_head(count ? storage->at(start) : nullptr) {
+        if (!count) m_flags |= kEmptyList;
+    }
     // The same, the first element already known (`head` is borrowed).
     ZnLspListNode(ZnLspListNodeMemory* storage, int64_t start, uint64_t count, ZnLspNode* head)
         : ZnLspFunctionNode(LSP_TYPE_LIST), m_mem(storage), m_start(int32_t(start)), m_count(uint32_t(count)),
-          m_head(head) {}
+          m_head(head) {
+        if (!count) m_flags |= kEmptyList;
+    }
     ~ZnLspListNode() override;
 
     size_t length() const { return m_count; }
@@ -266,11 +285,21 @@ public:
 
     // A new list of the elements from index `from` on sharing this storage;
     // the shared nil when nothing remains.
-    ZnLspNode* tailFrom(size_t from) const;
+    ZnLspNode* tailFrom(size_t from) const {
+        if (from >= m_count) return quickCreateNilNode();
+        m_mem->AddRef();
+        return new ZnLspListNode(m_mem, m_start + int64_t(from), m_count - from);
+    }
     // A new list of `count` elements from `from`, sharing this storage.
     ZnLspNode* subList(size_t from, size_t count) const;
     // A new list: `node` (taken over) followed by this list's elements.
-    ZnLspNode* consFront(ZnLspNode* node) const;
+    ZnLspNode* consFront(ZnLspNode* node) const {
+        if (m_count && m_mem->claimFront(m_start, node)) {
+            m_mem->AddRef();
+            return new ZnLspListNode(m_mem, m_start - 1, m_count + 1, node);
+        }
+        return consCopy(node);
+    }
     // A new list: this list's elements followed by further references to
     // `other`'s elements (which may be dotted).
     ZnLspNode* appendList(const ZnLspListNode* other) const;
@@ -298,6 +327,8 @@ public:
 
 private:
     void makeWritable();
+    // consFront when the front position is taken: a copy.
+    ZnLspNode* consCopy(ZnLspNode* node) const;
 
     // Positions and counts fit 32 bits: a list of 2^31 elements would need
     // 16 GB of element pointers alone.
@@ -318,4 +349,22 @@ int LxxCheckArray(ZnLspNodePtrArray* array);
 // Borrowed view of a node as a list: null for anything else.
 inline const ZnLspListNode* asList(const ZnLspNode* node) {
     return node && node->type() == LSP_TYPE_LIST ? static_cast<const ZnLspListNode*>(node) : nullptr;
+}
+
+// CAR and CDR of a value, as the built-ins give them: a new reference, nil
+// for nil and the empty list, or null when the value is not a list (the
+// caller reports it as TE_CONSP). The CDR of a dotted pair is its cdr atom;
+// any other CDR is a view of the same storage.
+inline ZnLspNode* znCarOf(const ZnLspNode* node) {
+    if (node->IsLspFalse()) return ZnLspNode::quickCreateNilNode();
+    if (node->type() != LSP_TYPE_LIST) return nullptr;
+    return static_cast<const ZnLspListNode*>(node)->head()->AddRef();
+}
+inline ZnLspNode* znCdrOf(const ZnLspNode* node) {
+    if (node->IsLspFalse()) return ZnLspNode::quickCreateNilNode();
+    if (node->type() != LSP_TYPE_LIST) return nullptr;
+    const auto* l = static_cast<const ZnLspListNode*>(node);
+    size_t n = l->length();
+    if (n == 3 && l->item(1)->IsDot()) return l->item(2)->AddRef();
+    return l->tailFrom(1);
 }
