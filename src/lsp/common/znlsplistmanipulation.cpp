@@ -128,8 +128,9 @@ ZnLspNode* fnCons(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode&) {
 ZnLspNode* fnList(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode&) {
     size_t n = args.ArgCount();
     if (!n) return znNil();
-    ZnLspNodePtrArray* a = newArray(n);
-    for (size_t i = 0; i < n; ++i) a->SetItem(i, args.TakeArg(i));
+    ZnLspNodePtrArray* a = ZnLspNodePtrArray::alloc_me();
+    a->reserve(n);
+    for (size_t i = 0; i < n; ++i) a->AddNode(args.TakeArg(i));
     return ZnLspNode::createListNode(a);
 }
 

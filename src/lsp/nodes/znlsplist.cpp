@@ -3,6 +3,7 @@
 #include "znlsplist.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -122,6 +123,10 @@ void ZnLspNodePtrArray::append(const ZnLspNodePtrArray* array, size_t from) {
     for (size_t k = from; k < array->arrayLength(); ++k) AddNode(array->GetItem(k)->AddRef());
 }
 
+void ZnLspNodePtrArray::reserve(size_t n) {
+    if (m_slots == 1) growSlot(&m_first, uint32_t(std::min<size_t>(n, slot_max_array_count)));
+}
+
 void ZnLspNodePtrArray::resize(size_t n) { resize(n, true); }
 
 void ZnLspNodePtrArray::resize(size_t n, bool) {
@@ -227,19 +232,24 @@ ZnLspNodePtrList* ZnLspNodePtrList::Last(ZnLspNodePtrList*& prev) {
 // --- Storage ---------------------------------------------------------------------------
 
 namespace {
-// Lists freed while another list is being freed wait here, so that freeing
-// a deeply nested list takes a bounded amount of C stack.
+// A list freed while another list is being freed is freed at once (a
+// recursion) up to kFreeDepth levels of nesting; deeper ones wait in
+// g_pendingLists, so that freeing any nesting depth takes a bounded amount
+// of C stack while the common shallow data costs no queueing.
+constexpr int kFreeDepth = 32;
 std::vector<ZnLspNode*> g_pendingLists;
 bool g_draining = false;
+int g_freeDepth = 0;
 
 void releaseElements(ZnLspNodePtrArray* a) {
     if (!a) return;
+    const bool defer = g_freeDepth >= kFreeDepth;
     for (size_t k = 0; k < a->slotCount(); ++k) {
         const ZnLspNodePtrSlot* s = a->slot(k);
         for (uint64_t j = 0; j < s->curslot_array_size; ++j) {
             ZnLspNode* e = s->pArray[j];
             if (!e) continue;
-            if (e->type() == LSP_TYPE_LIST && e->refCount() == 1) g_pendingLists.push_back(e);
+            if (defer && e->type() == LSP_TYPE_LIST && e->refCount() == 1) g_pendingLists.push_back(e);
             else e->Release();
         }
     }
@@ -251,9 +261,11 @@ void ZnLspListNodeMemory::OnFreeItem() {
     ZnLspNodePtrArray* back = m_back;
     ZnLspNodePtrArray* front = m_front;
     m_back = m_front = nullptr;
+    ++g_freeDepth;
     releaseElements(back);
     releaseElements(front);
-    if (g_draining) return;
+    --g_freeDepth;
+    if (g_draining || g_freeDepth) return;
     g_draining = true;
     while (!g_pendingLists.empty()) {
         ZnLspNode* n = g_pendingLists.back();
@@ -315,6 +327,95 @@ ZnLspListNode::~ZnLspListNode() {
 
 const char* ZnLspListNode::typeName() const { return m_count ? "LIST" : "nil"; }
 
+namespace {
+// The printer's output, staged in a local buffer so that the parentheses,
+// spaces and short atoms of a long list cost a store each rather than a
+// string append; flushed before a node prints itself into the string.
+class TextSink {
+public:
+    explicit TextSink(std::string& out) : m_out(out) {}
+    ~TextSink() { flush(); }
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+    void put(char c) {
+        if (m_n == sizeof m_buf) flush();
+        m_buf[m_n++] = c;
+    }
+    void put(const char* p, size_t n) {
+        if (n > sizeof m_buf - m_n) {
+            putLong(p, n);
+            return;
+        }
+        // Atoms are short: a loop beats a call of memcpy.
+        char* d = m_buf + m_n;
+        for (size_t i = 0; i < n; ++i) d[i] = p[i];
+        m_n += n;
+    }
+    // The string itself, everything staged written to it.
+    std::string& direct() {
+        flush();
+        return m_out;
+    }
+
+private:
+    void flush() {
+        m_out.append(m_buf, m_n);
+        m_n = 0;
+    }
+    [[gnu::noinline]] void putLong(const char* p, size_t n) {
+        flush();
+        if (n > sizeof m_buf) {
+            m_out.append(p, n);
+            return;
+        }
+        std::memcpy(m_buf, p, n);
+        m_n = n;
+    }
+    std::string& m_out;
+    size_t m_n = 0;
+    char m_buf[512];
+};
+
+// An element that is not a non-empty list: integers, strings and symbols
+// (the bulk of printed data) directly, every other kind by its own printer.
+void putAtom(TextSink& sink, const ZnLspNode* e, bool quoted) {
+    char digits[24];
+    switch (e->type()) {
+    case LSP_TYPE_SHORT: {
+        auto r = std::to_chars(digits, digits + sizeof digits, static_cast<const ZnLspShortNode*>(e)->value());
+        sink.put(digits, size_t(r.ptr - digits));
+        return;
+    }
+    case LSP_TYPE_LONG: {
+        auto r = std::to_chars(digits, digits + sizeof digits, static_cast<const ZnLspLongNode*>(e)->Int64Value());
+        sink.put(digits, size_t(r.ptr - digits));
+        return;
+    }
+    case LSP_TYPE_STRING: {
+        const ZnLspString& text = static_cast<const ZnLspStringNode*>(e)->text();
+        if (!quoted) {
+            sink.put(text.c_str(), text.length());
+            return;
+        }
+        if (!znNeedsEscape(text.c_str(), text.length())) {
+            sink.put('"');
+            sink.put(text.c_str(), text.length());
+            sink.put('"');
+            return;
+        }
+        break;
+    }
+    case LSP_TYPE_SYMBOL: {
+        const ZnLspString& name = static_cast<const ZnLspSymbolNode*>(e)->SymbolName();
+        sink.put(name.c_str(), name.length());
+        return;
+    }
+    default: break;
+    }
+    e->appendValueText(sink.direct(), quoted);
+}
+}  // namespace
+
 // Printed without recursion, so that any nesting depth prints.
 void ZnLspListNode::appendValueText(std::string& out, bool quoted) const {
     struct Frame {
@@ -322,23 +423,25 @@ void ZnLspListNode::appendValueText(std::string& out, bool quoted) const {
         size_t next;
     };
     std::vector<Frame> stack;
-    out += '(';
+    TextSink sink(out);
+    sink.put('(');
     stack.push_back({this, 0});
     while (!stack.empty()) {
         Frame& f = stack.back();
-        if (f.next == f.list->m_count) {
-            out += ')';
+        const ZnLspListNode* l = f.list;
+        if (f.next == l->m_count) {
+            sink.put(')');
             stack.pop_back();
             continue;
         }
-        if (f.next) out += ' ';
-        const ZnLspNode* e = f.list->item(f.next++);
-        const ZnLspListNode* sub = asList(e);
-        if (sub && sub->m_count) {
-            out += '(';
-            stack.push_back({sub, 0});
+        if (f.next) sink.put(' ');
+        const ZnLspNode* e = f.next ? l->m_mem->at(l->m_start + int64_t(f.next)) : l->m_head;
+        ++f.next;
+        if (e->type() == LSP_TYPE_LIST && static_cast<const ZnLspListNode*>(e)->m_count) {
+            sink.put('(');
+            stack.push_back({static_cast<const ZnLspListNode*>(e), 0});
         } else {
-            e->appendValueText(out, quoted);
+            putAtom(sink, e, quoted);
         }
     }
 }

@@ -93,6 +93,9 @@ public:
     void insert(size_t i, const ZnLspNodePtrArray* array, size_t from, size_t count);
     // Append further references to another array's entries (from `from`).
     void append(const ZnLspNodePtrArray* array, size_t from = 0);
+    // Room for n entries in a fresh array's first slot (up to a slot's
+    // worth), so that n AddNode calls allocate once.
+    void reserve(size_t n);
     // Size a fresh array to n null entries (exact slots).
     void resize(size_t n);
     // Grow (null entries) or shrink (entries dropped without release) to n.
