@@ -92,7 +92,9 @@ private:
         case 2: return pickOf({"1.5", "-0.25", "2.0"});
         case 3: return pickOf({"\"ab\"", "\"\"", "\"x y\""});
         case 4: return pickOf({"nil", "t", "'sym"});
-        case 5: return pickOf({"'(1 2 3)", "'(4 . 5)", "'((1 . \"a\") (2 . \"b\"))", "'()"});
+        case 5: return pickOf({"'(1 2 3)", "'(4 . 5)", "'((1 . \"a\") (2 . \"b\"))", "'()",
+                               // alists with keys of every kind, atoms and nil among the pairs
+                               "'((a . 1) (\"ab\" . 2) (2.0 . 3) nil 7 (-1 . x) (\"q\\\"t\" 4))"});
         default: return var();
         }
     }

@@ -23,6 +23,22 @@
 // (slot i / 1024, entry i mod 1024); slots keep headroom so that appending
 // is amortised O(1) without breaking the invariant that every slot with a
 // successor holds exactly 1024 entries.
+//
+// A view also keeps its element 0 (a borrowed pointer, null when empty) and
+// an "empty" flag in the node header: CAR, ASSOC's walk over the pairs and
+// the truth test of every condition read them without going through the
+// storage. Both are set when a view is made (CONS and APPEND know the first
+// element; CDR and the other tails read it once from the storage) and kept
+// by the in-place changes (insert_node, LxxCheckList). This is sound because
+// the elements a view covers never change while the storage is shared, and
+// a storage held once is changed only through its one view.
+//
+// Costs: CAR O(1) with no storage access; CDR, NTH's tail and CONS onto a
+// claimable front make one 48-byte view (CONS also one entry, a slot growth
+// now and then); REVERSE and copies write each element once into exactly
+// sized slots; ASSOC is a walk over the storage's runs with a loop per key
+// kind. Freeing a list frees the lists inside it at once up to 32 levels;
+// deeper ones wait in a queue, so any nesting frees in bounded C stack.
 #pragma once
 
 #include <cstddef>

@@ -12,9 +12,13 @@
 // see znlspmem.h), immutable once made. Integers of the 16-bit range that
 // built-ins return (shareNumberNode) are made once per value and shared, so
 // the counters, indexes and small results of arithmetic cost no allocation;
-// the reader still makes a node of its own per literal, as it carries the
-// literal's source position. Sharing is not observable: EQ on numbers
-// compares values, and no operation changes a number in place.
+// they sit in one static store indexed by value (24 bytes and a byte of the
+// made-map per value used, never freed). The reader still makes a node of
+// its own per literal, as it carries the literal's source position. Sharing
+// is not observable: EQ on numbers compares values, and no operation changes
+// a number in place. The number factories, the truth test (IsLspFalse: nil,
+// or a list node flagged empty) and the node destructor are inline: they sit
+// on every arithmetic and condition path.
 //
 // Layering: the value classes sit below the kernel and never include its
 // headers. They only name the kernel's types (board, environment) in
