@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -626,7 +627,7 @@ TEST(Numbers, SharedSmallIntegersAreOneNodePerValue) {
     ZnLspNodeRef again(ZnLspNode::shareNumberNode(255));
     EXPECT_EQ(num(again.get()), 255);
     // Beyond the range each call makes a node of its own.
-    const long long big[] = {-32769, 32768, 1LL << 40};
+    const long long big[] = {-32769, 32768, 1LL << 40, INT64_MAX, INT64_MIN};
     for (long long v : big) {
         ZnLspNodeRef a(ZnLspNode::shareNumberNode(v));
         ZnLspNodeRef b(ZnLspNode::shareNumberNode(v));

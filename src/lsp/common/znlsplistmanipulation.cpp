@@ -239,8 +239,14 @@ ZnLspNode* fnReverse(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) 
     if (!l) return znNil();
     size_t n = l->length();
     if (!n) return znNil();
+    // One pass over the source's runs, each element written once into
+    // exactly sized slots.
     ZnLspNodePtrArray* r = newArray(n);
-    for (size_t i = 0; i < n; ++i) r->SetItem(n - 1 - i, l->item(i)->AddRef());
+    size_t k = n;
+    l->scan([&](ZnLspNode* e) {
+        r->setItemAt(--k, e->AddRef());
+        return true;
+    });
     return ZnLspNode::createListNode(r);
 }
 

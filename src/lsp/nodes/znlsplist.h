@@ -85,10 +85,11 @@ public:
         if (i < slot_max_array_count) return m_first.pArray[i];
         return m_dir[i / slot_max_array_count]->pArray[i % slot_max_array_count];
     }
-    // The entries of slot 0 and how many there are (the whole array below
-    // 1025 entries).
-    ZnLspNode* const* firstEntries() const { return m_first.pArray; }
-    size_t firstCount() const { return m_first.curslot_array_size; }
+    // Stores entry i < arrayLength() (unchecked, nothing released).
+    void setItemAt(size_t i, ZnLspNode* node) {
+        if (i < slot_max_array_count) m_first.pArray[i] = node;
+        else m_dir[i / slot_max_array_count]->pArray[i % slot_max_array_count] = node;
+    }
     // Stores a reference without releasing the entry it overwrites.
     void SetItem(size_t i, ZnLspNode* node);
 

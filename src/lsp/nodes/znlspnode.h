@@ -557,7 +557,9 @@ inline ZnLspNode* ZnLspNode::createNumberNode(long long v) {
 }
 
 inline ZnLspNode* ZnLspNode::shareNumberNode(long long v) {
-    const unsigned long long i = static_cast<unsigned long long>(v - znlsp_smallint::kMin);
+    // In unsigned arithmetic: the subtraction must not overflow for any v.
+    const unsigned long long i =
+        static_cast<unsigned long long>(v) - static_cast<unsigned long long>(znlsp_smallint::kMin);
     if (i < znlsp_smallint::kCount) {
         if (__builtin_expect(znlsp_smallint::g_made[i] != 0, 1))
             return std::launder(reinterpret_cast<ZnLspNode*>(znlsp_smallint::g_store[i]))->AddRef();
