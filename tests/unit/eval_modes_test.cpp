@@ -54,7 +54,10 @@ public:
         std::vector<std::string> texts;
         int functions = 2 + pick(4);
         if (pick(3) == 0) texts.push_back("(defun *error* (msg) (princ (strcat \"[handler \" msg \" a=\" (vl-princ-to-string a) \"]\")) (princ))");
-        texts.push_back("(setq g1 3 g2 '(1 2 3) g3 \"s\")");
+        // g2 is now and then an alist with keys of every kind, atoms and nil
+        // among its pairs (the look-ups' cases).
+        texts.push_back(pick(2) ? "(setq g1 3 g2 '(1 2 3) g3 \"s\")"
+                                : "(setq g1 3 g2 '((a . 1) (\"ab\" . 2) (2.0 . 3) nil 7 (-1 . x) (\"q\\\"t\" 4)) g3 \"s\")");
         for (m_fn = 0; m_fn < functions; ++m_fn) {
             std::string def = pick(6) == 0 ? "(defun-q F" : "(defun F";
             def += std::to_string(m_fn) + " (a b / x y i)";
@@ -92,9 +95,7 @@ private:
         case 2: return pickOf({"1.5", "-0.25", "2.0"});
         case 3: return pickOf({"\"ab\"", "\"\"", "\"x y\""});
         case 4: return pickOf({"nil", "t", "'sym"});
-        case 5: return pickOf({"'(1 2 3)", "'(4 . 5)", "'((1 . \"a\") (2 . \"b\"))", "'()",
-                               // alists with keys of every kind, atoms and nil among the pairs
-                               "'((a . 1) (\"ab\" . 2) (2.0 . 3) nil 7 (-1 . x) (\"q\\\"t\" 4))"});
+        case 5: return pickOf({"'(1 2 3)", "'(4 . 5)", "'((1 . \"a\") (2 . \"b\"))", "'()"});
         default: return var();
         }
     }
