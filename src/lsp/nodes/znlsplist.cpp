@@ -51,9 +51,12 @@ void ZnLspNodePtrArray::SetItem(size_t i, ZnLspNode* node) {
     s->pArray[i % slot_max_array_count] = node;
 }
 
-void ZnLspNodePtrArray::growSlot(ZnLspNodePtrSlot* s, uint32_t needed) {
+// A slot that has no entries yet and is sized for a known count (resize,
+// reserve) gets exactly that many: pairs and short lists of code and data
+// carry no headroom. Appending doubles from there.
+void ZnLspNodePtrArray::growSlot(ZnLspNodePtrSlot* s, uint32_t needed, bool exact) {
     if (needed <= s->capacity) return;
-    uint32_t cap = std::max<uint32_t>(4, s->capacity * 2);
+    uint32_t cap = exact && s->capacity == 0 ? needed : std::max<uint32_t>(4, s->capacity * 2);
     cap = std::max(cap, needed);
     cap = std::min<uint32_t>(cap, slot_max_array_count);
     ZnLspNode** p = allocEntries(cap);
@@ -124,7 +127,7 @@ void ZnLspNodePtrArray::append(const ZnLspNodePtrArray* array, size_t from) {
 }
 
 void ZnLspNodePtrArray::reserve(size_t n) {
-    if (m_slots == 1) growSlot(&m_first, uint32_t(std::min<size_t>(n, slot_max_array_count)));
+    if (m_slots == 1) growSlot(&m_first, uint32_t(std::min<size_t>(n, slot_max_array_count)), true);
 }
 
 void ZnLspNodePtrArray::resize(size_t n) { resize(n, true); }
@@ -136,7 +139,7 @@ void ZnLspNodePtrArray::resize(size_t n, bool) {
         if (s->curslot_array_size == slot_max_array_count) s = pushSlot();
         size_t room = slot_max_array_count - s->curslot_array_size;
         size_t take = std::min(room, n - m_length);
-        growSlot(s, uint32_t(s->curslot_array_size + take));
+        growSlot(s, uint32_t(s->curslot_array_size + take), true);
         std::memset(s->pArray + s->curslot_array_size, 0, take * sizeof(ZnLspNode*));
         s->curslot_array_size += take;
         m_length += take;

@@ -141,7 +141,7 @@ private:
     void addNodeGrowing(ZnLspNode* node);
     ZnLspNodePtrSlot* slotAt(size_t k) { return k == 0 ? &m_first : m_dir[k]; }
     ZnLspNodePtrSlot* lastSlot() { return slotAt(m_slots - 1); }
-    void growSlot(ZnLspNodePtrSlot* s, uint32_t needed);
+    void growSlot(ZnLspNodePtrSlot* s, uint32_t needed, bool exact = false);
     ZnLspNodePtrSlot* pushSlot();
     void popSlot();
 
