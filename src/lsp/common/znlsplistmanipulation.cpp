@@ -118,6 +118,7 @@ ZnLspNode* fnCons(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode&) {
     if (const ZnLspListNode* l = nonEmpty(second)) return l->consFront(args.TakeArg(0));
     if (second->IsLspFalse()) {
         ZnLspNodePtrArray* a = ZnLspNodePtrArray::alloc_me();
+        a->reserve(1);
         a->AddNode(args.TakeArg(0));
         return ZnLspNode::createListNode(a);
     }

@@ -126,7 +126,7 @@ void ZnLspNodePtrArray::append(const ZnLspNodePtrArray* array, size_t from) {
     for (size_t k = from; k < array->arrayLength(); ++k) AddNode(array->GetItem(k)->AddRef());
 }
 
-void ZnLspNodePtrArray::reserve(size_t n) {
+void ZnLspNodePtrArray::reserveSlow(size_t n) {
     if (m_slots == 1) growSlot(&m_first, uint32_t(std::min<size_t>(n, slot_max_array_count)), true);
 }
 

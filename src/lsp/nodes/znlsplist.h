@@ -112,7 +112,16 @@ public:
     void append(const ZnLspNodePtrArray* array, size_t from = 0);
     // Room for n entries in a fresh array's first slot (up to a slot's
     // worth), so that n AddNode calls allocate once.
-    void reserve(size_t n);
+    void reserve(size_t n) {
+        if (m_slots != 1 || m_first.capacity || !n) {
+            reserveSlow(n);
+            return;
+        }
+        // The common case, a fresh array: one allocation of exactly n entries.
+        const uint32_t cap = uint32_t(n < slot_max_array_count ? n : slot_max_array_count);
+        m_first.pArray = static_cast<ZnLspNode**>(znlsp_pool::allocate(size_t(cap) * sizeof(ZnLspNode*)));
+        m_first.capacity = cap;
+    }
     // Size a fresh array to n null entries (exact slots).
     void resize(size_t n);
     // Grow (null entries) or shrink (entries dropped without release) to n.
@@ -137,6 +146,7 @@ public:
 
 private:
     ZnLspNode* outOfRange() const;
+    void reserveSlow(size_t n);
     // AddNode when the last slot is full: grows it or links a new one.
     void addNodeGrowing(ZnLspNode* node);
     ZnLspNodePtrSlot* slotAt(size_t k) { return k == 0 ? &m_first : m_dir[k]; }
