@@ -54,7 +54,10 @@ public:
         std::vector<std::string> texts;
         int functions = 2 + pick(4);
         if (pick(3) == 0) texts.push_back("(defun *error* (msg) (princ (strcat \"[handler \" msg \" a=\" (vl-princ-to-string a) \"]\")) (princ))");
-        texts.push_back("(setq g1 3 g2 '(1 2 3) g3 \"s\")");
+        // g2 is now and then an alist with keys of every kind, atoms and nil
+        // among its pairs (the look-ups' cases).
+        texts.push_back(pick(2) ? "(setq g1 3 g2 '(1 2 3) g3 \"s\")"
+                                : "(setq g1 3 g2 '((a . 1) (\"ab\" . 2) (2.0 . 3) nil 7 (-1 . x) (\"q\\\"t\" 4)) g3 \"s\")");
         // Helpers the calls below may use: a bounded recursion, a function of
         // more parameters and locals than a call binds in place, and one
         // that redefines itself while it runs.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -547,6 +548,93 @@ TEST(Lists, ScanVisitsTheElementsInOrder) {
         EXPECT_EQ(i, t->length());
         size_t seen = 0;
         EXPECT_EQ(t->scan([&](ZnLspNode*) { return ++seen < 7; }), 6u);
+    }
+}
+}  // namespace
+
+namespace {
+// Every view keeps its first element and its emptiness in itself (CAR, the
+// look-ups and the truth test read them): they must follow every way a view
+// is made or changed.
+TEST(Lists, ViewsKeepTheirFirstElementAndEmptiness) {
+    ZnLspErrorObjectNode err;
+    ZnLspNodeRef empty(new ZnLspListNode());
+    EXPECT_TRUE(empty->IsLspFalse());
+    EXPECT_EQ(L(empty)->head(), nullptr);
+    ZnLspNodeRef seven(ZnLspNode::createNumberNode(7));
+    W(empty)->insert_node(seven->AddRef(), err);   // the empty list gains an element
+    EXPECT_FALSE(empty->IsLspFalse());
+    EXPECT_EQ(L(empty)->head(), seven.get());
+
+    ZnLspNodeRef base(listOf({1, 2, 3}));
+    ZnLspNodeRef tail(L(base)->tailFrom(2));
+    ZnLspNodeRef none(L(base)->tailFrom(3));
+    ZnLspNodeRef front(L(base)->consFront(ZnLspNode::createNumberNode(0)));
+    ZnLspNodeRef copy(L(base)->consFront(ZnLspNode::createNumberNode(9)));   // front taken: a copy
+    ZnLspNodeRef sub(L(base)->subList(1, 1));
+    ZnLspNodeRef clone(base->deepCloneItem(false));
+    struct Case {
+        const char* what;
+        const ZnLspNodeRef& list;
+        long long head;   // -1: no element
+    };
+    const Case cases[] = {{"base", base, 1}, {"tail", tail, 3}, {"front", front, 0}, {"copy", copy, 9},
+                          {"sub", sub, 2}, {"clone", clone, 1}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(L(c.list)) << c.what;
+        EXPECT_EQ(num(L(c.list)->head()), c.head) << c.what;
+        EXPECT_EQ(L(c.list)->head(), L(c.list)->item(0)) << c.what;
+        EXPECT_FALSE(c.list->IsLspFalse()) << c.what;
+    }
+    EXPECT_TRUE(none->IsLspFalse());
+
+    // Canonicalising a dotted form replaces the storage: the head follows.
+    ZnLspNodePtrArray* a = ZnLspNodePtrArray::alloc_me();
+    a->AddNode(ZnLspNode::createNumberNode(5));
+    a->AddNode(ZnLspNode::quickCreateDotNode());
+    a->AddNode(listOf({6, 7}));
+    ZnLspNodeRef dotted(ZnLspNode::createListNode(a));
+    int code = -1;
+    ASSERT_TRUE(W(dotted)->LxxCheckList(code));
+    EXPECT_EQ(printed(dotted.get()), "(5 6 7)");
+    EXPECT_EQ(num(L(dotted)->head()), 5);
+
+    // CAR and CDR as the built-ins give them.
+    ZnLspNodeRef pair(ZnLspNode::createDotPair(ZnLspNode::createNumberNode(1), ZnLspNode::createNumberNode(2)));
+    ZnLspNodeRef car(znCarOf(pair.get())), cdr(znCdrOf(pair.get())), cdr3(znCdrOf(base.get()));
+    ZnLspNodeRef nilCar(znCarOf(none.get())), nilCdr(znCdrOf(ZnLspNode::NILNODE));
+    EXPECT_EQ(num(car.get()), 1);
+    EXPECT_EQ(num(cdr.get()), 2);
+    EXPECT_EQ(printed(cdr3.get()), "(2 3)");
+    EXPECT_TRUE(nilCar->IsLspFalse());
+    EXPECT_TRUE(nilCdr->IsLspFalse());
+    EXPECT_EQ(znCarOf(seven.get()), nullptr);
+    EXPECT_EQ(znCdrOf(seven.get()), nullptr);
+}
+
+// Integers of the 16-bit range from shareNumberNode are one node per value,
+// kept by the store: releasing every reference handed out never frees it.
+TEST(Numbers, SharedSmallIntegersAreOneNodePerValue) {
+    const long long values[] = {-32768, -1, 0, 1, 255, 32767};
+    for (long long v : values) {
+        ZnLspNodeRef a(ZnLspNode::shareNumberNode(v));
+        ZnLspNodeRef b(ZnLspNode::shareNumberNode(v));
+        EXPECT_EQ(a.get(), b.get()) << v;
+        EXPECT_EQ(a->type(), uint32_t(LSP_TYPE_SHORT)) << v;
+        EXPECT_EQ(num(a.get()), v);
+        EXPECT_GE(a->refCount(), 3u) << v;   // the store's reference and ours
+    }
+    ZnLspNodeRef again(ZnLspNode::shareNumberNode(255));
+    EXPECT_EQ(num(again.get()), 255);
+    // Beyond the range each call makes a node of its own.
+    const long long big[] = {-32769, 32768, 1LL << 40, INT64_MAX, INT64_MIN};
+    for (long long v : big) {
+        ZnLspNodeRef a(ZnLspNode::shareNumberNode(v));
+        ZnLspNodeRef b(ZnLspNode::shareNumberNode(v));
+        EXPECT_NE(a.get(), b.get()) << v;
+        EXPECT_EQ(a->type(), uint32_t(LSP_TYPE_LONG)) << v;
+        EXPECT_EQ(num(a.get()), v);
+        EXPECT_EQ(a->refCount(), 1u) << v;
     }
 }
 }  // namespace

@@ -81,6 +81,12 @@ constexpr int cxrMagic(const char* name) {
 // list), so that no intermediate list is made.
 ZnLspNode* fnCxr(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err, int magic) {
     const ZnLspNode* node = args.getArgEx(0);
+    if (magic <= 2) {
+        // CAR and CDR themselves.
+        ZnLspNode* r = magic == 1 ? znCarOf(node) : znCdrOf(node);
+        if (!r) err.SetTypeErr(TE_CONSP, node);
+        return r;
+    }
     size_t off = 0;
     for (int m = magic; m; m >>= 2) {
         if (node->IsLspFalse()) return znNil();
@@ -91,7 +97,7 @@ ZnLspNode* fnCxr(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err, int 
         }
         size_t rest = l->length() - off;
         if ((m & 3) == 1) {
-            node = l->item(off);
+            node = off ? l->item(off) : l->head();
             off = 0;
         } else if (rest == 3 && l->item(off + 1)->IsDot()) {
             node = l->item(off + 2);
@@ -114,6 +120,7 @@ ZnLspNode* fnCons(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode&) {
     if (const ZnLspListNode* l = nonEmpty(second)) return l->consFront(args.TakeArg(0));
     if (second->IsLspFalse()) {
         ZnLspNodePtrArray* a = ZnLspNodePtrArray::alloc_me();
+        a->reserve(1);
         a->AddNode(args.TakeArg(0));
         return ZnLspNode::createListNode(a);
     }
@@ -124,8 +131,9 @@ ZnLspNode* fnCons(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode&) {
 ZnLspNode* fnList(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode&) {
     size_t n = args.ArgCount();
     if (!n) return znNil();
-    ZnLspNodePtrArray* a = newArray(n);
-    for (size_t i = 0; i < n; ++i) a->SetItem(i, args.TakeArg(i));
+    ZnLspNodePtrArray* a = ZnLspNodePtrArray::alloc_me();
+    a->reserve(n);
+    for (size_t i = 0; i < n; ++i) a->AddNode(args.TakeArg(i));
     return ZnLspNode::createListNode(a);
 }
 
@@ -234,8 +242,14 @@ ZnLspNode* fnReverse(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) 
     if (!l) return znNil();
     size_t n = l->length();
     if (!n) return znNil();
+    // One pass over the source's runs, each element written once into
+    // exactly sized slots.
     ZnLspNodePtrArray* r = newArray(n);
-    for (size_t i = 0; i < n; ++i) r->SetItem(n - 1 - i, l->item(i)->AddRef());
+    size_t k = n;
+    l->scan([&](ZnLspNode* e) {
+        r->setItemAt(--k, e->AddRef());
+        return true;
+    });
     return ZnLspNode::createListNode(r);
 }
 
@@ -282,40 +296,71 @@ ZnLspNode* fnSubst(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
 }
 
 // ASSOC: the first element that is a list whose first element is EQUAL to
-// the key.
+// the key. The walk is the inner loop of every table look-up, so the key's
+// kind is decided once and each kind gets its own loop over the storage's
+// runs (see assocWalk): an integer key compares integer heads directly, a
+// string key compares string heads' bytes, a symbol key compares symbol
+// heads by identity or name; every other pairing goes through the general
+// EQUAL, so the answers are those of EQUAL throughout.
+
+// Walks the elements calling `match(head, pair)` on the first element of
+// each non-empty list element; stops at a dot (a dotted alist). Returns the
+// matching element, or null with `stop` the index where the walk ended.
+template <class Match>
+ZnLspNode* assocWalk(const ZnLspListNode* l, Match&& match, size_t& stop) {
+    ZnLspNode* found = nullptr;
+    stop = l->scan([&](ZnLspNode* e) {
+        uint32_t t = e->type();
+        if (t == LSP_TYPE_LIST) {
+            const ZnLspNode* head = static_cast<const ZnLspListNode*>(e)->head();
+            if (head && match(head)) {
+                found = e;
+                return false;
+            }
+            return true;
+        }
+        return t != LSP_TYPE_DOT;
+    });
+    return found;
+}
+
 ZnLspNode* fnAssoc(ZnLspArgument& args, ZnLspEnv&, ZnLspErrorObjectNode& err) {
     const ZnLspNode* key = args.getArgEx(0);
     const ZnLspListNode* l;
     if (!znArgList(args, 1, l, err, false)) return nullptr;
     if (!l) return znNil();
-    ZnLspNode* found = nullptr;
-    // An integer key, the common case of tables keyed by codes and indexes,
-    // is taken apart once: only integers of its value (and reals, which the
-    // general comparison decides) can be EQUAL to it.
-    long long intKey = 0;
-    const bool isIntKey = key->isFixNump(intKey, nullptr);
-    size_t stop = l->scan([&](ZnLspNode* e) {
-        if (e->IsDot()) return false;
-        const ZnLspListNode* pair = nonEmpty(e);
-        if (!pair) return true;
-        const ZnLspNode* head = pair->first();
-        bool match;
-        if (isIntKey) {
-            switch (head->type()) {
-            case LSP_TYPE_SHORT: match = static_cast<const ZnLspShortNode*>(head)->value() == intKey; break;
-            case LSP_TYPE_LONG: match = static_cast<const ZnLspLongNode*>(head)->value() == intKey; break;
-            case LSP_TYPE_REAL: match = isEqual(head, key); break;
-            default: match = false; break;
-            }
-        } else {
-            match = isEqual(head, key);
-        }
-        if (match) {
-            found = e;
-            return false;
-        }
-        return true;
-    });
+    size_t stop = 0;
+    ZnLspNode* found;
+    const uint32_t kt = key->type();
+    if (kt == LSP_TYPE_SHORT || kt == LSP_TYPE_LONG) {
+        // Only integers of its value (and reals, which the general
+        // comparison decides) can be EQUAL to an integer.
+        const long long k = kt == LSP_TYPE_SHORT ? static_cast<const ZnLspShortNode*>(key)->value()
+                                                 : static_cast<const ZnLspLongNode*>(key)->value();
+        found = assocWalk(l, [&](const ZnLspNode* head) {
+            const uint32_t t = head->type();
+            if (t == LSP_TYPE_SHORT) return static_cast<const ZnLspShortNode*>(head)->value() == k;
+            if (t == LSP_TYPE_LONG) return static_cast<const ZnLspLongNode*>(head)->value() == k;
+            return t == LSP_TYPE_REAL && isEqual(head, key);
+        }, stop);
+    } else if (kt == LSP_TYPE_STRING) {
+        // Strings compare as strcmp of their bytes does.
+        const char* k = static_cast<const ZnLspStringNode*>(key)->text().c_str();
+        found = assocWalk(l, [&](const ZnLspNode* head) {
+            if (head->type() == LSP_TYPE_STRING)
+                return std::strcmp(static_cast<const ZnLspStringNode*>(head)->text().c_str(), k) == 0;
+            return isEqual(head, key);
+        }, stop);
+    } else if (kt == LSP_TYPE_SYMBOL) {
+        const ZnLspString& k = static_cast<const ZnLspSymbolNode*>(key)->SymbolName();
+        found = assocWalk(l, [&](const ZnLspNode* head) {
+            if (head == key) return true;
+            if (head->type() == LSP_TYPE_SYMBOL) return static_cast<const ZnLspSymbolNode*>(head)->SymbolName() == k;
+            return isEqual(head, key);
+        }, stop);
+    } else {
+        found = assocWalk(l, [&](const ZnLspNode* head) { return isEqual(head, key); }, stop);
+    }
     if (found) return found->AddRef();
     if (stop < l->length()) return listMessage(err, znPrinted(l->item(stop + 1)));
     return znNil();

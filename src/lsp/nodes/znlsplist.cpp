@@ -3,6 +3,7 @@
 #include "znlsplist.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -50,9 +51,12 @@ void ZnLspNodePtrArray::SetItem(size_t i, ZnLspNode* node) {
     s->pArray[i % slot_max_array_count] = node;
 }
 
-void ZnLspNodePtrArray::growSlot(ZnLspNodePtrSlot* s, uint32_t needed) {
+// A slot that has no entries yet and is sized for a known count (resize,
+// reserve) gets exactly that many: pairs and short lists of code and data
+// carry no headroom. Appending doubles from there.
+void ZnLspNodePtrArray::growSlot(ZnLspNodePtrSlot* s, uint32_t needed, bool exact) {
     if (needed <= s->capacity) return;
-    uint32_t cap = std::max<uint32_t>(4, s->capacity * 2);
+    uint32_t cap = exact && s->capacity == 0 ? needed : std::max<uint32_t>(4, s->capacity * 2);
     cap = std::max(cap, needed);
     cap = std::min<uint32_t>(cap, slot_max_array_count);
     ZnLspNode** p = allocEntries(cap);
@@ -90,7 +94,7 @@ void ZnLspNodePtrArray::popSlot() {
     lastSlot()->pNextNodeArray = nullptr;
 }
 
-void ZnLspNodePtrArray::AddNode(ZnLspNode* node) {
+void ZnLspNodePtrArray::addNodeGrowing(ZnLspNode* node) {
     ZnLspNodePtrSlot* s = lastSlot();
     if (s->curslot_array_size == slot_max_array_count) {
         s = pushSlot();
@@ -122,6 +126,10 @@ void ZnLspNodePtrArray::append(const ZnLspNodePtrArray* array, size_t from) {
     for (size_t k = from; k < array->arrayLength(); ++k) AddNode(array->GetItem(k)->AddRef());
 }
 
+void ZnLspNodePtrArray::reserveSlow(size_t n) {
+    if (m_slots == 1) growSlot(&m_first, uint32_t(std::min<size_t>(n, slot_max_array_count)), true);
+}
+
 void ZnLspNodePtrArray::resize(size_t n) { resize(n, true); }
 
 void ZnLspNodePtrArray::resize(size_t n, bool) {
@@ -131,7 +139,7 @@ void ZnLspNodePtrArray::resize(size_t n, bool) {
         if (s->curslot_array_size == slot_max_array_count) s = pushSlot();
         size_t room = slot_max_array_count - s->curslot_array_size;
         size_t take = std::min(room, n - m_length);
-        growSlot(s, uint32_t(s->curslot_array_size + take));
+        growSlot(s, uint32_t(s->curslot_array_size + take), true);
         std::memset(s->pArray + s->curslot_array_size, 0, take * sizeof(ZnLspNode*));
         s->curslot_array_size += take;
         m_length += take;
@@ -227,19 +235,24 @@ ZnLspNodePtrList* ZnLspNodePtrList::Last(ZnLspNodePtrList*& prev) {
 // --- Storage ---------------------------------------------------------------------------
 
 namespace {
-// Lists freed while another list is being freed wait here, so that freeing
-// a deeply nested list takes a bounded amount of C stack.
+// A list freed while another list is being freed is freed at once (a
+// recursion) up to kFreeDepth levels of nesting; deeper ones wait in
+// g_pendingLists, so that freeing any nesting depth takes a bounded amount
+// of C stack while the common shallow data costs no queueing.
+constexpr int kFreeDepth = 32;
 std::vector<ZnLspNode*> g_pendingLists;
 bool g_draining = false;
+int g_freeDepth = 0;
 
 void releaseElements(ZnLspNodePtrArray* a) {
     if (!a) return;
+    const bool defer = g_freeDepth >= kFreeDepth;
     for (size_t k = 0; k < a->slotCount(); ++k) {
         const ZnLspNodePtrSlot* s = a->slot(k);
         for (uint64_t j = 0; j < s->curslot_array_size; ++j) {
             ZnLspNode* e = s->pArray[j];
             if (!e) continue;
-            if (e->type() == LSP_TYPE_LIST && e->refCount() == 1) g_pendingLists.push_back(e);
+            if (defer && e->type() == LSP_TYPE_LIST && e->refCount() == 1) g_pendingLists.push_back(e);
             else e->Release();
         }
     }
@@ -251,9 +264,11 @@ void ZnLspListNodeMemory::OnFreeItem() {
     ZnLspNodePtrArray* back = m_back;
     ZnLspNodePtrArray* front = m_front;
     m_back = m_front = nullptr;
+    ++g_freeDepth;
     releaseElements(back);
     releaseElements(front);
-    if (g_draining) return;
+    --g_freeDepth;
+    if (g_draining || g_freeDepth) return;
     g_draining = true;
     while (!g_pendingLists.empty()) {
         ZnLspNode* n = g_pendingLists.back();
@@ -271,13 +286,6 @@ ZnLspListNodeMemory* ZnLspListNodeMemory::UpgradeOpenForWrite(int64_t& start, ui
     Release();
     start = 0;
     return new ZnLspListNodeMemory(copy);
-}
-
-bool ZnLspListNodeMemory::claimFront(int64_t start, ZnLspNode* node) {
-    if (m_pinned || start != firstPos()) return false;
-    if (!m_front) m_front = ZnLspNodePtrArray::alloc_me();
-    m_front->AddNode(node);
-    return true;
 }
 
 bool ZnLspListNodeMemory::claimBack(int64_t end, ZnLspNode* node) {
@@ -322,6 +330,95 @@ ZnLspListNode::~ZnLspListNode() {
 
 const char* ZnLspListNode::typeName() const { return m_count ? "LIST" : "nil"; }
 
+namespace {
+// The printer's output, staged in a local buffer so that the parentheses,
+// spaces and short atoms of a long list cost a store each rather than a
+// string append; flushed before a node prints itself into the string.
+class TextSink {
+public:
+    explicit TextSink(std::string& out) : m_out(out) {}
+    ~TextSink() { flush(); }
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+    void put(char c) {
+        if (m_n == sizeof m_buf) flush();
+        m_buf[m_n++] = c;
+    }
+    void put(const char* p, size_t n) {
+        if (n > sizeof m_buf - m_n) {
+            putLong(p, n);
+            return;
+        }
+        // Atoms are short: a loop beats a call of memcpy.
+        char* d = m_buf + m_n;
+        for (size_t i = 0; i < n; ++i) d[i] = p[i];
+        m_n += n;
+    }
+    // The string itself, everything staged written to it.
+    std::string& direct() {
+        flush();
+        return m_out;
+    }
+
+private:
+    void flush() {
+        m_out.append(m_buf, m_n);
+        m_n = 0;
+    }
+    [[gnu::noinline]] void putLong(const char* p, size_t n) {
+        flush();
+        if (n > sizeof m_buf) {
+            m_out.append(p, n);
+            return;
+        }
+        std::memcpy(m_buf, p, n);
+        m_n = n;
+    }
+    std::string& m_out;
+    size_t m_n = 0;
+    char m_buf[512];
+};
+
+// An element that is not a non-empty list: integers, strings and symbols
+// (the bulk of printed data) directly, every other kind by its own printer.
+void putAtom(TextSink& sink, const ZnLspNode* e, bool quoted) {
+    char digits[24];
+    switch (e->type()) {
+    case LSP_TYPE_SHORT: {
+        auto r = std::to_chars(digits, digits + sizeof digits, static_cast<const ZnLspShortNode*>(e)->value());
+        sink.put(digits, size_t(r.ptr - digits));
+        return;
+    }
+    case LSP_TYPE_LONG: {
+        auto r = std::to_chars(digits, digits + sizeof digits, static_cast<const ZnLspLongNode*>(e)->Int64Value());
+        sink.put(digits, size_t(r.ptr - digits));
+        return;
+    }
+    case LSP_TYPE_STRING: {
+        const ZnLspString& text = static_cast<const ZnLspStringNode*>(e)->text();
+        if (!quoted) {
+            sink.put(text.c_str(), text.length());
+            return;
+        }
+        if (!znNeedsEscape(text.c_str(), text.length())) {
+            sink.put('"');
+            sink.put(text.c_str(), text.length());
+            sink.put('"');
+            return;
+        }
+        break;
+    }
+    case LSP_TYPE_SYMBOL: {
+        const ZnLspString& name = static_cast<const ZnLspSymbolNode*>(e)->SymbolName();
+        sink.put(name.c_str(), name.length());
+        return;
+    }
+    default: break;
+    }
+    e->appendValueText(sink.direct(), quoted);
+}
+}  // namespace
+
 // Printed without recursion, so that any nesting depth prints.
 void ZnLspListNode::appendValueText(std::string& out, bool quoted) const {
     struct Frame {
@@ -329,31 +426,27 @@ void ZnLspListNode::appendValueText(std::string& out, bool quoted) const {
         size_t next;
     };
     std::vector<Frame> stack;
-    out += '(';
+    TextSink sink(out);
+    sink.put('(');
     stack.push_back({this, 0});
     while (!stack.empty()) {
         Frame& f = stack.back();
-        if (f.next == f.list->m_count) {
-            out += ')';
+        const ZnLspListNode* l = f.list;
+        if (f.next == l->m_count) {
+            sink.put(')');
             stack.pop_back();
             continue;
         }
-        if (f.next) out += ' ';
-        const ZnLspNode* e = f.list->item(f.next++);
-        const ZnLspListNode* sub = asList(e);
-        if (sub && sub->m_count) {
-            out += '(';
-            stack.push_back({sub, 0});
+        if (f.next) sink.put(' ');
+        const ZnLspNode* e = f.next ? l->m_mem->at(l->m_start + int64_t(f.next)) : l->m_head;
+        ++f.next;
+        if (e->type() == LSP_TYPE_LIST && static_cast<const ZnLspListNode*>(e)->m_count) {
+            sink.put('(');
+            stack.push_back({static_cast<const ZnLspListNode*>(e), 0});
         } else {
-            e->appendValueText(out, quoted);
+            putAtom(sink, e, quoted);
         }
     }
-}
-
-ZnLspNode* ZnLspListNode::tailFrom(size_t from) const {
-    if (from >= m_count) return quickCreateNilNode();
-    m_mem->AddRef();
-    return new ZnLspListNode(m_mem, m_start + int64_t(from), m_count - from);
 }
 
 ZnLspNode* ZnLspListNode::subList(size_t from, size_t count) const {
@@ -363,11 +456,7 @@ ZnLspNode* ZnLspListNode::subList(size_t from, size_t count) const {
     return new ZnLspListNode(m_mem, m_start + int64_t(from), count);
 }
 
-ZnLspNode* ZnLspListNode::consFront(ZnLspNode* node) const {
-    if (m_mem && m_count && m_mem->claimFront(m_start, node)) {
-        m_mem->AddRef();
-        return new ZnLspListNode(m_mem, m_start - 1, m_count + 1);
-    }
+ZnLspNode* ZnLspListNode::consCopy(ZnLspNode* node) const {
     ZnLspNodePtrArray* a = ZnLspNodePtrArray::alloc_me();
     a->resize(m_count + 1);
     a->SetItem(0, node);
@@ -386,7 +475,7 @@ ZnLspNode* ZnLspListNode::appendList(const ZnLspListNode* other) const {
         other->item(0)->AddRef();
         for (size_t i = 1; i < n; ++i) m_mem->claimBack(end + int64_t(i), other->item(i)->AddRef());
         m_mem->AddRef();
-        return new ZnLspListNode(m_mem, m_start, m_count + n);
+        return new ZnLspListNode(m_mem, m_start, m_count + n, m_head);
     }
     ZnLspNodePtrArray* a = copyElements();
     for (size_t i = 0; i < n; ++i) a->AddNode(other->item(i)->AddRef());
@@ -405,7 +494,7 @@ ZnLspNodePtrArray* ZnLspListNode::copyElements(size_t from, size_t count) const 
 ZnLspNode* ZnLspListNode::deepCloneItem(bool) const {
     // A new list node over the same storage: no element is copied.
     if (m_mem) m_mem->AddRef();
-    return new ZnLspListNode(m_mem, m_start, m_count);
+    return new ZnLspListNode(m_mem, m_start, m_count, m_head);
 }
 
 // Copied without recursion, so that any nesting depth can cross namespaces:
@@ -534,7 +623,9 @@ bool ZnLspListNode::insert_node(ZnLspNode* node, ZnLspErrorObjectNode&) {
         m_mem = new ZnLspListNodeMemory(a);
         m_start = 0;
     }
+    if (!m_count) m_head = node;
     ++m_count;
+    m_flags &= ~kEmptyList;
     return true;
 }
 
@@ -556,6 +647,9 @@ bool ZnLspListNode::LxxCheckList(int& err) {
     m_start = 0;
     m_count = uint32_t(a->arrayLength());
     m_elems = nullptr;
+    m_head = m_count ? a->GetItem(0) : nullptr;
+    if (m_count) m_flags &= ~kEmptyList;
+    else m_flags |= kEmptyList;
     return true;
 }
 

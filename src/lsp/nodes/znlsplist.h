@@ -23,6 +23,22 @@
 // (slot i / 1024, entry i mod 1024); slots keep headroom so that appending
 // is amortised O(1) without breaking the invariant that every slot with a
 // successor holds exactly 1024 entries.
+//
+// A view also keeps its element 0 (a borrowed pointer, null when empty) and
+// an "empty" flag in the node header: CAR, ASSOC's walk over the pairs and
+// the truth test of every condition read them without going through the
+// storage. Both are set when a view is made (CONS and APPEND know the first
+// element; CDR and the other tails read it once from the storage) and kept
+// by the in-place changes (insert_node, LxxCheckList). This is sound because
+// the elements a view covers never change while the storage is shared, and
+// a storage held once is changed only through its one view.
+//
+// Costs: CAR O(1) with no storage access; CDR, NTH's tail and CONS onto a
+// claimable front make one 48-byte view (CONS also one entry, a slot growth
+// now and then); REVERSE and copies write each element once into exactly
+// sized slots; ASSOC is a walk over the storage's runs with a loop per key
+// kind. Freeing a list frees the lists inside it at once up to 32 levels;
+// deeper ones wait in a queue, so any nesting frees in bounded C stack.
 #pragma once
 
 #include <cstddef>
@@ -63,11 +79,30 @@ public:
         const ZnLspNodePtrSlot* s = (i < slot_max_array_count) ? &m_first : m_dir[i / slot_max_array_count];
         return s->pArray[i % slot_max_array_count];
     }
+    // Borrowed element i < arrayLength(), unchecked: for callers that know
+    // the index is inside (a list view inside its storage).
+    ZnLspNode* itemAt(size_t i) const {
+        if (i < slot_max_array_count) return m_first.pArray[i];
+        return m_dir[i / slot_max_array_count]->pArray[i % slot_max_array_count];
+    }
+    // Stores entry i < arrayLength() (unchecked, nothing released).
+    void setItemAt(size_t i, ZnLspNode* node) {
+        if (i < slot_max_array_count) m_first.pArray[i] = node;
+        else m_dir[i / slot_max_array_count]->pArray[i % slot_max_array_count] = node;
+    }
     // Stores a reference without releasing the entry it overwrites.
     void SetItem(size_t i, ZnLspNode* node);
 
     // Append at the end (takes over the reference).
-    void AddNode(ZnLspNode* node);
+    void AddNode(ZnLspNode* node) {
+        ZnLspNodePtrSlot* s = lastSlot();
+        if (s->curslot_array_size < s->capacity) {
+            s->pArray[s->curslot_array_size++] = node;
+            ++m_length;
+            return;
+        }
+        addNodeGrowing(node);
+    }
     void insert(ZnLspNode* node) { AddNode(node); }
     // Insert before position i, shifting later entries.
     void insert(size_t i, ZnLspNode* node);
@@ -75,6 +110,18 @@ public:
     void insert(size_t i, const ZnLspNodePtrArray* array, size_t from, size_t count);
     // Append further references to another array's entries (from `from`).
     void append(const ZnLspNodePtrArray* array, size_t from = 0);
+    // Room for n entries in a fresh array's first slot (up to a slot's
+    // worth), so that n AddNode calls allocate once.
+    void reserve(size_t n) {
+        if (m_slots != 1 || m_first.capacity || !n) {
+            reserveSlow(n);
+            return;
+        }
+        // The common case, a fresh array: one allocation of exactly n entries.
+        const uint32_t cap = uint32_t(n < slot_max_array_count ? n : slot_max_array_count);
+        m_first.pArray = static_cast<ZnLspNode**>(znlsp_pool::allocate(size_t(cap) * sizeof(ZnLspNode*)));
+        m_first.capacity = cap;
+    }
     // Size a fresh array to n null entries (exact slots).
     void resize(size_t n);
     // Grow (null entries) or shrink (entries dropped without release) to n.
@@ -99,9 +146,12 @@ public:
 
 private:
     ZnLspNode* outOfRange() const;
+    void reserveSlow(size_t n);
+    // AddNode when the last slot is full: grows it or links a new one.
+    void addNodeGrowing(ZnLspNode* node);
     ZnLspNodePtrSlot* slotAt(size_t k) { return k == 0 ? &m_first : m_dir[k]; }
     ZnLspNodePtrSlot* lastSlot() { return slotAt(m_slots - 1); }
-    void growSlot(ZnLspNodePtrSlot* s, uint32_t needed);
+    void growSlot(ZnLspNodePtrSlot* s, uint32_t needed, bool exact = false);
     ZnLspNodePtrSlot* pushSlot();
     void popSlot();
 
@@ -133,9 +183,11 @@ public:
     ZnLspListNodeMemory* UpgradeOpenForWrite(int64_t& start, uint64_t count);
 
     // Element at a storage position (front positions are negative).
+    // `pos` must lie in [firstPos(), endPos()).
     ZnLspNode* at(int64_t pos) const {
-        return pos >= 0 ? m_back->GetItem(size_t(pos)) : m_front->GetItem(size_t(-pos - 1));
+        return pos >= 0 ? m_back->itemAt(size_t(pos)) : m_front->itemAt(size_t(-pos - 1));
     }
+
     // The elements of [start, start + count) as one array, when they lie in
     // the first slot of the back array (the common case of code and small
     // lists); null otherwise.
@@ -166,7 +218,12 @@ public:
     int64_t endPos() const { return m_back ? int64_t(m_back->arrayLength()) : 0; }
     // Claims the position before `start` (when `start` is the first one) and
     // stores `node` there; false when another list claimed it first.
-    bool claimFront(int64_t start, ZnLspNode* node);
+    bool claimFront(int64_t start, ZnLspNode* node) {
+        if (m_pinned || start != firstPos()) return false;
+        if (!m_front) m_front = ZnLspNodePtrArray::alloc_me();
+        m_front->AddNode(node);
+        return true;
+    }
     // A pinned storage lets no list claim positions: its arrays never move.
     void pin() { m_pinned = true; }
     // Claims the position `end` (when it is the storage's end) for `node`.
@@ -194,17 +251,29 @@ private:
 class ZnLspListNode : public ZnLspFunctionNode {
     ZNLSP_DECLARE_CLASS()
 public:
-    ZnLspListNode() : ZnLspFunctionNode(LSP_TYPE_LIST) {}
+    ZnLspListNode() : ZnLspFunctionNode(LSP_TYPE_LIST) { m_flags |= kEmptyList; }
     // Takes over one storage reference.
     ZnLspListNode(ZnLspListNodeMemory* storage, int64_t start, uint64_t count)
-        : ZnLspFunctionNode(LSP_TYPE_LIST), m_mem(storage), m_start(int32_t(start)), m_count(uint32_t(count)) {}
+        : ZnLspFunctionNode(LSP_TYPE_LIST), m_mem(storage), m_start(int32_t(start)), m_count(uint32_t(count)),
+          m_head(count ? storage->at(start) : nullptr) {
+        if (!count) m_flags |= kEmptyList;
+    }
+    // The same, the first element already known (`head` is borrowed).
+    ZnLspListNode(ZnLspListNodeMemory* storage, int64_t start, uint64_t count, ZnLspNode* head)
+        : ZnLspFunctionNode(LSP_TYPE_LIST), m_mem(storage), m_start(int32_t(start)), m_count(uint32_t(count)),
+          m_head(head) {
+        if (!count) m_flags |= kEmptyList;
+    }
     ~ZnLspListNode() override;
 
     size_t length() const { return m_count; }
     bool isEmptyList() const { return m_count == 0; }
     // Borrowed element i (null past the end).
     ZnLspNode* item(size_t i) const { return i < m_count ? m_mem->at(m_start + int64_t(i)) : nullptr; }
-    ZnLspNode* first() const { return item(0); }
+    ZnLspNode* first() const { return m_head; }
+    // Borrowed first element (null for the empty list), kept in the view:
+    // CAR and the look-ups read it without going through the storage.
+    ZnLspNode* head() const { return m_head; }
     ZnLspNode* lastItem() const { return m_count ? item(m_count - 1) : nullptr; }
     // Whether the list ends in dot and cdr.
     bool isDotted() const { return m_count >= 3 && item(m_count - 2)->IsDot(); }
@@ -246,11 +315,21 @@ public:
 
     // A new list of the elements from index `from` on sharing this storage;
     // the shared nil when nothing remains.
-    ZnLspNode* tailFrom(size_t from) const;
+    ZnLspNode* tailFrom(size_t from) const {
+        if (from >= m_count) return quickCreateNilNode();
+        m_mem->AddRef();
+        return new ZnLspListNode(m_mem, m_start + int64_t(from), m_count - from);
+    }
     // A new list of `count` elements from `from`, sharing this storage.
     ZnLspNode* subList(size_t from, size_t count) const;
     // A new list: `node` (taken over) followed by this list's elements.
-    ZnLspNode* consFront(ZnLspNode* node) const;
+    ZnLspNode* consFront(ZnLspNode* node) const {
+        if (m_count && m_mem->claimFront(m_start, node)) {
+            m_mem->AddRef();
+            return new ZnLspListNode(m_mem, m_start - 1, m_count + 1, node);
+        }
+        return consCopy(node);
+    }
     // A new list: this list's elements followed by further references to
     // `other`'s elements (which may be dotted).
     ZnLspNode* appendList(const ZnLspListNode* other) const;
@@ -278,6 +357,8 @@ public:
 
 private:
     void makeWritable();
+    // consFront when the front position is taken: a copy.
+    ZnLspNode* consCopy(ZnLspNode* node) const;
 
     // Positions and counts fit 32 bits: a list of 2^31 elements would need
     // 16 GB of element pointers alone.
@@ -285,6 +366,7 @@ private:
     int32_t m_start = 0;
     uint32_t m_count = 0;
     ZnLspNode* const* m_elems = nullptr;   // set by pinElements()
+    ZnLspNode* m_head = nullptr;           // element 0 (borrowed), null when empty
 };
 
 // Checks and normalises a list's elements held in an array: a dot at the
@@ -297,4 +379,22 @@ int LxxCheckArray(ZnLspNodePtrArray* array);
 // Borrowed view of a node as a list: null for anything else.
 inline const ZnLspListNode* asList(const ZnLspNode* node) {
     return node && node->type() == LSP_TYPE_LIST ? static_cast<const ZnLspListNode*>(node) : nullptr;
+}
+
+// CAR and CDR of a value, as the built-ins give them: a new reference, nil
+// for nil and the empty list, or null when the value is not a list (the
+// caller reports it as TE_CONSP). The CDR of a dotted pair is its cdr atom;
+// any other CDR is a view of the same storage.
+inline ZnLspNode* znCarOf(const ZnLspNode* node) {
+    if (node->IsLspFalse()) return ZnLspNode::quickCreateNilNode();
+    if (node->type() != LSP_TYPE_LIST) return nullptr;
+    return static_cast<const ZnLspListNode*>(node)->head()->AddRef();
+}
+inline ZnLspNode* znCdrOf(const ZnLspNode* node) {
+    if (node->IsLspFalse()) return ZnLspNode::quickCreateNilNode();
+    if (node->type() != LSP_TYPE_LIST) return nullptr;
+    const auto* l = static_cast<const ZnLspListNode*>(node);
+    size_t n = l->length();
+    if (n == 3 && l->item(1)->IsDot()) return l->item(2)->AddRef();
+    return l->tailFrom(1);
 }

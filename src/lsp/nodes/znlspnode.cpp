@@ -71,18 +71,11 @@ std::unordered_map<const ZnLspNode*, NodePositions>& positionTable() {
 }
 }  // namespace
 
-namespace {
 // A node with a source position or tracked by the leak detector goes: off
 // the hot path.
-[[gnu::cold, gnu::noinline]] void forgetNode(const ZnLspNode* node, bool hasPos, bool tracked) {
-    if (tracked) znLeakNoteDeleted(node);
-    if (hasPos) positionTable().erase(node);
-}
-}  // namespace
-
-ZnLspNode::~ZnLspNode() {
-    if (__builtin_expect((m_flags & (kHasPos | kTracked)) != 0, 0))
-        forgetNode(this, (m_flags & kHasPos) != 0, (m_flags & kTracked) != 0);
+void ZnLspNode::forgetNode() {
+    if (m_flags & kTracked) znLeakNoteDeleted(this);
+    if (m_flags & kHasPos) positionTable().erase(this);
 }
 
 ZnLspSrcPos ZnLspNode::getPos(int which) const {
@@ -130,12 +123,6 @@ const char* ZnLspDotNode::typeName() const {
 
 bool ZnLspNode::IsNoneNode() const {
     return m_type == LSP_TYPE_SYMBOL && static_cast<const ZnLspSymbolNode*>(this)->SymbolName().isEmpty();
-}
-
-bool ZnLspNode::IsLspFalse() const {
-    if (m_type == LSP_TYPE_NIL) return true;
-    if (m_type == LSP_TYPE_LIST) return static_cast<const ZnLspListNode*>(this)->isEmptyList();
-    return false;
 }
 
 namespace {
@@ -276,35 +263,20 @@ ZnLspNode* ZnLspDotNode::eval(ZnLspEnv&, ZnLspErrorObjectNode& err) {
 
 // --- Factories -------------------------------------------------------------------------
 
-namespace {
-// Integers of the 16-bit range that built-ins return are made once and
-// shared: numbers are immutable values, and loop counters, offsets, indexes
-// and counts mostly fall in this range, so their results cost no allocation
-// and no release. A shared node is made on the first use of its value and
-// kept until the module is unloaded (at most 65536 nodes of 24 bytes; the
-// table's pages are touched only where values are used).
-constexpr long long kSmallIntMin = -32768;
-constexpr long long kSmallIntMax = 32767;
-ZnLspNode* g_smallInts[kSmallIntMax - kSmallIntMin + 1];
-}  // namespace
+namespace znlsp_smallint {
+unsigned char g_made[kCount];
+alignas(ZnLspShortNode) unsigned char g_store[kCount][sizeof(ZnLspShortNode)];
 
-ZnLspNode* ZnLspNode::createNumberNode(long long v) {
-    if (v >= -32768 && v <= 32767) return new ZnLspShortNode(static_cast<short>(v));
-    return new ZnLspLongNode(v);
+ZnLspNode* make(long long v) {
+    const size_t i = size_t(v - kMin);
+    ZnLspNode* node = ::new (g_store[i]) ZnLspShortNode(static_cast<short>(v));
+    g_made[i] = 1;
+    // The store keeps it (its reference is never released): no leak to report.
+    if (g_znNodeTracking) znLeakIgnore(node);
+    return node->AddRef();
 }
+}  // namespace znlsp_smallint
 
-ZnLspNode* ZnLspNode::shareNumberNode(long long v) {
-    if (v >= kSmallIntMin && v <= kSmallIntMax) {
-        ZnLspNode*& cached = g_smallInts[v - kSmallIntMin];
-        if (!cached) {
-            cached = new ZnLspShortNode(static_cast<short>(v));
-            // The table keeps it for the process: no leak to report.
-            if (g_znNodeTracking) znLeakIgnore(cached);
-        }
-        return cached->AddRef();
-    }
-    return createNumberNode(v);
-}
 ZnLspNode* ZnLspNode::createShortNode(short v) { return new ZnLspShortNode(v); }
 ZnLspNode* ZnLspNode::createLongNode(long long v) { return new ZnLspLongNode(v); }
 ZnLspNode* ZnLspNode::createInt64Node(long long v) { return new ZnLspInt64Node(v); }

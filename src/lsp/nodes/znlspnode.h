@@ -12,9 +12,13 @@
 // see znlspmem.h), immutable once made. Integers of the 16-bit range that
 // built-ins return (shareNumberNode) are made once per value and shared, so
 // the counters, indexes and small results of arithmetic cost no allocation;
-// the reader still makes a node of its own per literal, as it carries the
-// literal's source position. Sharing is not observable: EQ on numbers
-// compares values, and no operation changes a number in place.
+// they sit in one static store indexed by value (24 bytes and a byte of the
+// made-map per value used, never freed). The reader still makes a node of
+// its own per literal, as it carries the literal's source position. Sharing
+// is not observable: EQ on numbers compares values, and no operation changes
+// a number in place. The number factories, the truth test (IsLspFalse: nil,
+// or a list node flagged empty) and the node destructor are inline: they sit
+// on every arithmetic and condition path.
 //
 // Layering: the value classes sit below the kernel and never include its
 // headers. They only name the kernel's types (board, environment) in
@@ -23,7 +27,9 @@
 // kernel beside the code they belong to (board, environment, evaluator).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <utility>
 
 #include "jdstring.h"
@@ -134,7 +140,9 @@ public:
     }
     ZnLspNode(const ZnLspNode&) = delete;
     ZnLspNode& operator=(const ZnLspNode&) = delete;
-    virtual ~ZnLspNode();
+    virtual ~ZnLspNode() {
+        if (__builtin_expect((m_flags & (kHasPos | kTracked)) != 0, 0)) forgetNode();
+    }
 
     static const ZnLspRunTimeClass* desc();
     virtual const ZnLspRunTimeClass* getRunTimeClass() const;
@@ -160,7 +168,8 @@ public:
     bool IsList() const { return m_type == LSP_TYPE_LIST; }
     bool IsInteger() const { return m_type == LSP_TYPE_SHORT || m_type == LSP_TYPE_LONG; }
     bool IsNoneNode() const;
-    bool IsLspFalse() const;
+    // nil, or a list without elements (list nodes keep kEmptyList current).
+    bool IsLspFalse() const { return m_type == LSP_TYPE_NIL || (m_flags & kEmptyList) != 0; }
     virtual bool IsRefParam() const { return false; }
     bool IsPoint2D() const;
     bool IsPoint3D() const;
@@ -301,6 +310,11 @@ protected:
     // Made while the leak detector tracked nodes: the destructor tells it
     // (one test of the flags covers both this and a source position).
     static constexpr uint16_t kTracked = 2;
+    // A list node without elements (set and cleared by the list class), so
+    // that the truth test of every condition is inline.
+    static constexpr uint16_t kEmptyList = 4;
+    // Drops the side-table position and the leak detector's record.
+    [[gnu::cold]] void forgetNode();
     void noteTracked() {
         m_flags |= kTracked;
         znLeakNoteCreated(this);
@@ -521,6 +535,38 @@ private:
 };
 
 inline bool IsLspFalse(const ZnLspNode* node) { return !node || node->IsLspFalse(); }
+
+// Integers of the 16-bit range that built-ins return are made once and
+// shared (see shareNumberNode). They live in one static store, indexed by
+// value, made on first use: a used value costs its 24-byte node and a byte
+// of the made-map, and the store's pages are touched only where values are
+// used. The store holds one reference to each, so they are never deleted.
+namespace znlsp_smallint {
+constexpr long long kMin = -32768;
+constexpr long long kMax = 32767;
+constexpr size_t kCount = size_t(kMax - kMin + 1);
+extern unsigned char g_made[kCount];
+extern unsigned char g_store[kCount][sizeof(ZnLspShortNode)];
+// Makes the node of a value not made yet (off the hot path).
+ZnLspNode* make(long long v);
+}  // namespace znlsp_smallint
+
+inline ZnLspNode* ZnLspNode::createNumberNode(long long v) {
+    if (v >= -32768 && v <= 32767) return new ZnLspShortNode(static_cast<short>(v));
+    return new ZnLspLongNode(v);
+}
+
+inline ZnLspNode* ZnLspNode::shareNumberNode(long long v) {
+    // In unsigned arithmetic: the subtraction must not overflow for any v.
+    const unsigned long long i =
+        static_cast<unsigned long long>(v) - static_cast<unsigned long long>(znlsp_smallint::kMin);
+    if (i < znlsp_smallint::kCount) {
+        if (__builtin_expect(znlsp_smallint::g_made[i] != 0, 1))
+            return std::launder(reinterpret_cast<ZnLspNode*>(znlsp_smallint::g_store[i]))->AddRef();
+        return znlsp_smallint::make(v);
+    }
+    return new ZnLspLongNode(v);
+}
 
 // EQUAL of two values decided at once for the common kinds (integers with
 // integers, symbols with anything): 1 or 0, or -1 when the general

@@ -1,4 +1,5 @@
 // The size-class pool allocator behind ZnLspMemObject (see znlspmem.h).
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -34,7 +35,12 @@ void grow(size_t c) {
     ClassChunks& cls = g_chunks[c];
     const size_t blockSize = c << 3;
     if (cls.blocksPerChunk == 0) cls.blocksPerChunk = blockSize > 4096 ? 1 : 4096 / blockSize;
-    if (cls.blocksPerChunk < kMaxBlocksPerChunk) cls.blocksPerChunk *= 2;
+    // Doubled up to the limit, never past it: a class whose start is not a
+    // power of two (24-byte numbers: 170, 340, ... 2720) would otherwise
+    // jump to chunks above the C library's mapping threshold, each mapped
+    // apart and rounded up to whole pages.
+    if (cls.blocksPerChunk < kMaxBlocksPerChunk)
+        cls.blocksPerChunk = std::min(cls.blocksPerChunk * 2, kMaxBlocksPerChunk);
     size_t blocks = cls.blocksPerChunk;
     void* mem = std::malloc(sizeof(Chunk) + blocks * blockSize);
     if (!mem) {

@@ -106,14 +106,28 @@ const char* escapeOf(unsigned code, char (&buf)[8]) {
 }
 }  // namespace
 
+bool znNeedsEscape(const char* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c <= 31 || c == '"' || c == '\\') return true;
+    }
+    return false;
+}
+
+// Runs of characters that stand as they are are copied at once.
 void znToEscString(const char* text, size_t length, std::string& out) {
     char buf[8];
     out.reserve(out.size() + length + 2);
+    size_t run = 0;
     for (size_t i = 0; i < length; ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if (const char* e = escapeOf(c, buf)) out += e;
-        else out += static_cast<char>(c);
+        if (const char* e = escapeOf(c, buf)) {
+            out.append(text + run, i - run);
+            out += e;
+            run = i + 1;
+        }
     }
+    out.append(text + run, length - run);
 }
 
 void znToEscCADString(const wchar_t* text, JdString& out) {

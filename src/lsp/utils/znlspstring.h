@@ -84,4 +84,7 @@ ZnLspString operator+(const ZnLspString& a, const char* b);
 // unchanged. The first form stops at a NUL; the counted form does not.
 void znToEscCADString(const wchar_t* text, JdString& out);
 void znToEscCADString(const wchar_t* text, size_t length, JdString& out);
+// Whether any byte of the text has an escape in the printed form (control
+// characters, the double quote, the backslash).
+bool znNeedsEscape(const char* text, size_t length);
 void znToEscString(const char* text, size_t length, std::string& out);
