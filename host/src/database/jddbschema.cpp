@@ -548,14 +548,17 @@ const SchemaEntry* entryFor(std::wstring_view name) {
 
 // Indexes a new table's items by group code (the first item of a code wins).
 Schema* finish(Schema s) {
+    std::vector<std::pair<int, int>> codes;
+    codes.reserve(s.items.size());
     for (size_t i = 0; i < s.items.size(); ++i) {
         const Item& it = s.items[i];
-        if (it.kind == ItemKind::Field) s.itemOfCode.emplace(it.code, static_cast<int>(i));
+        if (it.kind == ItemKind::Field) codes.emplace_back(it.code, static_cast<int>(i));
         if (it.kind == ItemKind::Run)
-            for (int c : it.runCodes) s.itemOfCode.emplace(c, static_cast<int>(i));
+            for (int c : it.runCodes) codes.emplace_back(c, static_cast<int>(i));
         if (it.kind == ItemKind::Tail) s.tailItem = static_cast<int>(i);
-        if (it.kind == ItemKind::Count) s.itemOfCode.emplace(it.def.code, static_cast<int>(i));
+        if (it.kind == ItemKind::Count) codes.emplace_back(it.def.code, static_cast<int>(i));
     }
+    s.itemOfCode.assign(codes);
     return new Schema(std::move(s));
 }
 
@@ -650,10 +653,10 @@ GenObject::GenObject(std::wstring dxfName, const Schema* schema, bool entity)
 
 const JdDbTag* GenObject::field(int code) const {
     if (!m_schema) return nullptr;
-    const auto it = m_schema->itemOfCode.find(code);
-    if (it == m_schema->itemOfCode.end() || m_schema->items[it->second].kind != ItemKind::Field) return nullptr;
-    if (const JdDbTag* t = m_body.fieldAt(it->second)) return t;
-    return (m_schema->items[it->second].flags & (kOptional | kRequired)) ? nullptr : &m_schema->items[it->second].def;
+    const int item = m_schema->itemOfCode.find(code);
+    if (item < 0 || m_schema->items[item].kind != ItemKind::Field) return nullptr;
+    if (const JdDbTag* t = m_body.fieldAt(item)) return t;
+    return (m_schema->items[item].flags & (kOptional | kRequired)) ? nullptr : &m_schema->items[item].def;
 }
 double GenObject::real(int code, double fallback) const { const JdDbTag* t = field(code); return t ? t->real : fallback; }
 int64_t GenObject::integer(int code, int64_t fallback) const { const JdDbTag* t = field(code); return t ? t->integer : fallback; }
@@ -666,15 +669,15 @@ const JdDbTags* GenObject::run(int code) const {
     if (!m_schema) return nullptr;
     if (m_schema->tailItem >= 0 && m_schema->items[m_schema->tailItem].code == code)
         return m_body.runAt(m_schema->tailItem);
-    const auto it = m_schema->itemOfCode.find(code);
-    if (it == m_schema->itemOfCode.end() || m_schema->items[it->second].kind != ItemKind::Run) return nullptr;
-    return m_body.runAt(it->second);
+    const int item = m_schema->itemOfCode.find(code);
+    if (item < 0 || m_schema->items[item].kind != ItemKind::Run) return nullptr;
+    return m_body.runAt(item);
 }
 void GenObject::setField(const JdDbTag& tag) {
     if (!m_schema) return;
-    const auto it = m_schema->itemOfCode.find(tag.code);
-    if (it == m_schema->itemOfCode.end() || m_schema->items[it->second].kind != ItemKind::Field) return;
-    m_body.setFieldAt(it->second, tag);
+    const int item = m_schema->itemOfCode.find(tag.code);
+    if (item < 0 || m_schema->items[item].kind != ItemKind::Field) return;
+    m_body.setFieldAt(item, tag);
 }
 
 bool GenObject::parse(const JdDbTags& tags, ApplyMode mode, Body& body, Header& header) const {
@@ -746,13 +749,12 @@ bool GenObject::parse(const JdDbTags& tags, ApplyMode mode, Body& body, Header& 
             body.clearRun(tail);
         }
         if (inTail) { body.runFor(tail).push_back(t); continue; }
-        const auto it = m_schema->itemOfCode.find(t.code);
-        if (it == m_schema->itemOfCode.end()) {
+        const int idx = m_schema->itemOfCode.find(t.code);
+        if (idx < 0) {
             if (!extrasGiven) { body.extras.clear(); extrasGiven = true; }
             body.extras.push_back(t);
             continue;
         }
-        const int idx = it->second;
         if (m_schema->items[idx].kind == ItemKind::Count) continue;   // derived from the run
         if (m_schema->items[idx].kind == ItemKind::Run) {
             if (!runGiven[idx]) { body.clearRun(idx); runGiven[idx] = 1; }
