@@ -306,7 +306,11 @@ public:
     }
 
     void resetAll() {
-        for (auto& [name, var] : m_store) { var.value = var.initial; var.fixed = false; }
+        // A drawing variable's value lives in its document's slots only.
+        for (auto& [name, var] : m_store) {
+            if (!(var.flags & kDocument)) var.value = var.initial;
+            var.fixed = false;
+        }
         m_drawings.clear();
         changed();
     }
@@ -315,8 +319,10 @@ public:
     Value& valueOf(Variable& var, JdApDocument* doc) {
         if (!(var.flags & kDocument)) return var.value;
         std::vector<Value>& values = m_drawings[doc];
-        if (values.empty())
+        if (values.empty()) {
+            values.reserve(m_documentVars.size());
             for (const Variable* v : m_documentVars) values.push_back(v->fresh ? v->fresh() : v->initial);
+        }
         return values[var.slot];
     }
 
