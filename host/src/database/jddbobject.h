@@ -97,6 +97,8 @@ struct Schema {
 const Schema* schemaFor(const std::wstring& dxfName);
 // Whether a type without a table is an entity (by name; unknown: by tags).
 bool isKnownEntityType(const std::wstring& dxfName);
+// Both at once, with one look-up of the name.
+const Schema* schemaFor(const std::wstring& dxfName, bool& knownEntity);
 
 // The modelled state of an object: the fields that are set and the runs
 // that are not empty, each keyed by its item in the type's table (kept

@@ -609,11 +609,8 @@ bool tagFinite(const JdDbTag& t) {
 
 bool parseHandleText(const std::wstring& s, uint64_t& h) { return jddbParseHandle(s.c_str(), h); }
 
-}  // namespace
-
-const Schema* schemaFor(const std::wstring& dxfName) {
-    const SchemaEntry* e = entryFor(dxfName);
-    if (!e) return nullptr;
+// The table of a catalogue entry, made on first need.
+const Schema* schemaOf(const SchemaEntry* e) {
     std::atomic<const Schema*>& slot = g_made[e - kSchemas];
     if (const Schema* s = slot.load(std::memory_order_acquire)) return s;
     std::lock_guard<std::mutex> lock(g_making);
@@ -623,11 +620,32 @@ const Schema* schemaFor(const std::wstring& dxfName) {
     return s;
 }
 
-bool isKnownEntityType(const std::wstring& dxfName) {
-    if (const SchemaEntry* e = entryFor(dxfName)) return e->entity;
+bool isOtherEntity(const std::wstring& dxfName) {
     for (const wchar_t* n : kOtherEntities)
         if (dxfName == n) return true;
     return false;
+}
+
+}  // namespace
+
+const Schema* schemaFor(const std::wstring& dxfName) {
+    const SchemaEntry* e = entryFor(dxfName);
+    return e ? schemaOf(e) : nullptr;
+}
+
+bool isKnownEntityType(const std::wstring& dxfName) {
+    if (const SchemaEntry* e = entryFor(dxfName)) return e->entity;
+    return isOtherEntity(dxfName);
+}
+
+const Schema* schemaFor(const std::wstring& dxfName, bool& knownEntity) {
+    const SchemaEntry* e = entryFor(dxfName);
+    if (!e) {
+        knownEntity = isOtherEntity(dxfName);
+        return nullptr;
+    }
+    knownEntity = e->entity;
+    return schemaOf(e);
 }
 
 JdGePoint3d ocsToWcs(const JdGePoint3d& p, const JdGePoint3d& nIn) {
