@@ -297,11 +297,15 @@ public:
             if (n == kLongestName) return nullptr;
             key[n] = (name[n] >= L'a' && name[n] <= L'z') ? wchar_t(name[n] - 32) : name[n];
         }
-        const std::wstring_view k(key, n);
+        return findUpper(std::wstring_view(key, n));
+    }
+
+    // `name` already in upper case (the definitions' own names).
+    Variable* findUpper(std::wstring_view name) {
         if (m_vars.empty()) return nullptr;
         const size_t mask = m_vars.size() - 1;
-        for (size_t i = nameHash(k) & mask; m_vars[i].second; i = (i + 1) & mask)
-            if (m_vars[i].first == k) return m_vars[i].second;
+        for (size_t i = nameHash(name) & mask; m_vars[i].second; i = (i + 1) & mask)
+            if (m_vars[i].first == name) return m_vars[i].second;
         return nullptr;
     }
 
@@ -685,7 +689,7 @@ private:
 
         m_drawingVars.reserve(std::size(kStored));
         for (const StoredVar& st : kStored) {
-            Variable* var = find(st.name);
+            Variable* var = findUpper(st.name);
             JD_ASSERT(var);
             if (!var) continue;
             var->flags |= kDocument;
@@ -698,7 +702,7 @@ private:
                                     L"GRIDUNIT", L"LASTPOINT", L"REFEDITNAME", L"SAVENAME", L"SNAPANG",
                                     L"SNAPBASE", L"SNAPMODE", L"SNAPUNIT", L"TARGET", L"UNDOCTL", L"UNDOMARKS",
                                     L"VIEWCTR", L"VIEWDIR", L"VIEWSIZE", L"VIEWTWIST"}) {
-            Variable* var = find(name);
+            Variable* var = findUpper(name);
             JD_ASSERT(var);
             if (var) var->flags |= kDocument;
         }
