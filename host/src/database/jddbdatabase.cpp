@@ -418,12 +418,8 @@ struct JdDbDatabaseImpl {
 
     uint32_t addLayout(uint32_t layoutDict, const std::wstring& name, int tab, uint32_t block) {
         const uint64_t bh = obj(block)->handle();
-        JdDbTags t;
-        t.reserve(48);   // the groups below, made without growing
-        t.push_back(JdDbTag::str(100, L"AcDbPlotSettings"));
-        t.push_back(JdDbTag::str(1, L""));
-        t.push_back(JdDbTag::str(4, L""));
-        t.push_back(JdDbTag::str(6, L""));
+        JdDbTags t{JdDbTag::str(100, L"AcDbPlotSettings"), JdDbTag::str(1, L""), JdDbTag::str(4, L""),
+                   JdDbTag::str(6, L"")};
         for (int c = 40; c <= 49; ++c) t.push_back(JdDbTag::dbl(c, 0.0));
         t.push_back(JdDbTag::dbl(140, 0.0));
         t.push_back(JdDbTag::dbl(141, 0.0));
