@@ -567,10 +567,19 @@ Schema* finish(Schema s) {
 std::atomic<const Schema*> g_made[kSchemaCount];
 std::mutex g_making;
 
-const wchar_t* const kOtherEntities[] = {
-    L"3DSOLID", L"BODY", L"REGION", L"MLINE", L"MULTILEADER", L"MLEADER", L"IMAGE", L"WIPEOUT", L"TOLERANCE",
-    L"SHAPE", L"ARC_DIMENSION", L"HELIX", L"SURFACE", L"MESH", L"OLE2FRAME", L"OLEFRAME", L"UNDERLAY",
-    L"PDFUNDERLAY", L"DWFUNDERLAY", L"DGNUNDERLAY", L"LIGHT", L"SECTION", L"TABLE_ENTITY", L"ACAD_TABLE"};
+// Entity types kept as read (no table), sorted by name (checked at compile
+// time) and found by binary search.
+constexpr std::wstring_view kOtherEntities[] = {
+    L"3DSOLID", L"ACAD_TABLE", L"ARC_DIMENSION", L"BODY", L"DGNUNDERLAY", L"DWFUNDERLAY", L"HELIX", L"IMAGE",
+    L"LIGHT", L"MESH", L"MLEADER", L"MLINE", L"MULTILEADER", L"OLE2FRAME", L"OLEFRAME", L"PDFUNDERLAY",
+    L"REGION", L"SECTION", L"SHAPE", L"SURFACE", L"TABLE_ENTITY", L"TOLERANCE", L"UNDERLAY", L"WIPEOUT"};
+
+constexpr bool otherEntitiesAscending() {
+    for (size_t i = 1; i < std::size(kOtherEntities); ++i)
+        if (!nameLess(kOtherEntities[i - 1], kOtherEntities[i])) return false;
+    return true;
+}
+static_assert(otherEntitiesAscending(), "the other entity types must stay sorted by name");
 
 // Marker texts a special item writes for the object's current flags.
 std::vector<const wchar_t*> specialMarkers(const GenObject& o, int which) {
@@ -621,9 +630,9 @@ const Schema* schemaOf(const SchemaEntry* e) {
 }
 
 bool isOtherEntity(const std::wstring& dxfName) {
-    for (const wchar_t* n : kOtherEntities)
-        if (dxfName == n) return true;
-    return false;
+    const std::wstring_view name(dxfName);
+    const auto it = std::lower_bound(std::begin(kOtherEntities), std::end(kOtherEntities), name, nameLess);
+    return it != std::end(kOtherEntities) && *it == name;
 }
 
 }  // namespace
