@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -83,8 +84,20 @@ struct Variable {
     Value initial;
     Value value;                     // session variables
     bool fixed = false;              // a dynamic variable set by the host
-    JdSysVarHook hook;
-    JdSysVarHook ownHook;            // the table's own (HANDSEED's from the database)
+    // The owners' hooks, on the heap for the few variables that have one
+    // (they are large and most variables have none).
+    struct Hooks {
+        JdSysVarHook hook;
+        JdSysVarHook own;            // the table's own (HANDSEED's from the database)
+    };
+    std::unique_ptr<Hooks> hooks;
+
+    // Installs the table's own hook, active until an owner installs another.
+    void ownHook(JdSysVarHook h) {
+        hooks = std::make_unique<Hooks>();
+        hooks->own = std::move(h);
+        hooks->hook = hooks->own;
+    }
 };
 
 // The current entity colour: BYLAYER, BYBLOCK, an index 1..255 or
@@ -212,7 +225,7 @@ std::wstring currentFolder() {
 // --- the table ------------------------------------------------------------------
 
 // Name order without a library call per comparison (the names are short).
-bool nameLess(std::wstring_view a, std::wstring_view b) {
+constexpr bool nameLess(std::wstring_view a, std::wstring_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i)
         if (a[i] != b[i]) return a[i] < b[i];
@@ -225,6 +238,43 @@ uint32_t nameHash(std::wstring_view name) {
     for (wchar_t c : name) h = (h ^ static_cast<uint32_t>(c)) * 16777619u;
     return h;
 }
+
+// The variables the drawing file stores, with their group codes, in name
+// order (the order the file writes them in).
+struct StoredVar { const wchar_t* name; short code; };
+constexpr StoredVar kStored[] = {
+    {L"ANGBASE", 50}, {L"ANGDIR", 70}, {L"ATTMODE", 70}, {L"AUNITS", 70}, {L"AUPREC", 70}, {L"CECOLOR", 62},
+    {L"CELTSCALE", 40}, {L"CELTYPE", 6}, {L"CELWEIGHT", 370}, {L"CEPSNTYPE", 380}, {L"CHAMFERA", 40},
+    {L"CHAMFERB", 40}, {L"CHAMFERC", 40}, {L"CHAMFERD", 40}, {L"CLAYER", 8}, {L"CMLJUST", 70},
+    {L"CMLSCALE", 40}, {L"CMLSTYLE", 2}, {L"DIMADEC", 70}, {L"DIMASSOC", 280}, {L"DIMASZ", 40},
+    {L"DIMATFIT", 70}, {L"DIMAUNIT", 70}, {L"DIMBLK", 1}, {L"DIMCEN", 40}, {L"DIMCLRD", 70},
+    {L"DIMCLRE", 70}, {L"DIMCLRT", 70}, {L"DIMDEC", 70}, {L"DIMDLI", 40}, {L"DIMDSEP", 70}, {L"DIMEXE", 40},
+    {L"DIMEXO", 40}, {L"DIMGAP", 40}, {L"DIMJUST", 70}, {L"DIMLDRBLK", 1}, {L"DIMLFAC", 40},
+    {L"DIMLUNIT", 70}, {L"DIMLWD", 371}, {L"DIMLWE", 372}, {L"DIMPOST", 1}, {L"DIMRND", 40},
+    {L"DIMSCALE", 40}, {L"DIMSE1", 70}, {L"DIMSE2", 70}, {L"DIMSTYLE", 2}, {L"DIMTAD", 70}, {L"DIMTFAC", 40},
+    {L"DIMTIH", 70}, {L"DIMTIX", 70}, {L"DIMTMOVE", 70}, {L"DIMTOFL", 70}, {L"DIMTOH", 70}, {L"DIMTXSTY", 7},
+    {L"DIMTXT", 40}, {L"DIMZIN", 70}, {L"DWGCODEPAGE", 3}, {L"ELEVATION", 40}, {L"EXTMAX", 10},
+    {L"EXTMIN", 10}, {L"EXTNAMES", 290}, {L"FILLETRAD", 40}, {L"FILLMODE", 70}, {L"HANDSEED", 5},
+    {L"HYPERLINKBASE", 1}, {L"INDEXCTL", 280}, {L"INSBASE", 10}, {L"INSUNITS", 70}, {L"LIMCHECK", 70},
+    {L"LIMMAX", 10}, {L"LIMMIN", 10}, {L"LTSCALE", 40}, {L"LUNITS", 70}, {L"LUPREC", 70},
+    {L"LWDISPLAY", 290}, {L"MAXACTVP", 70}, {L"MEASUREMENT", 70}, {L"MIRRTEXT", 70}, {L"ORTHOMODE", 70},
+    {L"PDMODE", 70}, {L"PDSIZE", 40}, {L"PLINEGEN", 70}, {L"PLINEWID", 40}, {L"PROXYSHOW", 70},
+    {L"PSLTSCALE", 70}, {L"PSTYLEMODE", 290}, {L"QTEXTMODE", 70}, {L"REGENMODE", 70}, {L"SHADEDGE", 70},
+    {L"SKETCHINC", 40}, {L"SORTENTS", 280}, {L"SPLFRAME", 70}, {L"SPLINESEGS", 70}, {L"SPLINETYPE", 70},
+    {L"SURFTAB1", 70}, {L"SURFTAB2", 70}, {L"TDCREATE", 40}, {L"TDUPDATE", 40}, {L"TEXTSIZE", 40},
+    {L"TEXTSTYLE", 7}, {L"THICKNESS", 40}, {L"TILEMODE", 70}, {L"TRACEWID", 40}, {L"TREEDEPTH", 70},
+    {L"UCSNAME", 2}, {L"UCSORG", 10}, {L"UCSXDIR", 10}, {L"UCSYDIR", 10}, {L"UNITMODE", 70}, {L"USERI1", 70},
+    {L"USERI2", 70}, {L"USERI3", 70}, {L"USERI4", 70}, {L"USERI5", 70}, {L"USERR1", 40}, {L"USERR2", 40},
+    {L"USERR3", 40}, {L"USERR4", 40}, {L"USERR5", 40}, {L"VISRETAIN", 70}, {L"WORLDVIEW", 70},
+    {L"XEDIT", 290},
+};
+
+constexpr bool storedAscending() {
+    for (size_t i = 1; i < std::size(kStored); ++i)
+        if (!nameLess(kStored[i - 1].name, kStored[i].name)) return false;
+    return true;
+}
+static_assert(storedAscending(), "the stored variables must stay sorted by name");
 
 class Table : public JdApDocManagerReactor {
 public:
@@ -247,16 +297,24 @@ public:
             if (n == kLongestName) return nullptr;
             key[n] = (name[n] >= L'a' && name[n] <= L'z') ? wchar_t(name[n] - 32) : name[n];
         }
-        const std::wstring_view k(key, n);
+        return findUpper(std::wstring_view(key, n));
+    }
+
+    // `name` already in upper case (the definitions' own names).
+    Variable* findUpper(std::wstring_view name) {
         if (m_vars.empty()) return nullptr;
         const size_t mask = m_vars.size() - 1;
-        for (size_t i = nameHash(k) & mask; m_vars[i].second; i = (i + 1) & mask)
-            if (m_vars[i].first == k) return m_vars[i].second;
+        for (size_t i = nameHash(name) & mask; m_vars[i].second; i = (i + 1) & mask)
+            if (m_vars[i].first == name) return m_vars[i].second;
         return nullptr;
     }
 
     void resetAll() {
-        for (auto& [name, var] : m_store) { var.value = var.initial; var.fixed = false; }
+        // A drawing variable's value lives in its document's slots only.
+        for (auto& [name, var] : m_store) {
+            if (!(var.flags & kDocument)) var.value = var.initial;
+            var.fixed = false;
+        }
         m_drawings.clear();
         changed();
     }
@@ -265,8 +323,10 @@ public:
     Value& valueOf(Variable& var, JdApDocument* doc) {
         if (!(var.flags & kDocument)) return var.value;
         std::vector<Value>& values = m_drawings[doc];
-        if (values.empty())
+        if (values.empty()) {
+            values.reserve(m_documentVars.size());
             for (const Variable* v : m_documentVars) values.push_back(v->fresh ? v->fresh() : v->initial);
+        }
         return values[var.slot];
     }
 
@@ -298,7 +358,7 @@ private:
     // `name` must outlive the table (a literal). The reference holds until
     // the next variable is added: the store may grow.
     Variable& add(const wchar_t* name, Kind kind, unsigned flags) {
-        Variable& v = m_store.emplace_back(name, Variable{}).second;
+        Variable& v = m_store.emplace_back(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple()).second;
         v.kind = kind;
         v.flags = flags;
         return v;
@@ -459,7 +519,8 @@ private:
         // TILEMODE 1 is model space ("Model"); 0 goes to the first layout
         // unless a layout is already current.
         Variable& tile = shortVar(L"TILEMODE", 1, 0, 1);
-        tile.ownHook.set = [](JdApDocument* doc, const resbuf* value, bool fromFile) {
+        JdSysVarHook tileHook;
+        tileHook.set = [](JdApDocument* doc, const resbuf* value, bool fromFile) {
             if (fromFile || !doc) return static_cast<int>(JdNormal);
             if (value->resval.rint == 1) {
                 setTextAsHost(L"CTAB", L"Model", doc);
@@ -475,7 +536,7 @@ private:
             setShortAsHost(L"CVPORT", 1, doc);
             return static_cast<int>(JdNormal);
         };
-        tile.hook = tile.ownHook;
+        tile.ownHook(std::move(tileHook));
         shortVar(L"TRIMMODE", 1, 0, 1);
         shortVar(L"UCSFOLLOW", 0, 0, 1);
         shortVar(L"UCSICON", 3, 0, 3);
@@ -553,7 +614,8 @@ private:
         // TILEMODE off with the sheet's own viewport current (CVPORT 1),
         // "Model" turns TILEMODE on with the model viewport (CVPORT 2).
         Variable& ctab = textVar(L"CTAB", L"Model", kNonEmpty);
-        ctab.ownHook.set = [](JdApDocument* doc, const resbuf* value, bool fromFile) {
+        JdSysVarHook ctabHook;
+        ctabHook.set = [](JdApDocument* doc, const resbuf* value, bool fromFile) {
             if (fromFile || !doc || !value->resval.rstring) return static_cast<int>(JdNormal);
             const std::wstring name = doc->database()->layoutName(value->resval.rstring);
             if (name.empty()) return static_cast<int>(JdRejected);
@@ -562,7 +624,7 @@ private:
             setShortAsHost(L"CVPORT", model ? 2 : 1, doc);
             return static_cast<int>(JdNormal);
         };
-        ctab.hook = ctab.ownHook;
+        ctab.ownHook(std::move(ctabHook));
         textVar(L"DIMSTYLE", L"ISO-25", RO);
         textVar(L"DIMBLK", L"");
         textVar(L"DIMLDRBLK", L"");
@@ -574,7 +636,8 @@ private:
         // database supplies it through its hook.
         Variable& seed = textVar(L"HANDSEED", L"1", RO);
         seed.check = handleText;
-        seed.ownHook.get = [](JdApDocument* doc, resbuf* value) {
+        JdSysVarHook seedHook;
+        seedHook.get = [](JdApDocument* doc, resbuf* value) {
             if (!doc) return JdError;
             wchar_t text[24];
             swprintf(text, 24, L"%llX", static_cast<unsigned long long>(doc->database()->handseed()));
@@ -582,7 +645,7 @@ private:
             value->resval.rstring = jdutNewString(text);
             return JdNormal;
         };
-        seed.hook = seed.ownHook;
+        seed.ownHook(std::move(seedHook));
         textVar(L"HYPERLINKBASE", L"");
         textVar(L"DWGPREFIX", currentFolder(), RO);
         textVar(L"HPNAME", L"ANSI31");
@@ -624,53 +687,22 @@ private:
         pointVar(L"VIEWDIR", Kind::Point3d, 0.0, 0.0, 1.0, RO);
         index();
 
-        // The variables the drawing file stores, with their group codes.
-        static const struct { const wchar_t* name; short code; } stored[] = {
-            {L"ANGBASE", 50}, {L"ANGDIR", 70}, {L"ATTMODE", 70}, {L"AUNITS", 70}, {L"AUPREC", 70},
-            {L"CECOLOR", 62}, {L"CELTSCALE", 40}, {L"CELTYPE", 6}, {L"CELWEIGHT", 370},
-            {L"CEPSNTYPE", 380}, {L"CHAMFERA", 40}, {L"CHAMFERB", 40}, {L"CHAMFERC", 40},
-            {L"CHAMFERD", 40}, {L"CLAYER", 8}, {L"CMLJUST", 70}, {L"CMLSCALE", 40}, {L"CMLSTYLE", 2},
-            {L"DIMADEC", 70}, {L"DIMASSOC", 280}, {L"DIMASZ", 40}, {L"DIMAUNIT", 70}, {L"DIMBLK", 1},
-            {L"DIMCEN", 40}, {L"DIMCLRD", 70}, {L"DIMCLRE", 70}, {L"DIMCLRT", 70}, {L"DIMDEC", 70},
-            {L"DIMDLI", 40}, {L"DIMATFIT", 70}, {L"DIMDSEP", 70}, {L"DIMLDRBLK", 1}, {L"DIMTMOVE", 70}, {L"DIMTXSTY", 7}, {L"DIMEXE", 40}, {L"DIMEXO", 40}, {L"DIMGAP", 40}, {L"DIMJUST", 70},
-            {L"DIMLFAC", 40}, {L"DIMLUNIT", 70}, {L"DIMLWD", 371}, {L"DIMLWE", 372}, {L"DIMPOST", 1},
-            {L"DIMRND", 40}, {L"DIMSCALE", 40}, {L"DIMSE1", 70}, {L"DIMSE2", 70}, {L"DIMSTYLE", 2},
-            {L"DIMTAD", 70}, {L"DIMTFAC", 40}, {L"DIMTIH", 70}, {L"DIMTIX", 70}, {L"DIMTOFL", 70},
-            {L"DIMTOH", 70}, {L"DIMTXT", 40}, {L"DIMZIN", 70}, {L"DWGCODEPAGE", 3}, {L"ELEVATION", 40},
-            {L"EXTMAX", 10}, {L"EXTMIN", 10}, {L"EXTNAMES", 290}, {L"FILLETRAD", 40}, {L"FILLMODE", 70},
-            {L"HANDSEED", 5}, {L"HYPERLINKBASE", 1}, {L"INDEXCTL", 280}, {L"INSBASE", 10},
-            {L"INSUNITS", 70}, {L"LIMCHECK", 70}, {L"LIMMAX", 10}, {L"LIMMIN", 10}, {L"LTSCALE", 40},
-            {L"LUNITS", 70}, {L"LUPREC", 70}, {L"LWDISPLAY", 290}, {L"MAXACTVP", 70},
-            {L"MEASUREMENT", 70}, {L"MIRRTEXT", 70}, {L"ORTHOMODE", 70}, {L"PDMODE", 70},
-            {L"PDSIZE", 40}, {L"PLINEGEN", 70}, {L"PLINEWID", 40}, {L"PROXYSHOW", 70},
-            {L"PSLTSCALE", 70}, {L"PSTYLEMODE", 290}, {L"QTEXTMODE", 70}, {L"REGENMODE", 70},
-            {L"SHADEDGE", 70}, {L"SKETCHINC", 40}, {L"SORTENTS", 280}, {L"SPLFRAME", 70},
-            {L"SPLINESEGS", 70}, {L"SPLINETYPE", 70}, {L"SURFTAB1", 70}, {L"SURFTAB2", 70},
-            {L"TDCREATE", 40}, {L"TDUPDATE", 40}, {L"TEXTSIZE", 40}, {L"TEXTSTYLE", 7},
-            {L"THICKNESS", 40}, {L"TILEMODE", 70}, {L"TRACEWID", 40}, {L"TREEDEPTH", 70},
-            {L"UCSNAME", 2}, {L"UCSORG", 10}, {L"UCSXDIR", 10}, {L"UCSYDIR", 10}, {L"UNITMODE", 70},
-            {L"USERI1", 70}, {L"USERI2", 70}, {L"USERI3", 70}, {L"USERI4", 70}, {L"USERI5", 70},
-            {L"USERR1", 40}, {L"USERR2", 40}, {L"USERR3", 40}, {L"USERR4", 40}, {L"USERR5", 40},
-            {L"VISRETAIN", 70}, {L"WORLDVIEW", 70}, {L"XEDIT", 290},
-        };
-        m_drawingVars.reserve(std::size(stored));
-        for (const auto& st : stored) {
-            Variable* var = find(st.name);
+        m_drawingVars.reserve(std::size(kStored));
+        for (const StoredVar& st : kStored) {
+            Variable* var = findUpper(st.name);
             JD_ASSERT(var);
             if (!var) continue;
             var->flags |= kDocument;
             var->dxf = st.code;
             m_drawingVars.push_back({st.name, var});
         }
-        std::sort(m_drawingVars.begin(), m_drawingVars.end(),
-                  [](const auto& a, const auto& b) { return nameLess(a.first, b.first); });
         // Variables of the document that the file does not store: its name
         // and folder, the current layout and viewport's view, undo state.
         for (const wchar_t* name : {L"CTAB", L"CVPORT", L"DWGNAME", L"DWGPREFIX", L"DWGTITLED", L"GRIDMODE",
                                     L"GRIDUNIT", L"LASTPOINT", L"REFEDITNAME", L"SAVENAME", L"SNAPANG",
                                     L"SNAPBASE", L"SNAPMODE", L"SNAPUNIT", L"TARGET", L"UNDOCTL", L"UNDOMARKS",
                                     L"VIEWCTR", L"VIEWDIR", L"VIEWSIZE", L"VIEWTWIST"}) {
-            Variable* var = find(name);
+            Variable* var = findUpper(name);
             JD_ASSERT(var);
             if (var) var->flags |= kDocument;
         }
@@ -781,10 +813,10 @@ void fillRecord(Kind kind, const Value& v, resbuf* result) {
 // The value a variable has now: its owner's, a computed one or the stored
 // one. Called with the table locked.
 Value currentValue(Table& t, Variable& var, JdApDocument* doc) {
-    if (var.hook.get) {
+    if (var.hooks && var.hooks->hook.get) {
         resbuf* rb = jdutNewRb(JdRtNone);
         Value v;
-        const bool supplied = var.hook.get(doc, rb) == JdNormal && convert(var, rb, Writer::Host, v) == JdNormal;
+        const bool supplied = var.hooks->hook.get(doc, rb) == JdNormal && convert(var, rb, Writer::Host, v) == JdNormal;
         jdutRelRb(rb);
         if (supplied) return v;
     }
@@ -810,10 +842,10 @@ int storeVar(const wchar_t* name, const resbuf* value, Writer writer, JdApDocume
     Value v;
     const int status = convert(*var, value, writer, v);
     if (status != JdNormal) return status;
-    if (writer != Writer::Host && var->hook.set) {
+    if (writer != Writer::Host && var->hooks && var->hooks->hook.set) {
         resbuf* rb = jdutNewRb(JdRtNone);
         fillRecord(var->kind, v, rb);
-        const int verdict = var->hook.set(doc, rb, writer == Writer::File);
+        const int verdict = var->hooks->hook.set(doc, rb, writer == Writer::File);
         jdutRelRb(rb);
         if (verdict != JdNormal) return JdRejected;
     }
@@ -1033,6 +1065,11 @@ int jdhostSetSysVarHook(const wchar_t* name, JdSysVarHook hook) {
     std::lock_guard<std::recursive_mutex> lock(t.mutex);
     Variable* var = t.find(name);
     if (!var) return JdError;
-    var->hook = hook.get || hook.set ? std::move(hook) : var->ownHook;
+    if (hook.get || hook.set) {
+        if (!var->hooks) var->hooks = std::make_unique<Variable::Hooks>();
+        var->hooks->hook = std::move(hook);
+    } else if (var->hooks) {
+        var->hooks->hook = var->hooks->own;
+    }
     return JdNormal;
 }

@@ -12,6 +12,7 @@
 #include "jdutil.h"
 
 #include "../../host/src/database/jddbliveset.h"
+#include "../../host/src/database/jddbobject.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +324,27 @@ TEST(HostDatabaseLiveSet, NextAndPrevAcrossLongGaps) {
     EXPECT_EQ(s.next(65), 300000u);
     EXPECT_EQ(s.prev(299999), 64u);
     EXPECT_EQ(s.next(300002), JdDbLiveSet::npos);
+}
+
+// A type table's index by group code: the first item of a code wins, codes
+// that hash alike (multiples of 10, xdata and negative codes) all stay
+// reachable, and an absent code is -1 even in a full neighbourhood.
+TEST(HostDatabaseCodeIndex, FirstItemWinsAndEveryCodeIsFound) {
+    jddb::CodeIndex empty;
+    EXPECT_EQ(empty.find(10), -1);
+
+    std::vector<std::pair<int, int>> entries;
+    for (int code = 0; code <= 1071; code += 10) entries.emplace_back(code, static_cast<int>(entries.size()));
+    entries.emplace_back(-1, 900);
+    entries.emplace_back(1000, 901);
+    entries.emplace_back(10, 902);   // a second item of code 10: ignored
+    jddb::CodeIndex index;
+    index.assign(entries);
+    for (size_t i = 0; i + 3 < entries.size(); ++i) EXPECT_EQ(index.find(entries[i].first), entries[i].second) << entries[i].first;
+    EXPECT_EQ(index.find(-1), 900);
+    EXPECT_EQ(index.find(1000), 100);   // 1000 is a multiple of 10: its first item
+    EXPECT_EQ(index.find(10), 1);
+    for (int absent : {5, 11, 1071, -2, 100000, INT32_MIN, INT32_MAX}) EXPECT_EQ(index.find(absent), -1) << absent;
 }
 
 TEST_F(HostDatabase, ExtendedDataByRegisteredApplication) {

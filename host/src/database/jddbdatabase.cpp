@@ -346,8 +346,8 @@ struct JdDbDatabaseImpl {
     // A type without a table is an entity when known as one or when its
     // data has the entity subclass marker.
     std::unique_ptr<GenObject> create(const std::wstring& type, const JdDbTags* tags = nullptr) {
-        const Schema* s = schemaFor(type);
-        bool entity = isKnownEntityType(type);
+        bool entity = false;
+        const Schema* s = schemaFor(type, entity);
         if (!s && !entity && tags)
             for (const auto& t : *tags)
                 if (t.code == 100 && t.text == L"AcDbEntity") { entity = true; break; }

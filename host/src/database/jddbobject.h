@@ -11,6 +11,7 @@
 #include "jddbdatabase.h"
 #include "jddbliveset.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -36,6 +37,42 @@ struct Item {
     std::vector<int> runCodes;    // Run
 };
 
+// A type's items by group code: open addressing over one flat array of
+// (code, item) pairs, at most half full, made once when the table is made.
+// A look-up hashes the code once and reads a few adjacent pairs; making it
+// is one allocation (a hashed map would take a node per code).
+class CodeIndex {
+public:
+    // `entries` in item order; the first item of a code wins.
+    void assign(const std::vector<std::pair<int, int>>& entries) {
+        size_t size = 16;
+        while (size < 2 * entries.size()) size *= 2;
+        m_bits = 0;
+        while ((size_t{1} << m_bits) < size) ++m_bits;
+        m_slots.assign(size, {kEmpty, -1});
+        for (const auto& [code, item] : entries) {
+            size_t i = slotOf(code);
+            while (m_slots[i].first != kEmpty && m_slots[i].first != code) i = (i + 1) & (size - 1);
+            if (m_slots[i].first == kEmpty) m_slots[i] = {code, item};
+        }
+    }
+    // The item of `code`, or -1.
+    int find(int code) const {
+        if (m_slots.empty() || code == kEmpty) return -1;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = slotOf(code);; i = (i + 1) & mask) {
+            if (m_slots[i].first == code) return m_slots[i].second;
+            if (m_slots[i].first == kEmpty) return -1;
+        }
+    }
+
+private:
+    static constexpr int kEmpty = INT32_MIN;
+    size_t slotOf(int code) const { return (static_cast<uint32_t>(code) * 2654435769u) >> (32 - m_bits); }
+    std::vector<std::pair<int, int>> m_slots;
+    unsigned m_bits = 0;
+};
+
 class GenObject;
 using ExtentsFn = bool (*)(const GenObject&, JdDbExtents&);
 // Refuses values a type cannot hold (a zero radius); empty text when fine.
@@ -45,7 +82,7 @@ struct Schema {
     std::wstring name;
     bool entity = false;
     std::vector<Item> items;
-    std::unordered_map<int, int> itemOfCode;
+    CodeIndex itemOfCode;
     int tailItem = -1;
     // Point groups the drawing file holds with two coordinates (a
     // lightweight polyline's vertices, a hatch's boundary and seed points
@@ -60,6 +97,8 @@ struct Schema {
 const Schema* schemaFor(const std::wstring& dxfName);
 // Whether a type without a table is an entity (by name; unknown: by tags).
 bool isKnownEntityType(const std::wstring& dxfName);
+// Both at once, with one look-up of the name.
+const Schema* schemaFor(const std::wstring& dxfName, bool& knownEntity);
 
 // The modelled state of an object: the fields that are set and the runs
 // that are not empty, each keyed by its item in the type's table (kept

@@ -548,14 +548,17 @@ const SchemaEntry* entryFor(std::wstring_view name) {
 
 // Indexes a new table's items by group code (the first item of a code wins).
 Schema* finish(Schema s) {
+    std::vector<std::pair<int, int>> codes;
+    codes.reserve(s.items.size());
     for (size_t i = 0; i < s.items.size(); ++i) {
         const Item& it = s.items[i];
-        if (it.kind == ItemKind::Field) s.itemOfCode.emplace(it.code, static_cast<int>(i));
+        if (it.kind == ItemKind::Field) codes.emplace_back(it.code, static_cast<int>(i));
         if (it.kind == ItemKind::Run)
-            for (int c : it.runCodes) s.itemOfCode.emplace(c, static_cast<int>(i));
+            for (int c : it.runCodes) codes.emplace_back(c, static_cast<int>(i));
         if (it.kind == ItemKind::Tail) s.tailItem = static_cast<int>(i);
-        if (it.kind == ItemKind::Count) s.itemOfCode.emplace(it.def.code, static_cast<int>(i));
+        if (it.kind == ItemKind::Count) codes.emplace_back(it.def.code, static_cast<int>(i));
     }
+    s.itemOfCode.assign(codes);
     return new Schema(std::move(s));
 }
 
@@ -564,10 +567,19 @@ Schema* finish(Schema s) {
 std::atomic<const Schema*> g_made[kSchemaCount];
 std::mutex g_making;
 
-const wchar_t* const kOtherEntities[] = {
-    L"3DSOLID", L"BODY", L"REGION", L"MLINE", L"MULTILEADER", L"MLEADER", L"IMAGE", L"WIPEOUT", L"TOLERANCE",
-    L"SHAPE", L"ARC_DIMENSION", L"HELIX", L"SURFACE", L"MESH", L"OLE2FRAME", L"OLEFRAME", L"UNDERLAY",
-    L"PDFUNDERLAY", L"DWFUNDERLAY", L"DGNUNDERLAY", L"LIGHT", L"SECTION", L"TABLE_ENTITY", L"ACAD_TABLE"};
+// Entity types kept as read (no table), sorted by name (checked at compile
+// time) and found by binary search.
+constexpr std::wstring_view kOtherEntities[] = {
+    L"3DSOLID", L"ACAD_TABLE", L"ARC_DIMENSION", L"BODY", L"DGNUNDERLAY", L"DWFUNDERLAY", L"HELIX", L"IMAGE",
+    L"LIGHT", L"MESH", L"MLEADER", L"MLINE", L"MULTILEADER", L"OLE2FRAME", L"OLEFRAME", L"PDFUNDERLAY",
+    L"REGION", L"SECTION", L"SHAPE", L"SURFACE", L"TABLE_ENTITY", L"TOLERANCE", L"UNDERLAY", L"WIPEOUT"};
+
+constexpr bool otherEntitiesAscending() {
+    for (size_t i = 1; i < std::size(kOtherEntities); ++i)
+        if (!nameLess(kOtherEntities[i - 1], kOtherEntities[i])) return false;
+    return true;
+}
+static_assert(otherEntitiesAscending(), "the other entity types must stay sorted by name");
 
 // Marker texts a special item writes for the object's current flags.
 std::vector<const wchar_t*> specialMarkers(const GenObject& o, int which) {
@@ -606,11 +618,8 @@ bool tagFinite(const JdDbTag& t) {
 
 bool parseHandleText(const std::wstring& s, uint64_t& h) { return jddbParseHandle(s.c_str(), h); }
 
-}  // namespace
-
-const Schema* schemaFor(const std::wstring& dxfName) {
-    const SchemaEntry* e = entryFor(dxfName);
-    if (!e) return nullptr;
+// The table of a catalogue entry, made on first need.
+const Schema* schemaOf(const SchemaEntry* e) {
     std::atomic<const Schema*>& slot = g_made[e - kSchemas];
     if (const Schema* s = slot.load(std::memory_order_acquire)) return s;
     std::lock_guard<std::mutex> lock(g_making);
@@ -620,11 +629,32 @@ const Schema* schemaFor(const std::wstring& dxfName) {
     return s;
 }
 
+bool isOtherEntity(const std::wstring& dxfName) {
+    const std::wstring_view name(dxfName);
+    const auto it = std::lower_bound(std::begin(kOtherEntities), std::end(kOtherEntities), name, nameLess);
+    return it != std::end(kOtherEntities) && *it == name;
+}
+
+}  // namespace
+
+const Schema* schemaFor(const std::wstring& dxfName) {
+    const SchemaEntry* e = entryFor(dxfName);
+    return e ? schemaOf(e) : nullptr;
+}
+
 bool isKnownEntityType(const std::wstring& dxfName) {
     if (const SchemaEntry* e = entryFor(dxfName)) return e->entity;
-    for (const wchar_t* n : kOtherEntities)
-        if (dxfName == n) return true;
-    return false;
+    return isOtherEntity(dxfName);
+}
+
+const Schema* schemaFor(const std::wstring& dxfName, bool& knownEntity) {
+    const SchemaEntry* e = entryFor(dxfName);
+    if (!e) {
+        knownEntity = isOtherEntity(dxfName);
+        return nullptr;
+    }
+    knownEntity = e->entity;
+    return schemaOf(e);
 }
 
 JdGePoint3d ocsToWcs(const JdGePoint3d& p, const JdGePoint3d& nIn) {
@@ -650,10 +680,10 @@ GenObject::GenObject(std::wstring dxfName, const Schema* schema, bool entity)
 
 const JdDbTag* GenObject::field(int code) const {
     if (!m_schema) return nullptr;
-    const auto it = m_schema->itemOfCode.find(code);
-    if (it == m_schema->itemOfCode.end() || m_schema->items[it->second].kind != ItemKind::Field) return nullptr;
-    if (const JdDbTag* t = m_body.fieldAt(it->second)) return t;
-    return (m_schema->items[it->second].flags & (kOptional | kRequired)) ? nullptr : &m_schema->items[it->second].def;
+    const int item = m_schema->itemOfCode.find(code);
+    if (item < 0 || m_schema->items[item].kind != ItemKind::Field) return nullptr;
+    if (const JdDbTag* t = m_body.fieldAt(item)) return t;
+    return (m_schema->items[item].flags & (kOptional | kRequired)) ? nullptr : &m_schema->items[item].def;
 }
 double GenObject::real(int code, double fallback) const { const JdDbTag* t = field(code); return t ? t->real : fallback; }
 int64_t GenObject::integer(int code, int64_t fallback) const { const JdDbTag* t = field(code); return t ? t->integer : fallback; }
@@ -666,15 +696,15 @@ const JdDbTags* GenObject::run(int code) const {
     if (!m_schema) return nullptr;
     if (m_schema->tailItem >= 0 && m_schema->items[m_schema->tailItem].code == code)
         return m_body.runAt(m_schema->tailItem);
-    const auto it = m_schema->itemOfCode.find(code);
-    if (it == m_schema->itemOfCode.end() || m_schema->items[it->second].kind != ItemKind::Run) return nullptr;
-    return m_body.runAt(it->second);
+    const int item = m_schema->itemOfCode.find(code);
+    if (item < 0 || m_schema->items[item].kind != ItemKind::Run) return nullptr;
+    return m_body.runAt(item);
 }
 void GenObject::setField(const JdDbTag& tag) {
     if (!m_schema) return;
-    const auto it = m_schema->itemOfCode.find(tag.code);
-    if (it == m_schema->itemOfCode.end() || m_schema->items[it->second].kind != ItemKind::Field) return;
-    m_body.setFieldAt(it->second, tag);
+    const int item = m_schema->itemOfCode.find(tag.code);
+    if (item < 0 || m_schema->items[item].kind != ItemKind::Field) return;
+    m_body.setFieldAt(item, tag);
 }
 
 bool GenObject::parse(const JdDbTags& tags, ApplyMode mode, Body& body, Header& header) const {
@@ -746,13 +776,12 @@ bool GenObject::parse(const JdDbTags& tags, ApplyMode mode, Body& body, Header& 
             body.clearRun(tail);
         }
         if (inTail) { body.runFor(tail).push_back(t); continue; }
-        const auto it = m_schema->itemOfCode.find(t.code);
-        if (it == m_schema->itemOfCode.end()) {
+        const int idx = m_schema->itemOfCode.find(t.code);
+        if (idx < 0) {
             if (!extrasGiven) { body.extras.clear(); extrasGiven = true; }
             body.extras.push_back(t);
             continue;
         }
-        const int idx = it->second;
         if (m_schema->items[idx].kind == ItemKind::Count) continue;   // derived from the run
         if (m_schema->items[idx].kind == ItemKind::Run) {
             if (!runGiven[idx]) { body.clearRun(idx); runGiven[idx] = 1; }
