@@ -20,7 +20,12 @@
 
 // --- Environments ---------------------------------------------------------------------
 
-ZnLspEnv::ZnLspEnv() = default;
+namespace {
+const volatile std::sig_atomic_t g_noBreak = 0;
+}
+const volatile std::sig_atomic_t* g_znUserBreakFlag = &g_noBreak;
+
+ZnLspEnv::ZnLspEnv() { g_znUserBreakFlag = jdedUsrBrkFlag(); }
 
 ZnLspEnv::~ZnLspEnv() { OnFreeItem(); }
 
