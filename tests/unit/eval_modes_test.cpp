@@ -357,7 +357,9 @@ TEST(EvalModes, CompiledBodiesStopOnBreakAndDeepRecursion) {
     for (ZnLspEvalMode mode : {ZnLspEvalMode::Interpret, ZnLspEvalMode::Eager}) {
         znSetEvalMode(mode);
         for (const char* spin : {"(defun spin () (while t nil))", "(defun spin () (repeat 100000000 nil))",
-                                 "(defun spin (/ n) (setq n 0) (spin))"}) {
+                                 "(defun spin (/ n) (setq n 0) (spin))",
+                                 // A short loop: only its own poll sees the break.
+                                 "(defun spin (/ l) (foreach e '(1 2 3) (setq l e)) l)"}) {
             std::string out;
             jdhostSetOutputSink([&out](const char* utf8, size_t n) { out.append(utf8, n); });
             auto* env = new ZnLspDocEnv();
