@@ -87,8 +87,9 @@
 // about 15 instructions (WHILE) to 25 (FOREACH, which reads its element
 // by index: the body may extend the list's storage and move its arrays, so
 // no pointer into them is kept across the body). Per element of the
-// benchmarks at n=100000 (whole process, instructions): cons-loop about
-// 698 (769 before), cdr-walk about 985 (1101 before).
+// benchmarks at n=100000 (instructions, start-up taken out): cons-loop
+// about 683 (754 before), cdr-walk about 969 (1085 before), mapcar about
+// 945 (1016 before).
 //
 // User-function calls. A Call node whose head named no built-in when
 // compiled runs execUserCallN: its arguments (up to six) are evaluated into
