@@ -2,6 +2,8 @@
 // poll, file search and command-line input.
 #pragma once
 
+#include <csignal>
+
 #include "jdads.h"
 
 // System variables. jdedGetVar fills `result` (any previous string is not
@@ -14,6 +16,11 @@ int jdedSetVar(const wchar_t* name, const resbuf* value);
 // 1 once when the user asked to interrupt the running evaluation (the
 // request is consumed), else 0.
 int jdedUsrBrk();
+// The pending-break flag itself, for a caller that polls in a tight loop:
+// non-zero while a break is pending. It stays valid for the process's life.
+// The poll reads it and calls jdedUsrBrk() only when it is set (which
+// consumes the request as usual); it never writes the flag.
+const volatile std::sig_atomic_t* jdedUsrBrkFlag();
 
 // Searches the current folder, then the support path (the console's setting,
 // then the folders of the environment variable RAVN_SUPPORT, separated by

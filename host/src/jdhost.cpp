@@ -3,6 +3,7 @@
 // the count of failed assertions.
 #include "jdhost.h"
 
+#include "jdedit.h"
 #include "jdhost_internal.h"
 #include "jdstring.h"
 
@@ -148,3 +149,5 @@ int consumeUserBreak() {
 void noteAssert() { ++g_assertCount; }
 
 }  // namespace jdhost
+
+const volatile std::sig_atomic_t* jdedUsrBrkFlag() { return &g_userBreak; }

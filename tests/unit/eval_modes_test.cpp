@@ -209,8 +209,17 @@ private:
         case 0: return "(if " + expr(depth - 1) + " " + expr(depth - 1) + (pick(2) ? " " + expr(depth - 1) : "") + ")";
         case 1: return "(cond (" + expr(depth - 1) + body(depth - 1) + ") (" + expr(depth - 1) + ") (t" +
                        body(depth - 1) + "))";
-        case 2: return "(setq " + pickOf({"x", "y", "g1", "g2", "a"}) + " " + expr(depth - 1) + ")";
-        case 3: return "(repeat " + std::to_string(pick(4)) + body(depth - 1) + ")";
+        case 2: {
+            // One, two or three variables (each count has its own routine),
+            // now and then the same one twice.
+            std::string s = "(setq";
+            for (int k = 0, n = 1 + pick(3); k < n; ++k)
+                s += " " + pickOf({"x", "y", "g1", "g2", "a"}) + " " + expr(depth - 1);
+            return s + ")";
+        }
+        case 3:
+            if (pick(3) == 0) return "(repeat (min 3 " + expr(depth - 1) + ")" + body(depth - 1) + ")";
+            return "(repeat " + std::to_string(pick(4)) + body(depth - 1) + ")";
         case 4: return "(foreach e " + expr(depth - 1) + body(depth - 1) + ")";
         case 5: return "(progn" + body(depth - 1) + ")";
         case 6: return "(and " + expr(depth - 1) + " " + expr(depth - 1) + ")";
@@ -218,6 +227,9 @@ private:
         case 8: {
             // Each loop counts with a variable of its own, so no inner form resets it.
             std::string i = "i" + std::to_string(m_fn) + "-" + std::to_string(++m_loops);
+            if (pick(3) == 0)   // a walk down a value of any kind, tested as a variable
+                return "(progn (setq " + i + " " + expr(depth - 1) + ") (while " + i + body(depth - 1) + " (setq " + i +
+                       " (cdr " + i + "))))";
             return "(progn (setq " + i + " 0) (while (< " + i + " " + std::to_string(pick(4)) + ")" + body(depth - 1) +
                    " (setq " + i + " (1+ " + i + "))))";
         }
@@ -348,7 +360,9 @@ TEST(EvalModes, CompiledBodiesStopOnBreakAndDeepRecursion) {
     for (ZnLspEvalMode mode : {ZnLspEvalMode::Interpret, ZnLspEvalMode::Eager}) {
         znSetEvalMode(mode);
         for (const char* spin : {"(defun spin () (while t nil))", "(defun spin () (repeat 100000000 nil))",
-                                 "(defun spin (/ n) (setq n 0) (spin))"}) {
+                                 "(defun spin (/ n) (setq n 0) (spin))",
+                                 // A short loop: only its own poll sees the break.
+                                 "(defun spin (/ l) (foreach e '(1 2 3) (setq l e)) l)"}) {
             std::string out;
             jdhostSetOutputSink([&out](const char* utf8, size_t n) { out.append(utf8, n); });
             auto* env = new ZnLspDocEnv();

@@ -246,6 +246,21 @@ TEST(HostUserBreak, RequestIsConsumedOnce) {
     EXPECT_EQ(jdedUsrBrk(), 0);
 }
 
+// The flag a polling loop reads shows a pending request without consuming
+// it; jdedUsrBrk still consumes it.
+TEST(HostUserBreak, FlagShowsPendingRequest) {
+    while (jdedUsrBrk()) {}
+    const volatile std::sig_atomic_t* flag = jdedUsrBrkFlag();
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag, jdedUsrBrkFlag());
+    EXPECT_EQ(*flag, 0);
+    jdhostRequestUserBreak();
+    EXPECT_NE(*flag, 0);
+    EXPECT_NE(*flag, 0);
+    EXPECT_EQ(jdedUsrBrk(), 1);
+    EXPECT_EQ(*flag, 0);
+}
+
 // A temporary folder tree with files to find; restores the working folder,
 // the support path and RAVN_SUPPORT.
 class HostFindFile : public testing::Test {

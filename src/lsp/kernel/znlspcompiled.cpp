@@ -89,6 +89,7 @@ ZnLspCodeExec znCodeExecFor(ZnLspCodeKind kind);
 ZnLspCodeTest znCodeTestFor(ZnLspCodeKind kind);
 namespace {
 ZnLspCodeExec callExecFor(size_t argc);
+ZnLspCodeExec setqExecFor(size_t pairs);
 ZnLspCodeExec userCallExecFor(size_t argc);
 }
 
@@ -182,6 +183,12 @@ private:
                 c->syms.push_back(static_cast<ZnLspSymbolNode*>(arg(i)));
                 c->kids.push_back(expr(arg(i + 1)));
             }
+            if (n == 2) {
+                c->sym = c->syms[0];
+                c->exec = setqExecFor(1);
+            } else if (n == 4) {
+                c->exec = setqExecFor(2);
+            }
             return c;
         }
         case ZnLspCodeKind::While:
@@ -267,7 +274,7 @@ ZnLspNode* nil() { return ZnLspNode::quickCreateNilNode(); }
 }
 
 inline bool userBreak(ZnLspEnv& env, ZnLspErrorObjectNode& err) {
-    return env.IsUserBreak() && cancelled(err);
+    return env.pollUserBreak() && cancelled(err);
 }
 
 // A value operand: variables and literals without a call.
@@ -525,16 +532,10 @@ ZnLspNode* execIf(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) 
 }
 
 // Every value but the last goes straight into its variable; the last is
-// also the form's value.
+// also the form's value. SETQ of one and of two variables (nearly all of
+// them) have routines of their own, chosen when the node is built.
 ZnLspNode* execSetq(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (znStackExhausted(err)) return nullptr;
-    if (c->syms.size() == 1) {
-        // The common (setq x value).
-        ZnLspNode* v = value(c->kids[0], env, err);
-        if (!v) return nullptr;
-        c->syms[0]->setValue(v->AddRef());
-        return v;
-    }
     size_t n = c->kids.size();
     ZnLspCode* const* kids = c->kids.data();
     ZnLspSymbolNode* const* syms = c->syms.data();
@@ -549,43 +550,89 @@ ZnLspNode* execSetq(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err
     return v;
 }
 
+ZnLspNode* execSetq1(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    ZnLspNode* v = value(c->kids.front(), env, err);
+    if (!v) return nullptr;
+    c->sym->setValue(v->AddRef());
+    return v;
+}
+
+ZnLspNode* execSetq2(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    ZnLspCode* const* kids = c->kids.data();
+    ZnLspSymbolNode* const* syms = c->syms.data();
+    ZnLspNode* v = value(kids[0], env, err);
+    if (!v) return nullptr;
+    syms[0]->setValue(v);
+    if (!(v = value(kids[1], env, err))) return nullptr;
+    syms[1]->setValue(v->AddRef());
+    return v;
+}
+
+// A form of a loop's or PROGN's body: straight through its routine, through
+// the debugger's step while its hooks are on (tested per form: a hook may be
+// switched on by the form before).
+inline ZnLspNode* bodyForm(const ZnLspCode* k, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (__builtin_expect(g_znDebugHooks != 0, 0)) return step(k, env, err);
+    return k->exec(k, env, err);
+}
+
+// The loops keep the last body value in a plain pointer (never null): it is
+// replaced once per body form, the hot path of every loop.
 ZnLspNode* execWhile(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (znStackExhausted(err)) return nullptr;
     ZnLspCode* const* kids = c->kids.data();
     ZnLspCode* const* end = kids + c->kids.size();
     const ZnLspCode* cond = kids[0];
-    ZnLspNodeRef last(nil());
+    ZnLspNode* last = nil();
     for (;;) {
-        if (userBreak(env, err)) return nullptr;
-        int test = cond->test(cond, env, err);
-        if (test < 0) return nullptr;
-        if (!test) return last.release();
+        if (userBreak(env, err)) break;
+        // (while var ...), the walk down a list, tests the value in place.
+        int test = cond->kind == ZnLspCodeKind::Var ? !falsy(cond->sym->value()) : cond->test(cond, env, err);
+        if (test <= 0) {
+            if (test == 0) return last;
+            break;
+        }
         for (ZnLspCode* const* k = kids + 1; k != end; ++k) {
-            ZnLspNode* v = step(*k, env, err);
-            if (!v) return nullptr;
-            last.reset(v);
-            if (err.isProcErrInList()) return last.release();
+            ZnLspNode* v = bodyForm(*k, env, err);
+            if (__builtin_expect(!v, 0)) goto failed;
+            last->Release();
+            last = v;
+            // An error processed inside the body (its *error* ran) ends the
+            // loop with the value so far.
+            if (__builtin_expect(err.isProcErrInList(), 0)) return last;
         }
     }
+failed:
+    last->Release();
+    return nullptr;
 }
 
 ZnLspNode* execRepeat(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (znStackExhausted(err)) return nullptr;
-    const std::vector<ZnLspCode*>& kids = c->kids;
-    ZnLspNodeRef countNode(value(kids[0], env, err));
-    if (!countNode) return nullptr;
+    ZnLspCode* const* kids = c->kids.data();
+    ZnLspCode* const* end = kids + c->kids.size();
     long long count;
-    if (!countNode->isFixNump(count, &err)) return nullptr;
-    ZnLspNodeRef last(nil());
+    {
+        ZnLspNodeRef countNode(value(kids[0], env, err));
+        if (!countNode) return nullptr;
+        if (!countNode->isFixNump(count, &err)) return nullptr;
+    }
+    ZnLspNode* last = nil();
     for (long long k = 0; k < count; ++k) {
-        if (userBreak(env, err)) return nullptr;
-        for (size_t i = 1; i < kids.size(); ++i) {
-            ZnLspNode* v = step(kids[i], env, err);
-            if (!v) return nullptr;
-            last.reset(v);
+        if (userBreak(env, err)) goto failed;
+        for (ZnLspCode* const* f = kids + 1; f != end; ++f) {
+            ZnLspNode* v = bodyForm(*f, env, err);
+            if (__builtin_expect(!v, 0)) goto failed;
+            last->Release();
+            last = v;
         }
     }
-    return last.release();
+    return last;
+failed:
+    last->Release();
+    return nullptr;
 }
 
 ZnLspNode* execForeach(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
@@ -604,33 +651,43 @@ ZnLspNode* execForeach(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& 
         ZnLspNode* saved;
         ~Restore() { sym->setValue(saved); }
     } restore{c->sym, c->sym->exchangeValue(nil())};
-    ZnLspNodeRef last(nil());
+    ZnLspNode* last = nil();
     size_t n = list->length();
     ZnLspCode* const* body = c->kids.data() + 1;
     ZnLspCode* const* end = c->kids.data() + c->kids.size();
     ZnLspSymbolNode* sym = c->sym;
+    // Elements are read by index, not through a pointer into the storage:
+    // the body may extend the same storage (CONS onto the list, APPEND to
+    // it), which can move its arrays; the loop's reference keeps the view's
+    // elements, not their addresses.
     for (size_t k = 0; k < n; ++k) {
-        if (userBreak(env, err)) return nullptr;
-        ZnLspNode* e = list->item(k);
-        if (e->IsDot()) {
-            err.SetTypeErr(TE_CONSP, list->item(k + 1));
-            return nullptr;
+        if (userBreak(env, err)) goto failed;
+        {
+            ZnLspNode* e = list->item(k);
+            if (__builtin_expect(e->IsDot(), 0)) {
+                err.SetTypeErr(TE_CONSP, list->item(k + 1));
+                goto failed;
+            }
+            sym->setValue(e->AddRef());
         }
-        sym->setValue(e->AddRef());
         for (ZnLspCode* const* f = body; f != end; ++f) {
-            ZnLspNode* v = step(*f, env, err);
-            if (!v) return nullptr;
-            last.reset(v);
+            ZnLspNode* v = bodyForm(*f, env, err);
+            if (__builtin_expect(!v, 0)) goto failed;
+            last->Release();
+            last = v;
         }
     }
-    return last.release();
+    return last;
+failed:
+    last->Release();
+    return nullptr;
 }
 
 ZnLspNode* execProgn(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
     if (znStackExhausted(err)) return nullptr;
     ZnLspNode* last = nil();
     for (const ZnLspCode* k : c->kids) {
-        ZnLspNode* v = step(k, env, err);
+        ZnLspNode* v = bodyForm(k, env, err);
         last->Release();
         if (!v) return nullptr;
         last = v;
@@ -700,6 +757,10 @@ ZnLspCodeTest znCodeTestFor(ZnLspCodeKind kind) {
     default: return testValue;
     }
 }
+
+namespace {
+ZnLspCodeExec setqExecFor(size_t pairs) { return pairs == 1 ? execSetq1 : pairs == 2 ? execSetq2 : execSetq; }
+}  // namespace
 
 ZnLspCodeExec znCodeExecFor(ZnLspCodeKind kind) {
     switch (kind) {

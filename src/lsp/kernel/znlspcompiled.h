@@ -73,7 +73,23 @@
 // of the numbers take about 175 of the 470 instructions a call took before
 // the direct user calls below). Calls of a tree check its epoch (one
 // comparison). SETQ stores every value but the last without reference
-// traffic.
+// traffic; SETQ of one and of two variables have routines of their own
+// (about 25 and 40 instructions besides their values, most of it the
+// release of the old values and the stack guard).
+//
+// Loops. WHILE, REPEAT and FOREACH poll the user break once per iteration
+// as an inline load of the host's pending-break flag (jdedUsrBrkFlag): the
+// host is called, and the request consumed, only when it is set, so the
+// poll points are the interpreter's. Each body form is run through its own
+// routine (the debugger's step only while its hooks are on, tested per
+// form) and the last value is kept in a plain pointer. A WHILE whose test
+// is a variable tests it in place. The loop's own work per iteration is
+// about 15 instructions (WHILE) to 25 (FOREACH, which reads its element
+// by index: the body may extend the list's storage and move its arrays, so
+// no pointer into them is kept across the body). Per element of the
+// benchmarks at n=100000 (instructions, start-up taken out): cons-loop
+// about 683 (754 before), cdr-walk about 969 (1085 before), mapcar about
+// 945 (1016 before).
 //
 // User-function calls. A Call node whose head named no built-in when
 // compiled runs execUserCallN: its arguments (up to six) are evaluated into

@@ -20,7 +20,12 @@
 
 // --- Environments ---------------------------------------------------------------------
 
-ZnLspEnv::ZnLspEnv() = default;
+namespace {
+const volatile std::sig_atomic_t g_noBreak = 0;
+}
+const volatile std::sig_atomic_t* g_znUserBreakFlag = &g_noBreak;
+
+ZnLspEnv::ZnLspEnv() { g_znUserBreakFlag = jdedUsrBrkFlag(); }
 
 ZnLspEnv::~ZnLspEnv() { OnFreeItem(); }
 
@@ -54,7 +59,8 @@ void ZnLspEnv::InitEnv(ZnLspModule* module) {
     if (module) module->InitModule(*this);
 }
 
-bool ZnLspEnv::IsUserBreak() { return jdedUsrBrk() == 1; }
+// The host is asked (and the request consumed) only when its flag is set.
+bool ZnLspEnv::IsUserBreak() { return *g_znUserBreakFlag != 0 && jdedUsrBrk() == 1; }
 
 ZnLspDocEnv* ZnLspEnv::GetDocEnv() {
     if (m_module && m_module->IsSeparateNamespace()) {

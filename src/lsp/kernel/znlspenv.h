@@ -45,6 +45,7 @@
 // values (a function stored in its own symbol) are broken on destruction.
 #pragma once
 
+#include <csignal>
 #include <map>
 #include <set>
 #include <string>
@@ -58,6 +59,10 @@ class ZnLspModule;
 class ZnLspAppEnv;
 class ZnLspDocEnv;
 
+// The host's pending-break flag (jdedUsrBrkFlag), fetched when the first
+// environment is made; before that it points at a flag that is never set.
+extern const volatile std::sig_atomic_t* g_znUserBreakFlag;
+
 class ZnLspEnv : public ZnLspBoard {
 public:
     ZnLspEnv();
@@ -66,6 +71,9 @@ public:
     // Attaches the module, imports the kernel and the white board.
     virtual void InitEnv(ZnLspModule* module);
     virtual bool IsUserBreak();
+    // The poll of loops: one load while no break is pending; IsUserBreak
+    // (which consumes the request) only once the host's flag is set.
+    bool pollUserBreak() { return __builtin_expect(*g_znUserBreakFlag != 0, 0) && IsUserBreak(); }
     virtual bool isDocEnv() const { return false; }
     // The document environment this environment belongs to.
     virtual ZnLspDocEnv* GetDocEnv();
