@@ -74,6 +74,8 @@ d ; => "via a variable"
 (setq defined-here 1)
 (atoms-family 1 '("defined-here")) ; => ("DEFINED-HERE")
 (atoms-family 1 '("NEVER-SET")) ; => (nil)
+; a built-in this file has not used yet is there all the same
+(atoms-family 1 '("VL-STRING-RIGHT-TRIM")) ; => ("VL-STRING-RIGHT-TRIM")
 (atoms-family 1 nil) ; => nil
 (atoms-family -1) ; => ; 错误: 无效参数: -1
 (atoms-family 0 5) ; => ; 错误: 参数类型错误: consp 5

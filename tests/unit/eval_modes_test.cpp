@@ -82,6 +82,11 @@ public:
                                 ")");
             if (pick(10) == 0 && m_fn > 0)
                 texts.push_back("(defun F" + std::to_string(pick(m_fn)) + " (a b) (list 'redefined a b))");
+            // Or a built-in's name defined by the program, often before any
+            // use of it bound the built-in in this environment.
+            if (pick(12) == 0)
+                texts.push_back("(defun " + pickOf({"abs", "length", "reverse", "last", "vl-string-trim", "ascii"}) +
+                                " (a b) (list 'mine b a))");
             // Or a user function's symbol made a built-in, nil, or a lambda.
             if (pick(12) == 0 && m_fn > 0)
                 texts.push_back("(setq F" + std::to_string(pick(m_fn)) + " " +
@@ -293,6 +298,9 @@ TEST(EvalModes, CompiledBodiesFollowChanges) {
          {"(defun f (l) (car l))", "(f '(1 2))", "(setq car cdr)", "(f '(1 2))"}, "(2)"},
         {"a parameter named like a built-in shadows it for the call",
          {"(defun g (x) (list x))", "(defun f (list) (g list))", "(f 5)", "(f 6)"}, "; 错误: 函数错误: 6"},
+        {"a built-in defined by the program before its first use",
+         {"(defun vl-string-left-trim (a b) (list b a))", "(defun f () (vl-string-left-trim 1 2))", "(f)", "(f)"},
+         "(2 1)"},
         {"a callee redefined between calls",
          {"(defun h () 1)", "(defun f () (h))", "(f)", "(defun h () 2)", "(f)"}, "2"},
         {"a DEFUN-Q function edited through its list",

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "jdhost.h"
 #include "znlspboard.h"
+#include "znlspdeferredbuiltins.h"
 #include "znlspdocenv.h"
 #include "znlsperror.h"
 #include "znlspeval.h"
@@ -56,7 +58,14 @@ TEST(Board, IndexKeepsEveryNameThroughGrowthAndWalksInByteOrder) {
     // Enough names to double the index several times; names that share
     // prefixes, differ in length only, or hold UTF-8 bytes.
     std::vector<ZnLspSymbolNode*> made;
-    std::vector<std::string> names = {"", "A", "AB", "A.B", "B", "\xE5\xA2\x99", "Z1", "Z10", "Z2"};
+    std::vector<std::string> names = {"", "A", "AB", "A.B", "B", "\xE5\xA2\x99", "Z1", "Z10", "Z2",
+                                      std::string("A\0", 2), std::string("A\0\0\0\0\0\0\0\0", 9)};
+    // Every length up to three words, so each way of reading a name's tail
+    // is met; also names that differ only in their last byte.
+    for (size_t n = 1; n <= 24; ++n) {
+        names.push_back(std::string(n, 'Q'));
+        names.push_back(std::string(n - 1, 'Q') + 'R');
+    }
     for (int i = 0; i < 5000; ++i) names.push_back("S" + std::to_string(i));
     for (const std::string& n : names) made.push_back(board->intern(n));
     ASSERT_EQ(board->symbolCount(), names.size());
@@ -232,3 +241,92 @@ TEST(Environment, StringExecuteWithAPrivateEnvironment) {
     jdhostResetOutputSink();
 }
 }  // namespace
+
+// --- Built-ins bound on first look-up ------------------------------------------------
+
+namespace {
+ZnLspNode* fnFirst(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) { return nullptr; }
+ZnLspNode* fnSecond(ZnLspArgument&, ZnLspEnv&, ZnLspErrorObjectNode&) { return nullptr; }
+
+// What a walk of a board shows: each name with its value's kind and, for a
+// built-in, the table entry it runs.
+std::vector<std::string> walkShown(ZnLspBoard& board) {
+    std::vector<std::string> shown;
+    board.forEachSymbol([&](ZnLspSymbolNode* s) {
+        std::string line = s->SymbolName().bytes() + " " + std::to_string(s->value()->type());
+        if (s->value()->IsFunctionObject()) {
+            auto* fn = static_cast<ZnLspBuiltinFunctionNode*>(s->value());
+            char def[32];
+            std::snprintf(def, sizeof def, " %p", static_cast<const void*>(fn->def()));
+            line += def;
+        }
+        shown.push_back(line);
+    });
+    return shown;
+}
+}  // namespace
+
+TEST(DeferredBuiltins, LaterEntryWinsAndSpecialFormNamesStayEager) {
+    static const ZnLspBuiltinDef first[] = {
+        ZN_BUILTIN("TWICE", fnFirst, 0, 0), ZN_SPECIAL_FORM("MIXED", fnFirst), ZN_BUILTIN("ONCE", fnFirst, 0, 0),
+        ZN_SPECIAL_FORM("FORM", fnFirst), ZN_BUILTIN_END};
+    static const ZnLspBuiltinDef second[] = {
+        ZN_BUILTIN("TWICE", fnSecond, 0, 0), ZN_BUILTIN("MIXED", fnSecond, 1, 1), ZN_BUILTIN_END};
+    static const ZnLspBuiltinDef* const tables[] = {first, second, nullptr};
+    const ZnLspDeferredBuiltins deferred(tables);
+    auto find = [&](std::string_view n) { return deferred.find(n, ZnLspBoard::hashName(n)); };
+    EXPECT_EQ(&second[0], find("TWICE"));
+    EXPECT_EQ(&first[2], find("ONCE"));
+    EXPECT_EQ(nullptr, find("MIXED"));   // registered eagerly, in table order
+    EXPECT_EQ(nullptr, find("FORM"));
+    EXPECT_EQ(nullptr, find("ONC"));
+    EXPECT_EQ(nullptr, find("twice"));
+    const std::vector<const ZnLspBuiltinDef*> eager = {&first[1], &first[3], &second[1]};
+    EXPECT_EQ(eager, deferred.eager());
+}
+
+// A board that defers the kernel's built-ins shows, to every look-up, walk
+// and count, exactly what registering them all at once gave; whether some
+// names were looked up first makes no difference.
+TEST(DeferredBuiltins, BoardShowsWhatEagerRegistrationGave) {
+    ZnLspEnv* eager = new ZnLspEnv();
+    for (const ZnLspBuiltinDef* const* t = g_znBuiltinTables; *t; ++t) znRegisterTable(*eager, *t, nullptr);
+    const std::vector<std::string> expected = walkShown(*eager);
+    const size_t expectedCount = eager->symbolCount();
+
+    static const ZnLspDeferredBuiltins deferred(g_znBuiltinTables);
+    for (int lookFirst = 0; lookFirst < 3; ++lookFirst) {
+        ZnLspEnv* env = new ZnLspEnv();
+        env->deferBuiltins(&deferred);
+        for (const ZnLspBuiltinDef* d : deferred.eager()) znRegisterBuiltin(*env, *d, nullptr);
+        if (lookFirst == 1) {
+            ASSERT_NE(nullptr, env->FindSymbol("VL-STRING-SUBST"));
+            EXPECT_EQ(env->FindSymbol("VL-STRING-SUBST"), env->intern("VL-STRING-SUBST"));
+            EXPECT_EQ(nullptr, env->FindSymbol("NOT-A-BUILT-IN"));
+        }
+        if (lookFirst == 2) {
+            EXPECT_STREQ("CAR", static_cast<ZnLspFunctionNode*>(env->GetSymbolValue("CAR"))->functionRawName());
+            EXPECT_EQ(expectedCount, env->symbolCount());
+        }
+        EXPECT_EQ(expected, walkShown(*env)) << lookFirst;
+        EXPECT_EQ(expectedCount, env->symbolCount());
+        env->Release();
+    }
+    eager->Release();
+}
+
+// A built-in redefined before its first use stays redefined; importing the
+// kernel again restores it (as registration always did) and leaves the
+// program's own names alone.
+TEST(DeferredBuiltins, RedefinitionBeforeFirstUseAndReimport) {
+    EnvHolder h;
+    ZnLspErrorObjectNode err;
+    EXPECT_EQ("\"ab\"", evalPrinted(*h.env, "(strcat \"a\" \"b\")", err));
+    EXPECT_EQ("NTH-TWICE", evalPrinted(*h.env, "(defun nth-twice (x) (list x x))", err));
+    evalPrinted(*h.env, "(defun vl-string-search (a b) 'mine)", err);
+    EXPECT_EQ("MINE", evalPrinted(*h.env, "(vl-string-search \"a\" \"b\")", err));
+    h.env->ImportKernal();
+    EXPECT_EQ("0", evalPrinted(*h.env, "(vl-string-search \"a\" \"ab\")", err));
+    EXPECT_EQ("(1 1)", evalPrinted(*h.env, "(nth-twice 1)", err));
+    EXPECT_TRUE(err.IsOk());
+}

@@ -2,6 +2,10 @@
 #include "znlspboard.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "znlspdeferredbuiltins.h"
+#include "znlspfunction.h"
 
 ZnLspBoard::~ZnLspBoard() { OnFreeItem(); }
 
@@ -15,14 +19,45 @@ void ZnLspBoard::OnFreeItem() {
     m_index.clear();
     m_index.shrink_to_fit();
     m_count = 0;
+    m_deferred = nullptr;
 }
 
-// 64-bit FNV-1a over the bytes of the name, its high bits folded into the
-// low ones that pick the entry.
+// The name is read eight bytes at a time, the last word overlapping the one
+// before it (a short name: two overlapping halves, or three single bytes);
+// with the length mixed in first, every byte of the name counts exactly. Each
+// word is multiplied into the state and a final avalanche spreads the high
+// bits into the low ones that pick the entry. A fraction of a byte-wise
+// hash's cost on names of usual length, which every reader look-up pays.
 uint64_t ZnLspBoard::hashName(std::string_view name) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
-    return h ^ (h >> 29);
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    const char* p = name.data();
+    const size_t n = name.size();
+    uint64_t h = 0x243F6A8885A308D3ull ^ (uint64_t(n) * kMul);
+    auto mix = [&h](uint64_t w) {
+        h = (h ^ w) * kMul;
+        h ^= h >> 32;
+    };
+    if (n >= 8) {
+        uint64_t w;
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&w, p + i, 8);
+            mix(w);
+        }
+        std::memcpy(&w, p + n - 8, 8);
+        mix(w);
+    } else if (n >= 4) {
+        uint32_t lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        mix(lo | uint64_t(hi) << 32);
+    } else if (n) {
+        mix(uint64_t((unsigned char)p[0]) | uint64_t((unsigned char)p[n / 2]) << 8 |
+            uint64_t((unsigned char)p[n - 1]) << 16);
+    }
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
 }
 
 ZnLspBoard::Entry& ZnLspBoard::slotFor(std::string_view name, uint64_t hash) const {
@@ -37,7 +72,7 @@ ZnLspBoard::Entry& ZnLspBoard::slotFor(std::string_view name, uint64_t hash) con
 void ZnLspBoard::growIndex() {
     std::vector<Entry> old;
     old.swap(m_index);
-    m_index.assign(old.empty() ? 1024 : old.size() * 2, Entry{0, nullptr});
+    m_index.assign(old.empty() ? 256 : old.size() * 2, Entry{0, nullptr});
     const size_t mask = m_index.size() - 1;
     for (const Entry& e : old) {
         if (!e.symbol) continue;
@@ -47,20 +82,53 @@ void ZnLspBoard::growIndex() {
     }
 }
 
+// Making a deferred built-in's symbol changes nothing a caller can see (the
+// symbol is what eager registration would have left), so const look-ups may.
 ZnLspSymbolNode* ZnLspBoard::FindSymbol(std::string_view name) const {
-    if (m_index.empty()) return nullptr;
-    return slotFor(name, hashName(name)).symbol;
+    return const_cast<ZnLspBoard*>(this)->lookup(name, false);
 }
 
-ZnLspSymbolNode* ZnLspBoard::intern(std::string_view name) {
-    if ((m_count + 1) * 10 > m_index.size() * 7) growIndex();
+ZnLspSymbolNode* ZnLspBoard::intern(std::string_view name) { return lookup(name, true); }
+
+ZnLspSymbolNode* ZnLspBoard::lookup(std::string_view name, bool create) {
     const uint64_t hash = hashName(name);
-    Entry& e = slotFor(name, hash);
-    if (e.symbol) return e.symbol;
-    e.symbol = new ZnLspSymbolNode(ZnLspString(name.data(), name.size()));
-    e.hash = hash;
+    Entry* e = m_index.empty() ? nullptr : &slotFor(name, hash);
+    if (e && e->symbol) return e->symbol;
+    const ZnLspBuiltinDef* def = m_deferred ? m_deferred->find(name, hash) : nullptr;
+    if (!def && !create) return nullptr;
+    if (!e || (m_count + 1) * 10 > m_index.size() * 7) {
+        growIndex();
+        e = &slotFor(name, hash);
+    }
+    // The name's bytes go straight into the symbol's own string.
+    e->symbol = new ZnLspSymbolNode(ZnLspString(std::string(name)));
+    e->hash = hash;
     ++m_count;
-    return e.symbol;
+    if (def) e->symbol->setValue(new ZnLspEvalParamFunctionNode(def, nullptr));
+    return e->symbol;
+}
+
+void ZnLspBoard::deferBuiltins(const ZnLspDeferredBuiltins* deferred) {
+    if (m_count) {
+        deferred->forEach([this](const ZnLspBuiltinDef* def, std::string_view name, uint64_t hash) {
+            Entry& e = slotFor(name, hash);
+            if (e.symbol) e.symbol->setValue(new ZnLspEvalParamFunctionNode(def, nullptr));
+        });
+    }
+    if (m_deferred && m_deferred != deferred) materializeDeferred();
+    m_deferred = deferred;
+}
+
+void ZnLspBoard::materializeDeferred() {
+    const ZnLspDeferredBuiltins* deferred = m_deferred;
+    if (!deferred) return;
+    deferred->forEach([this](const ZnLspBuiltinDef*, std::string_view name, uint64_t) { lookup(name, false); });
+    m_deferred = nullptr;
+}
+
+size_t ZnLspBoard::symbolCount() const {
+    const_cast<ZnLspBoard*>(this)->materializeDeferred();
+    return m_count;
 }
 
 ZnLspNode* ZnLspBoard::SwapSymbolValue(std::string_view name, ZnLspNode* value) {
@@ -88,6 +156,7 @@ ZnLspNode* ZnLspBoard::CopySymbolValue(std::string_view name) const {
 void ZnLspBoard::SetSymbolValue(std::string_view name, ZnLspNode* value) { intern(name)->setValue(value); }
 
 void ZnLspBoard::forEachSymbol(const std::function<void(ZnLspSymbolNode*)>& visit) const {
+    const_cast<ZnLspBoard*>(this)->materializeDeferred();
     std::vector<ZnLspSymbolNode*> symbols;
     symbols.reserve(m_count);
     for (const Entry& e : m_index)

@@ -9,6 +9,12 @@
 // so there are no deleted entries. Name order, which ATOMS-FAMILY and the
 // board copies show, is made when asked for: forEachSymbol sorts the
 // symbols by the bytes of their names (O(n log n) per walk).
+//
+// A board may defer a set of built-ins (znlspdeferredbuiltins.h): a name
+// missing from the index is then looked up there and, when found, its
+// symbol is made on the spot with the built-in's function node, so every
+// look-up and interning sees the same symbols eager registration gave.
+// Walks and counts make all deferred symbols first.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +24,8 @@
 #include <vector>
 
 #include "znlspnode.h"
+
+class ZnLspDeferredBuiltins;
 
 class ZnLspBoard : public ZnLspShareMemoryObject {
 public:
@@ -48,9 +56,16 @@ public:
     ZnLspNode* ExchangeSymbol(ZnLspSymbolNode* symbol, ZnLspNode* value) { return symbol->exchangeValue(value); }
     void SetSymbol(ZnLspSymbolNode* symbol, ZnLspNode* value) { symbol->setValue(value); }
 
-    size_t symbolCount() const { return m_count; }
+    size_t symbolCount() const;
     // Visits every symbol in name order.
     void forEachSymbol(const std::function<void(ZnLspSymbolNode*)>& visit) const;
+
+    // The hash of a name as the index keys it.
+    static uint64_t hashName(std::string_view name);
+
+    // Binds the built-ins of `deferred` (which outlives the board) here on
+    // first look-up; names already present get their built-in value now.
+    void deferBuiltins(const ZnLspDeferredBuiltins* deferred);
 
 protected:
     void OnFreeItem() override;
@@ -60,11 +75,16 @@ private:
         uint64_t hash;
         ZnLspSymbolNode* symbol;   // null: the entry is free
     };
-    static uint64_t hashName(std::string_view name);
     // The entry holding `name`, or the free entry where it belongs.
     Entry& slotFor(std::string_view name, uint64_t hash) const;
     void growIndex();
+    // The symbol of a name: present, or a deferred built-in made now, or
+    // (with `create`) a new one with an empty cell; else null.
+    ZnLspSymbolNode* lookup(std::string_view name, bool create);
+    // Makes every deferred built-in's symbol that is not there yet.
+    void materializeDeferred();
 
     std::vector<Entry> m_index;   // size: a power of two, or 0 before the first name
     size_t m_count = 0;
+    const ZnLspDeferredBuiltins* m_deferred = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "jdeduserinput.h"
 #include "jdfile.h"
 #include "znlspcompiled.h"
+#include "znlspdeferredbuiltins.h"
 #include "znlspdocenv.h"
 #include "znlsperror.h"
 #include "znlspeval.h"
@@ -427,8 +428,11 @@ void setVar(ZnLspEnv& env, const char* name, ZnLspNode* value) { env.SetSymbolVa
 
 bool ZnLspKernalModule::InitModule(ZnLspEnv& env) {
     // The module object lives only for this registration: the function
-    // nodes keep no module pointer that could dangle.
-    for (const ZnLspBuiltinDef* const* t = g_znBuiltinTables; *t; ++t) znRegisterTable(env, *t, nullptr);
+    // nodes keep no module pointer that could dangle. Special forms are
+    // registered now; the other built-ins bind on first look-up.
+    static const ZnLspDeferredBuiltins deferred(g_znBuiltinTables);
+    env.deferBuiltins(&deferred);
+    for (const ZnLspBuiltinDef* d : deferred.eager()) znRegisterBuiltin(env, *d, nullptr);
 
     setVar(env, "", env.noneSymbol()->AddRef());
     setVar(env, "T", env.regainSymbolNode("T"));
