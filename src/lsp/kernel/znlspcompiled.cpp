@@ -182,6 +182,7 @@ private:
             for (size_t i = 0; i < n; i += 2) {
                 c->syms.push_back(static_cast<ZnLspSymbolNode*>(arg(i)));
                 c->kids.push_back(expr(arg(i + 1)));
+                znBindInPlace(*c->kids.back(), c->syms.back());
             }
             if (n == 2) {
                 c->sym = c->syms[0];
@@ -595,16 +596,17 @@ ZnLspNode* execWhile(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& er
             break;
         }
         for (ZnLspCode* const* k = kids + 1; k != end; ++k) {
-            ZnLspNode* v = bodyForm(*k, env, err);
-            if (__builtin_expect(!v, 0)) goto failed;
+            // The previous value goes first: held here during the form, it
+            // would keep a variable's value from being updated in place.
             last->Release();
+            ZnLspNode* v = bodyForm(*k, env, err);
+            if (__builtin_expect(!v, 0)) return nullptr;
             last = v;
             // An error processed inside the body (its *error* ran) ends the
             // loop with the value so far.
             if (__builtin_expect(err.isProcErrInList(), 0)) return last;
         }
     }
-failed:
     last->Release();
     return nullptr;
 }
@@ -623,9 +625,9 @@ ZnLspNode* execRepeat(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& e
     for (long long k = 0; k < count; ++k) {
         if (userBreak(env, err)) goto failed;
         for (ZnLspCode* const* f = kids + 1; f != end; ++f) {
+            last->Release();   // before the form, as in WHILE
             ZnLspNode* v = bodyForm(*f, env, err);
-            if (__builtin_expect(!v, 0)) goto failed;
-            last->Release();
+            if (__builtin_expect(!v, 0)) return nullptr;
             last = v;
         }
     }
@@ -671,9 +673,9 @@ ZnLspNode* execForeach(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& 
             sym->setValue(e->AddRef());
         }
         for (ZnLspCode* const* f = body; f != end; ++f) {
+            last->Release();   // before the form, as in WHILE
             ZnLspNode* v = bodyForm(*f, env, err);
-            if (__builtin_expect(!v, 0)) goto failed;
-            last->Release();
+            if (__builtin_expect(!v, 0)) return nullptr;
             last = v;
         }
     }

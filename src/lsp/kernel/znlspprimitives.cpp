@@ -4,9 +4,11 @@
 #include "znlspprimitives.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #include "znlspcompiled.h"
 #include "znlspenv.h"
+#include "znlspdebug.h"
 #include "znlsperror.h"
 #include "znlsplist.h"
 #include "znlspstackguard.h"
@@ -429,6 +431,111 @@ ZnLspNode* execPrim3(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& er
     return fallback3(c, a, b, d, env, err);
 }
 
+// --- Assignments that reuse the variable's value -----------------------------------
+// (setq v (1+ v)), (setq v (+ v k)), (setq v (cdr v)), (setq v (cons e v)):
+// when v's value is held by v alone (count 1: no other variable, list,
+// argument vector or loop holds it; the shared small integers, nil, T and
+// the literals of a body are always held elsewhere too), the operation is
+// done to that node itself and the node returned (SETQ then holds it twice,
+// as it would the new one). Only a plain integer node of a result outside
+// the shared range is rewritten (a result inside it must be the shared
+// node), only a plain list view is moved. Anything else, the debugger's
+// hooks on or the head rebound: the primitive's own routine.
+
+inline bool plainInteger(const ZnLspNode* v) {
+    return v->type() == LSP_TYPE_LONG && typeid(*v) == typeid(ZnLspLongNode);
+}
+inline bool plainList(const ZnLspNode* v) {
+    return v->type() == LSP_TYPE_LIST && typeid(*v) == typeid(ZnLspListNode);
+}
+inline bool sharedRange(long long r) { return r >= znlsp_smallint::kMin && r <= znlsp_smallint::kMax; }
+
+// Whether the node of integer `v` (held once) took `r` in place.
+inline bool storeInteger(ZnLspNode* v, long long r) {
+    if (sharedRange(r) || !plainInteger(v)) return false;
+    static_cast<ZnLspLongNode*>(v)->assignInPlace(r);
+    return true;
+}
+
+enum class InPlace { Inc, Dec, Add, Sub, Cdr, Cons };
+
+// `Var`: the index of the variable's operand; the other operand, if any, a
+// leaf read in place.
+template <InPlace K, class Op, int Var>
+ZnLspNode* execInPlace(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    ZnLspCode* const* kids = c->kids.data();
+    ZnLspNode* v = kids[Var]->sym->value();
+    if (__builtin_expect(v->refCount() == 1 && g_znDebugHooks == 0 && headHolds(c), 1)) {
+        bool done = false;
+        if constexpr (K == InPlace::Cdr) {
+            done = plainList(v) && static_cast<ZnLspListNode*>(v)->advanceInPlace();
+        } else if constexpr (K == InPlace::Cons) {
+            ZnLspNode* e = leaf(kids[0]);
+            done = e != v && plainList(v) && static_cast<ZnLspListNode*>(v)->consInPlace(e);
+        } else {
+            long long x, y = 0;
+            constexpr bool step = K == InPlace::Inc || K == InPlace::Dec;
+            if (intOf(v, x) && (step || intOf(leaf(kids[1 - Var]), y))) {
+                if constexpr (step) done = storeInteger(v, wrapAdd(x, K == InPlace::Inc ? 1 : -1));
+                else if constexpr (K == InPlace::Add) done = storeInteger(v, wrapAdd(x, y));
+                else done = storeInteger(v, wrapSub(x, y));
+            }
+        }
+        if (done) return v->AddRef();
+    }
+    return execPrim<Op, true, true>(c, env, err);
+}
+// (setq v (+ v e)), (+ e v), (- v e) with e any expression: the operands
+// in the primitive's order, v's value held across e's evaluation (so that
+// it can be neither freed nor replaced unseen: if e's code assigns v, v no
+// longer holds the node, or the node is held twice, and the general way is
+// taken).
+template <InPlace K, class Op, int Var>
+ZnLspNode* execInPlaceOf(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
+    if (znStackExhausted(err)) return nullptr;
+    ZnLspCode* const* kids = c->kids.data();
+    ZnLspSymbolNode* sym = kids[Var]->sym;
+    ZnLspNode *a, *b;
+    if constexpr (Var == 0) {
+        a = sym->value()->AddRef();
+        if (!(b = evaluated(kids[1], env, err))) {
+            a->Release();
+            return nullptr;
+        }
+        ZnLspNode* v = a;
+        if (v->refCount() == 2 && sym->value() == v && g_znDebugHooks == 0 && headHolds(c)) {
+            long long x, y;
+            if (intsOf(v, b, x, y) && storeInteger(v, K == InPlace::Add ? wrapAdd(x, y) : wrapSub(x, y))) {
+                b->Release();
+                return v;   // the reference taken above
+            }
+        }
+        if (headHolds(c))
+            if (ZnLspNode* r = Op::fast(a, b)) {
+                a->Release();
+                b->Release();
+                return r;
+            }
+        return fallback<2, false, false>(c, a, b, env, err);
+    } else {
+        if (!(a = evaluated(kids[0], env, err))) return nullptr;
+        ZnLspNode* v = b = sym->value();
+        if (v->refCount() == 1 && g_znDebugHooks == 0 && headHolds(c)) {
+            long long x, y;
+            if (intsOf(a, v, x, y) && storeInteger(v, wrapAdd(x, y))) {
+                a->Release();
+                return v->AddRef();
+            }
+        }
+        if (headHolds(c))
+            if (ZnLspNode* r = Op::fast(a, b)) {
+                a->Release();
+                return r;
+            }
+        return fallback<2, false, true>(c, a, b, env, err);
+    }
+}
+
 // Chooses the routines of the operand shape: all leaves, the last one a
 // leaf, or neither.
 template <class Op>
@@ -447,6 +554,55 @@ void bind(ZnLspCode& c) {
     }
 }
 }  // namespace
+
+bool znBindInPlace(ZnLspCode& c, const ZnLspSymbolNode* target) {
+    if (c.kind != ZnLspCodeKind::Call || !c.sym) return false;
+    size_t n = c.kids.size();
+    auto isTarget = [&](size_t i) { return c.kids[i]->kind == ZnLspCodeKind::Var && c.kids[i]->sym == target; };
+    ZnLspPrim prim = znPrimitiveFor(c.def, n);
+    if (n == 2 && (prim == ZnLspPrim::Add || prim == ZnLspPrim::Sub) && !(isLeaf(c.kids[0]) && isLeaf(c.kids[1]))) {
+        // The other operand an expression.
+        if (isTarget(0)) {
+            c.exec = prim == ZnLspPrim::Add ? execInPlaceOf<InPlace::Add, OpAdd, 0> : execInPlaceOf<InPlace::Sub, OpSub, 0>;
+            return true;
+        }
+        if (prim == ZnLspPrim::Add && isTarget(1)) {
+            c.exec = execInPlaceOf<InPlace::Add, OpAdd, 1>;
+            return true;
+        }
+        return false;
+    }
+    for (const ZnLspCode* k : c.kids)
+        if (!isLeaf(k)) return false;
+    switch (prim) {
+    case ZnLspPrim::Inc:
+        if (!isTarget(0)) return false;
+        c.exec = execInPlace<InPlace::Inc, OpStep<1>, 0>;
+        return true;
+    case ZnLspPrim::Dec:
+        if (!isTarget(0)) return false;
+        c.exec = execInPlace<InPlace::Dec, OpStep<-1>, 0>;
+        return true;
+    case ZnLspPrim::Add:
+        if (isTarget(0)) c.exec = execInPlace<InPlace::Add, OpAdd, 0>;
+        else if (isTarget(1)) c.exec = execInPlace<InPlace::Add, OpAdd, 1>;
+        else return false;
+        return true;
+    case ZnLspPrim::Sub:
+        if (!isTarget(0)) return false;
+        c.exec = execInPlace<InPlace::Sub, OpSub, 0>;
+        return true;
+    case ZnLspPrim::Cdr:
+        if (!isTarget(0)) return false;
+        c.exec = execInPlace<InPlace::Cdr, OpCdr, 0>;
+        return true;
+    case ZnLspPrim::Cons:
+        if (!isTarget(1) || isTarget(0)) return false;
+        c.exec = execInPlace<InPlace::Cons, OpCons, 1>;
+        return true;
+    default: return false;
+    }
+}
 
 bool znBindPrimitive(ZnLspCode& c) {
     switch (znPrimitiveFor(c.def, c.kids.size())) {

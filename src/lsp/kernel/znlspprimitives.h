@@ -36,6 +36,16 @@
 //                                    the dotted tail; past the end of a
 //                                    proper list: nil)
 //
+// In place. The value of (setq v (1+ v)), (+ v k), (+ k v), (- v k),
+// (cdr v), (cons e v), with k and e variables or literals, is computed into
+// v's own node when v alone holds it (reference count 1; every shared or
+// static node, and every literal, is also held elsewhere) and the debugger
+// is off: an integer node outside the shared range takes the new value, a
+// list view moves (see znlsplist.h). What it saves per iteration is the
+// making of the new node and the freeing of the old one (about 60 to 100
+// instructions). The loops release a body form's value before the next
+// form runs, so that they hold none of the variables' values meanwhile.
+//
 // Tests. Every node also has a test routine (ZnLspCode::test): its value
 // as true or false, without making the value where it need not be. IF,
 // COND, WHILE take it: a comparison primitive then makes no T or nil node
@@ -71,3 +81,9 @@ ZnLspPrim znPrimitiveFor(const ZnLspBuiltinDef* def, size_t argc);
 // Gives a Call node (head, def and kids set) the routines of its primitive;
 // false when the call has none.
 bool znBindPrimitive(ZnLspCode& code);
+
+// Gives a primitive node that is the value of (setq target ...) the routine
+// that does the operation to target's own value when nothing else holds it:
+// (1+ v) (1- v) (+ v k) (+ k v) (- v k) (cdr v) (cons e v), the other
+// operand a variable or a literal. False for any other shape.
+bool znBindInPlace(ZnLspCode& code, const ZnLspSymbolNode* target);

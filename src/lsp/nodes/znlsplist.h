@@ -33,6 +33,12 @@
 // the elements a view covers never change while the storage is shared, and
 // a storage held once is changed only through its one view.
 //
+// In place. (setq l (cdr l)) and (setq l (cons x l)) in a compiled body,
+// with l's view held by the variable alone, move that view itself
+// (advanceInPlace, consInPlace) instead of making a new one while the old
+// dies at once: nobody else can see the difference. The view's first
+// element and empty flag are kept as CDR and CONS would set them.
+//
 // Costs: CAR O(1) with no storage access; CDR, NTH's tail and CONS onto a
 // claimable front make one 48-byte view (CONS also one entry, a slot growth
 // now and then); REVERSE and copies write each element once into exactly
@@ -319,6 +325,26 @@ public:
         if (from >= m_count) return quickCreateNilNode();
         m_mem->AddRef();
         return new ZnLspListNode(m_mem, m_start + int64_t(from), m_count - from);
+    }
+    // CDR and CONS done to this view itself, for a view held once (see
+    // "In place" in the note above). False, changing nothing, when the
+    // view is not a plain one (positions, pinned elements), when CDR would
+    // not give a view (fewer than two elements, a dotted pair) or CONS
+    // could not claim the front; the caller then takes the general way.
+    bool advanceInPlace() {
+        if (m_elems || (m_flags & kHasPos) || m_count < 2 || (m_count == 3 && item(1)->IsDot())) return false;
+        ++m_start;
+        --m_count;
+        m_head = m_mem->at(m_start);
+        return true;
+    }
+    bool consInPlace(ZnLspNode* node) {
+        if (m_elems || (m_flags & kHasPos) || !m_count || !m_mem->claimFront(m_start, node)) return false;
+        node->AddRef();
+        --m_start;
+        ++m_count;
+        m_head = node;
+        return true;
     }
     // A new list of `count` elements from `from`, sharing this storage.
     ZnLspNode* subList(size_t from, size_t count) const;

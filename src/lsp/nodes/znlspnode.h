@@ -374,6 +374,9 @@ class ZnLspLongNode : public ZnLspNode {
 public:
     explicit ZnLspLongNode(long long v) : ZnLspNode(LSP_TYPE_LONG), m_value(v) {}
     long long value() const { return m_value; }
+    // Rewrites the value of a node nobody else holds (the in-place
+    // assignments of compiled bodies, znlspprimitives.h).
+    void assignInPlace(long long v) { m_value = v; }
     virtual bool isInt64() const { return false; }
     virtual long long Int64Value() const { return m_value; }
     const char* typeName() const override { return "INT"; }
