@@ -66,6 +66,10 @@ public:
         texts.push_back("(defun S (a) (defun S (a) (list 'second a)) (list 'first a))");
         texts.push_back("(defun P (a b c d e f) (list f e d c b a))");
         texts.push_back("(defun Z () (list g1 'z))");
+        // One that binds x and changes it by its own value while the
+        // caller's x holds the same node.
+        texts.push_back("(defun U (x) (setq x (cdr x)) (setq x (cons 0 x)) (setq x (cdr x)) (list x (setq x 70000) "
+                        "(setq x (1+ x)) (setq x (+ x x))))");
         for (m_fn = 0; m_fn < functions; ++m_fn) {
             std::string def = pick(6) == 0 ? "(defun-q F" : "(defun F";
             // Now and then a local shadows a built-in that the body may call.
@@ -99,6 +103,14 @@ public:
         texts.push_back("(defun N (a b) (list " + arith(3) + " " + arith(3) + " " + arith(3) + "))");
         m_numeric = false;
         for (int k = 0; k < 3; ++k) texts.push_back("(N " + arith(0) + " " + arith(0) + ")");
+        // Functions of one in-place shape each, called twice (the second
+        // call starts from the values the first left).
+        for (int k = 0; k < 6; ++k) {
+            std::string f = "I" + std::to_string(k);
+            texts.push_back("(defun " + f + " (a / x y i) (setq x " + atom() + " y " + atom() + ") " + inPlace(2) + " " +
+                            inPlace(2) + ")");
+            texts.push_back("(list (" + f + " " + atom() + ") (" + f + " " + atom() + ") g2)");
+        }
         for (int k = 0; k < 6; ++k) {
             std::string call = "(F" + std::to_string(pick(functions)) + " " + atom() + " " + atom() + ")";
             if (pick(4) == 0) call = "(vl-catch-all-error-p (vl-catch-all-apply 'F" + std::to_string(pick(functions)) +
@@ -201,6 +213,48 @@ private:
         }
     }
 
+    // Assignments of a variable by its own value (updated in place when
+    // nothing else holds the value): from values at the edges (shared and
+    // unshared integers, proper and dotted lists, atoms), with the value
+    // also held elsewhere now and then.
+    std::string inPlace(int depth) {
+        std::string v = pickOf({"x", "y", "a", "g2"});
+        std::string start;
+        switch (pick(6)) {
+        case 0: start = pickOf({"32765", "-32770", "70000", "9223372036854775806", "-9223372036854775807"}); break;
+        case 1: start = pickOf({"(list 1 2 3)", "(cons 1 (cons 2 3))", "(cons 1 2)", "(list 7)", "(vl-list* 1 2 3)"}); break;
+        case 2: start = "(+ 100000 " + arith(1) + ")"; break;
+        case 3: start = expr(depth - 1); break;
+        default: start = "";   // the value it has
+        }
+        std::string k = pick(2) ? atom() : expr(depth - 1);
+        std::string step;
+        switch (pick(8)) {
+        case 0: step = "(setq " + v + " (cdr " + v + "))"; break;
+        case 1: step = "(setq " + v + " (cons " + (pick(2) ? atom() : v == "x" ? "y" : "x") + " " + v + "))"; break;
+        case 2: step = "(setq " + v + " (1+ " + v + "))"; break;
+        case 3: step = "(setq " + v + " (1- " + v + "))"; break;
+        case 4: step = "(setq " + v + " (+ " + v + " " + k + "))"; break;
+        case 5: step = "(setq " + v + " (+ " + k + " " + v + "))"; break;
+        case 6: step = "(setq " + v + " (- " + v + " " + k + "))"; break;
+        default: step = "(setq " + v + " (+ " + v + " (setq " + v + " " + atom() + ")))"; break;
+        }
+        std::string s = "(progn";
+        if (!start.empty()) s += " (setq " + v + " " + start + ")";
+        switch (pick(5)) {
+        case 0: {   // another variable holds the value too
+            std::string w = v == "y" ? "i" : "y";
+            s += " (setq " + w + " " + v + ") " + step + " (list " + w + " " + v + " (eq " + w + " " + v + "))";
+            break;
+        }
+        case 1: s += " (list " + v + " " + step + " " + v + ")"; break;
+        case 2: s += " (repeat " + std::to_string(1 + pick(4)) + " " + step + ") " + v; break;
+        case 3: s += " (U " + v + ") " + step; break;
+        default: s += " " + step + " " + step; break;
+        }
+        return s + ")";
+    }
+
     std::string body(int depth) {
         std::string s;
         int n = 1 + pick(2);
@@ -210,7 +264,8 @@ private:
 
     std::string expr(int depth) {
         if (depth <= 0 || pick(4) == 0) return atom();
-        switch (pick(16)) {
+        switch (pick(17)) {
+        case 16: return inPlace(depth);
         case 0: return "(if " + expr(depth - 1) + " " + expr(depth - 1) + (pick(2) ? " " + expr(depth - 1) : "") + ")";
         case 1: return "(cond (" + expr(depth - 1) + body(depth - 1) + ") (" + expr(depth - 1) + ") (t" +
                        body(depth - 1) + "))";
