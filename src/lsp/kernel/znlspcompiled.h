@@ -47,7 +47,9 @@
 //  If       kids: test, then [, else]
 //  Cond     kids: test and body (Body or null: the test's value) per clause;
 //           a null test ends COND with nil (an empty clause)
-//  Setq     syms[i] receives kids[i], in order
+//  Setq     syms[i] receives kids[i], in order; a kid that computes from
+//           syms[i]'s own value ((1+ v), (cdr v), (cons e v), ...) may
+//           update that value in place (znBindInPlace)
 //  While    kids: test, body forms
 //  Repeat   kids: count, body forms
 //  Foreach  sym: loop symbol, kids: list expression, body forms; aux: the
@@ -82,7 +84,10 @@
 // host is called, and the request consumed, only when it is set, so the
 // poll points are the interpreter's. Each body form is run through its own
 // routine (the debugger's step only while its hooks are on, tested per
-// form) and the last value is kept in a plain pointer. A WHILE whose test
+// form) and the last value is kept in a plain pointer, released before the
+// next form runs (so that the loop never holds a variable's value while a
+// body form assigns it: the in-place assignments of znlspprimitives.h need
+// the variable to hold its value alone). A WHILE whose test
 // is a variable tests it in place. The loop's own work per iteration is
 // about 15 instructions (WHILE) to 25 (FOREACH, which reads its element
 // by index: the body may extend the list's storage and move its arrays, so

@@ -41,10 +41,13 @@
 // v's own node when v alone holds it (reference count 1; every shared or
 // static node, and every literal, is also held elsewhere) and the debugger
 // is off: an integer node outside the shared range takes the new value, a
-// list view moves (see znlsplist.h). What it saves per iteration is the
-// making of the new node and the freeing of the old one (about 60 to 100
-// instructions). The loops release a body form's value before the next
-// form runs, so that they hold none of the variables' values meanwhile.
+// list view moves (see znlsplist.h). What it saves is the making of the
+// new node and the freeing of the old one; per element of the benchmarks
+// at n=100000 (instructions, start-up taken out): cons-loop 591 -> 536,
+// cdr-walk 881 -> 761, mapcar 863 -> 807. The loops release a body form's
+// value before the next form runs, so that they hold none of the
+// variables' values meanwhile. (+ v e) and (- v e) with e any expression
+// hold v's value across e and take the general way if e assigned v.
 //
 // Tests. Every node also has a test routine (ZnLspCode::test): its value
 // as true or false, without making the value where it need not be. IF,
