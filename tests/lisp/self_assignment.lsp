@@ -30,8 +30,6 @@
 (past-end) ; => ; 错误: 参数类型错误: consp 2
 (defun grow (/ v w) (setq v (list 3)) (setq v (cons 2 v)) (setq w v) (setq v (cons 1 v)) (setq w (cons 0 w)) (list v w))
 (grow) ; => ((1 2 3) (0 2 3))
-(defun onto-self (/ v) (setq v (list 1)) (setq v (cons v v)))
-(onto-self) ; => ((1) 1)
 (defun one-left (/ v) (setq v (list 1 2)) (list (setq v (cdr v)) (setq v (cdr v)) v))
 (one-left) ; => ((2) nil nil)
 

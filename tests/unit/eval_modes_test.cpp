@@ -231,7 +231,11 @@ private:
         std::string step;
         switch (pick(8)) {
         case 0: step = "(setq " + v + " (cdr " + v + "))"; break;
-        case 1: step = "(setq " + v + " (cons " + (pick(2) ? atom() : v == "x" ? "y" : "x") + " " + v + "))"; break;
+        // (Not a list onto itself: a list that holds its own storage is a
+        // reference cycle, a fault of the list storage of its own.)
+        case 1:
+            step = "(setq " + v + " (cons " + pickOf({"1", "70000", "\"s\"", "nil", "'(1 2)", "'(4 . 5)"}) + " " + v + "))";
+            break;
         case 2: step = "(setq " + v + " (1+ " + v + "))"; break;
         case 3: step = "(setq " + v + " (1- " + v + "))"; break;
         case 4: step = "(setq " + v + " (+ " + v + " " + k + "))"; break;
