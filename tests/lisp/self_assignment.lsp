@@ -49,3 +49,8 @@
 (uses-1+) ; => 99999
 (setq cdr saved-cdr 1+ saved-1+)
 (uses-cdr) ; => (2 3)
+
+; --- a list consed onto itself or onto its own tail (the storage must not
+; end up holding a list over itself: the sanitizer build checks nothing leaks)
+(defun onto-self (/ v w) (setq v (list 1 2)) (setq w (cdr v)) (list (cons v v) (cons w v) (setq v (cons v v))))
+(onto-self) ; => (((1 2) 1 2) ((2) 1 2) ((1 2) 1 2))

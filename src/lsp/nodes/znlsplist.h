@@ -339,7 +339,8 @@ public:
         return true;
     }
     bool consInPlace(ZnLspNode* node) {
-        if (m_elems || (m_flags & kHasPos) || !m_count || !m_mem->claimFront(m_start, node)) return false;
+        if (m_elems || (m_flags & kHasPos) || !m_count || viewOfThisStorage(node) || !m_mem->claimFront(m_start, node))
+            return false;
         node->AddRef();
         --m_start;
         ++m_count;
@@ -350,7 +351,7 @@ public:
     ZnLspNode* subList(size_t from, size_t count) const;
     // A new list: `node` (taken over) followed by this list's elements.
     ZnLspNode* consFront(ZnLspNode* node) const {
-        if (m_count && m_mem->claimFront(m_start, node)) {
+        if (m_count && !viewOfThisStorage(node) && m_mem->claimFront(m_start, node)) {
             m_mem->AddRef();
             return new ZnLspListNode(m_mem, m_start - 1, m_count + 1, node);
         }
@@ -382,6 +383,13 @@ public:
     void reCalLineCol();
 
 private:
+    // Whether `node` is a list over this list's own storage: stored in that
+    // storage it would hold itself (a cycle no count ever frees), so CONS
+    // copies instead. A list reaching the storage only through a nested
+    // list, as in (cons (list v) v), is not caught here.
+    bool viewOfThisStorage(const ZnLspNode* node) const {
+        return node->type() == LSP_TYPE_LIST && static_cast<const ZnLspListNode*>(node)->m_mem == m_mem;
+    }
     void makeWritable();
     // consFront when the front position is taken: a copy.
     ZnLspNode* consCopy(ZnLspNode* node) const;
