@@ -579,6 +579,20 @@ inline ZnLspNode* bodyForm(const ZnLspCode* k, ZnLspEnv& env, ZnLspErrorObjectNo
     return k->exec(k, env, err);
 }
 
+// One pass of REPEAT's or FOREACH's body: `last` (the value so far) is
+// released before each form, as in WHILE, and replaced by the form's value.
+// False when a form failed (`last` is then already released).
+inline bool runBodyOnce(ZnLspCode* const* f, ZnLspCode* const* end, ZnLspNode*& last, ZnLspEnv& env,
+                        ZnLspErrorObjectNode& err) {
+    for (; f != end; ++f) {
+        last->Release();
+        ZnLspNode* v = bodyForm(*f, env, err);
+        if (__builtin_expect(!v, 0)) return false;
+        last = v;
+    }
+    return true;
+}
+
 // The loops keep the last body value in a plain pointer (never null): it is
 // replaced once per body form, the hot path of every loop.
 ZnLspNode* execWhile(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& err) {
@@ -624,12 +638,7 @@ ZnLspNode* execRepeat(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& e
     ZnLspNode* last = nil();
     for (long long k = 0; k < count; ++k) {
         if (userBreak(env, err)) goto failed;
-        for (ZnLspCode* const* f = kids + 1; f != end; ++f) {
-            last->Release();   // before the form, as in WHILE
-            ZnLspNode* v = bodyForm(*f, env, err);
-            if (__builtin_expect(!v, 0)) return nullptr;
-            last = v;
-        }
+        if (__builtin_expect(!runBodyOnce(kids + 1, end, last, env, err), 0)) return nullptr;
     }
     return last;
 failed:
@@ -672,12 +681,7 @@ ZnLspNode* execForeach(const ZnLspCode* c, ZnLspEnv& env, ZnLspErrorObjectNode& 
             }
             sym->setValue(e->AddRef());
         }
-        for (ZnLspCode* const* f = body; f != end; ++f) {
-            last->Release();   // before the form, as in WHILE
-            ZnLspNode* v = bodyForm(*f, env, err);
-            if (__builtin_expect(!v, 0)) return nullptr;
-            last = v;
-        }
+        if (__builtin_expect(!runBodyOnce(body, end, last, env, err), 0)) return nullptr;
     }
     return last;
 failed:
